@@ -1,0 +1,48 @@
+#pragma once
+// Pictures by file name. The root folder holds the resource folders; the
+// search list names the folders (relative to the root) in which a picture is
+// looked up, first match wins. Only the size of a picture is read when it is
+// first asked for; its pixels are decoded when it is first drawn.
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace engine {
+
+struct Picture {
+    std::string name;
+    std::string path;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    SDL_Surface* surface = nullptr;  // decoded on first use, owned by Resources
+};
+
+class Resources {
+public:
+    static Resources& instance();
+
+    void setRootDirectory(const std::string& dir);
+    const std::string& rootDirectory() const;
+    void setSearchPaths(std::vector<std::string> paths);
+    const std::vector<std::string>& searchPaths() const;
+
+    // The full path of a picture, or "" when no folder of the list has it.
+    std::string fullPath(const std::string& name) const;
+    // The picture, or null when it is missing (reported once on stderr per
+    // name). The pointer stays valid until clear().
+    Picture* picture(const std::string& name);
+    // The decoded pixels (loaded on first call); null when missing or broken.
+    SDL_Surface* surface(Picture& picture);
+    // Forgets every picture (after the search list changed, and in tests).
+    void clear();
+
+private:
+    Resources();
+    ~Resources();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// A picture by file name, looked up through the resource search list and
+// anchored at its centre. Content size = the picture's pixel size divided by
+// the content scale factor. A missing picture is reported once on stderr per
+// name, has size 0 and draws nothing.
+#include <memory>
+#include <string>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+class Sprite : public Node {
+public:
+    Sprite();
+    static std::unique_ptr<Sprite> create(const std::string& picture);
+    NodeKind kind() const override { return NodeKind::Sprite; }
+
+    // Replaces the picture (and the content size with it).
+    void setPicture(const std::string& picture);
+    const std::string& picture() const { return picture_; }
+
+    void draw(Renderer& renderer, Vec2 origin) override;
+
+private:
+    std::string picture_;
+};
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// The persistent store: text keys to integers, in one SQLite file.
+//
+// Table store(key TEXT PRIMARY KEY, value INTEGER NOT NULL), WAL journal,
+// synchronous FULL, one autocommit statement per set, bound parameters only, so
+// every completed set survives a crash. A missing key reads 0.
+// A file that is not a database, or is corrupt, is moved aside (with its -wal
+// and -shm) to a name with a timestamp and a fresh store is started; a folder
+// that can't be written gives a store in memory. Both are said once on stderr.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Store {
+public:
+    static Store& instance();
+
+    // Opens (or creates) the store file; "" or ":memory:" keeps it in memory.
+    // Closes the file open before. Returns false when it fell back to memory.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const;
+    bool inMemory() const;
+    const std::string& path() const;
+
+    // Both open the default file first if nothing is open.
+    int getInteger(const std::string& key, int defaultValue = 0);
+    void setInteger(const std::string& key, int value);
+
+    // store.sqlite3 in SDL_GetPrefPath's folder for the app "huemunch".
+    static std::string defaultPath();
+
+private:
+    Store();
+    ~Store();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
