@@ -1,0 +1,36 @@
+#pragma once
+// The command line, parsed. A fixed interface: tools outside the code rely on
+// it, so options are only ever added.
+//
+//   huemunch [options]
+//     --frame WxH         screen frame in pixels (default 960x640)
+//     --resources DIR     folder holding sd/, hd1/ and hd2/
+//     --store FILE        the persistent store (default: in the user's data folder)
+//     --headless          no window and no display needed; simulated time only
+//     --script FILE       run the commands in FILE ('-' for standard input), then exit 0
+//     --snapshots FILE    where 'snapshot' writes, as JSON Lines (default: standard error)
+//     --screenshots DIR   where 'screenshot NAME' writes NAME.png
+//     --scene NAME        open this screen first instead of the main menu
+//     --mode N, --level N set the game state's mode and level before the first screen
+//     --autoplay          the built-in player plays
+//     --help, --version
+#include <optional>
+#include <string>
+
+#include "engine/Geometry.h"
+
+struct Options {
+    engine::Size frame{960, 640};
+    std::string resources;  // "" = the build's or the installed folder
+    std::string store;      // "" = the default file
+    bool headless = false;
+    std::string script;       // "" = none
+    std::string snapshots;    // "" = standard error
+    std::string screenshots;  // "" = the working folder
+    std::string scene;        // "" = the main menu
+    std::optional<int> mode;
+    std::optional<int> level;
+    bool autoplay = false;
+    bool help = false;
+    bool version = false;
+};
