@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Geometry.h"
+
 struct SDL_Surface;
 
 namespace engine {
@@ -35,6 +37,9 @@ public:
     Picture* picture(const std::string& name);
     // The decoded pixels (loaded on first call); null when missing or broken.
     SDL_Surface* surface(Picture& picture);
+    // Content size of a picture: pixel size / content scale factor; {0, 0}
+    // when it is missing.
+    Size contentSizeOf(const std::string& name);
     // Forgets every picture (after the search list changed, and in tests).
     void clear();
 
