@@ -23,6 +23,11 @@ public:
     Renderer(SDL_Renderer* sdl, const View& view);
     ~Renderer();
 
+    // Headless: draws the scene with SDL's software renderer into an
+    // offscreen surface of the view's frame size and writes it as PNG. Returns
+    // false (after one stderr line) when it can't.
+    static bool renderToPng(Node* scene, const View& view, const std::string& path);
+
     // Clears to black and draws the scene tree.
     void drawScene(Node* scene);
 
