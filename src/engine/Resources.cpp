@@ -1,0 +1,168 @@
+#include "engine/Resources.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Director.h"
+#include "engine/PngInfo.h"
+#include "engine/SurfaceKey.h"
+
+namespace engine {
+
+struct Resources::Impl {
+    std::string root;
+    std::vector<std::string> paths;
+    // Null entries remember names that were looked for and not found, so a
+    // missing picture costs one file search and one message, not one per frame.
+    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures;
+    std::unordered_set<std::string> reported;
+    std::unordered_set<const Picture*> undecodable;
+
+    void forgetMissing() {
+        for (auto it = pictures.begin(); it != pictures.end();) {
+            if (!it->second)
+                it = pictures.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    void freeAll() {
+        for (auto& [name, picture] : pictures) {
+            if (picture && picture->surface) SDL_FreeSurface(picture->surface);
+        }
+        pictures.clear();
+        reported.clear();
+        undecodable.clear();
+    }
+
+    void reportOnce(const std::string& name, const std::string& what) {
+        if (reported.insert(name).second) std::fprintf(stderr, "huemunch: %s\n", what.c_str());
+    }
+};
+
+namespace {
+
+std::string join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (a.back() == '/') return a + b;
+    return a + "/" + b;
+}
+
+bool canOpen(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    SDL_RWclose(file);
+    return true;
+}
+
+}  // namespace
+
+Resources& Resources::instance() {
+    static Resources resources;
+    return resources;
+}
+
+Resources::Resources() : impl_(std::make_unique<Impl>()) {}
+
+Resources::~Resources() { impl_->freeAll(); }
+
+void Resources::setRootDirectory(const std::string& dir) {
+    impl_->root = dir;
+    impl_->forgetMissing();
+}
+
+const std::string& Resources::rootDirectory() const { return impl_->root; }
+
+void Resources::setSearchPaths(std::vector<std::string> paths) {
+    impl_->paths = std::move(paths);
+    impl_->forgetMissing();
+}
+
+const std::vector<std::string>& Resources::searchPaths() const { return impl_->paths; }
+
+std::string Resources::fullPath(const std::string& name) const {
+    if (name.empty()) return "";
+    if (impl_->paths.empty()) {
+        const std::string path = join(impl_->root, name);
+        return canOpen(path) ? path : "";
+    }
+    for (const auto& folder : impl_->paths) {
+        const std::string path = join(join(impl_->root, folder), name);
+        if (canOpen(path)) return path;
+    }
+    return "";
+}
+
+Picture* Resources::picture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (auto it = impl_->pictures.find(name); it != impl_->pictures.end()) return it->second.get();
+
+    std::unique_ptr<Picture> picture;
+    const std::string path = fullPath(name);
+    if (path.empty()) {
+        impl_->reportOnce(name, "missing picture " + name);
+    } else if (auto size = readPngSize(path)) {
+        picture = std::make_unique<Picture>();
+        picture->pixelWidth = size->width;
+        picture->pixelHeight = size->height;
+    } else if (SDL_Surface* decoded = IMG_Load(path.c_str())) {
+        // Not a PNG after all, but something SDL_image reads: take its size
+        // from the pixels, which are then already at hand.
+        picture = std::make_unique<Picture>();
+        picture->pixelWidth = decoded->w;
+        picture->pixelHeight = decoded->h;
+        tagSurface(decoded);
+        picture->surface = decoded;
+    } else {
+        impl_->reportOnce(name, "unreadable picture " + name + " (" + path + "): " + SDL_GetError());
+    }
+    if (picture) {
+        picture->name = name;
+        picture->path = path;
+    }
+    Picture* raw = picture.get();
+    impl_->pictures.emplace(name, std::move(picture));
+    return raw;
+}
+
+SDL_Surface* Resources::surface(Picture& picture) {
+    if (picture.surface) return picture.surface;
+    if (impl_->undecodable.count(&picture)) return nullptr;
+    SDL_Surface* decoded = IMG_Load(picture.path.c_str());
+    if (!decoded) {
+        impl_->undecodable.insert(&picture);
+        impl_->reportOnce(picture.name, "cannot decode picture " + picture.name + " (" +
+                                            picture.path + "): " + SDL_GetError());
+        return nullptr;
+    }
+    if (decoded->w != picture.pixelWidth || decoded->h != picture.pixelHeight) {
+        // The header and the pixels disagree; the header has already given
+        // the node its size, so the pixels are stretched to it when drawn.
+        impl_->reportOnce(picture.name, "picture " + picture.name + " header says " +
+                                            std::to_string(picture.pixelWidth) + "x" +
+                                            std::to_string(picture.pixelHeight) + ", pixels are " +
+                                            std::to_string(decoded->w) + "x" +
+                                            std::to_string(decoded->h));
+    }
+    tagSurface(decoded);
+    picture.surface = decoded;
+    return decoded;
+}
+
+Size Resources::contentSizeOf(const std::string& name) {
+    const Picture* p = picture(name);
+    if (!p) return {0, 0};
+    float factor = Director::instance().contentScaleFactor();
+    if (!(factor > 0)) factor = 1.0f;
+    return {float(p->pixelWidth) / factor, float(p->pixelHeight) / factor};
+}
+
+void Resources::clear() { impl_->freeAll(); }
+
+}  // namespace engine
