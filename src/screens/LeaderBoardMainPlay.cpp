@@ -1,10 +1,28 @@
 #include "screens/LeaderBoardMainPlay.h"
 
-// Placeholder until the screen is built: an empty layer.
+#include "app/BackKey.h"
+#include "screens/ScreenFrame.h"
+
 std::unique_ptr<engine::Scene> LeaderBoardMainPlay::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<LeaderBoardMainPlay>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return ScreenFrame::sceneWith<LeaderBoardMainPlay>();
 }
+
+bool LeaderBoardMainPlay::init() {
+    if (!engine::Layer::init()) return false;
+    const engine::Size win = ScreenFrame::windowSize();
+    ScreenFrame::addBackground(*this, win);
+    ScreenFrame::addModeColumn(
+        *this, win, [this](engine::Node* s) { quickBtnCallback(s); },
+        [this](engine::Node* s) { classicBtnCallback(s); },
+        [this](engine::Node* s) { casualBtnCallback(s); });
+    setKeyboardEnabled(true);
+    return true;
+}
+
+void LeaderBoardMainPlay::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
+
+// There is no leaderboard service to show a mode's board from, so a press
+// changes neither the screen, the mode nor anything stored.
+void LeaderBoardMainPlay::quickBtnCallback(engine::Node*) {}
+void LeaderBoardMainPlay::classicBtnCallback(engine::Node*) {}
+void LeaderBoardMainPlay::casualBtnCallback(engine::Node*) {}

@@ -1,10 +1,43 @@
 #include "screens/MainPlayScene.h"
 
-// Placeholder until the screen is built: an empty layer.
+#include "app/BackKey.h"
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "play/CasualPlay.h"
+#include "screens/FirstScreen.h"
+#include "screens/LevelScene.h"
+#include "screens/ScreenFrame.h"
+
 std::unique_ptr<engine::Scene> MainPlayScene::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<MainPlayScene>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return ScreenFrame::sceneWith<MainPlayScene>();
+}
+
+bool MainPlayScene::init() {
+    if (!engine::Layer::init()) return false;
+    const engine::Size win = ScreenFrame::windowSize();
+    ScreenFrame::addBackground(*this, win);
+    ScreenFrame::addModeColumn(
+        *this, win, [this](engine::Node* s) { quickBtnCallback(s); },
+        [this](engine::Node* s) { classicBtnCallback(s); },
+        [this](engine::Node* s) { casualBtnCallback(s); });
+    setKeyboardEnabled(true);
+    return true;
+}
+
+void MainPlayScene::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
+
+void MainPlayScene::quickBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::QuickRun);
+    ScreenFrame::leaveFor(LevelScene::createScene());
+}
+
+void MainPlayScene::classicBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::Classic);
+    ScreenFrame::leaveFor(FirstScreen::createScene());
+}
+
+// Casual players skip the instructions: they go straight to the play field.
+void MainPlayScene::casualBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::Casual);
+    ScreenFrame::leaveFor(CasualPlay::createScene());
 }

@@ -1,10 +1,42 @@
 #include "screens/ScoresMainPlay.h"
 
-// Placeholder until the screen is built: an empty layer.
+#include "app/BackKey.h"
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "screens/GameOverPanel.h"
+#include "screens/ScreenFrame.h"
+
 std::unique_ptr<engine::Scene> ScoresMainPlay::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<ScoresMainPlay>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return ScreenFrame::sceneWith<ScoresMainPlay>();
+}
+
+bool ScoresMainPlay::init() {
+    if (!engine::Layer::init()) return false;
+    const engine::Size win = ScreenFrame::windowSize();
+    ScreenFrame::addBackground(*this, win);
+    ScreenFrame::addModeColumn(
+        *this, win, [this](engine::Node* s) { quickBtnCallback(s); },
+        [this](engine::Node* s) { classicBtnCallback(s); },
+        [this](engine::Node* s) { casualBtnCallback(s); });
+    setKeyboardEnabled(true);
+    return true;
+}
+
+void ScoresMainPlay::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
+
+// The score panel shows the scores of the mode held in the game state, so the
+// chosen mode goes there first. The level and the stored keys stay as they are.
+void ScoresMainPlay::quickBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::QuickRun);
+    ScreenFrame::leaveFor(GameOverPanel::createScene());
+}
+
+void ScoresMainPlay::classicBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::Classic);
+    ScreenFrame::leaveFor(GameOverPanel::createScene());
+}
+
+void ScoresMainPlay::casualBtnCallback(engine::Node*) {
+    GameState::getInstance()->setMode(GameMode::Casual);
+    ScreenFrame::leaveFor(GameOverPanel::createScene());
 }

@@ -1,10 +1,75 @@
 #include "screens/ShowAd.h"
 
-// Placeholder until the screen is built: an empty layer.
-std::unique_ptr<engine::Scene> ShowAd::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<ShowAd>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+#include "app/BackKey.h"
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "screens/GameOverPanel.h"
+#include "screens/ScreenFrame.h"
+
+std::unique_ptr<engine::Scene> ShowAd::createScene() { return ScreenFrame::sceneWith<ShowAd>(); }
+
+bool ShowAd::init() {
+    if (!engine::Layer::init()) return false;
+    const engine::Size win = ScreenFrame::windowSize();
+
+    auto question = ScreenFrame::makeParagraph("", win);
+    questionLabel = question.get();
+    setLabel();
+
+    auto background = ScreenFrame::makeBackground(win);
+
+    auto yes = ScreenFrame::makeButton("yes.png", [this](engine::Node* s) { yesBtnCallback(s); });
+    yes->setPosition(win.width / 2, win.height / 2);
+    auto no = ScreenFrame::makeButton("No.png", [this](engine::Node* s) { noBtnCallback(s); });
+    no->setPosition(win.width / 2,
+                    static_cast<float>(yes->position().y - 1.2 * yes->contentSize().height));
+
+    std::vector<std::unique_ptr<engine::ImageButton>> buttons;
+    buttons.push_back(std::move(yes));
+    buttons.push_back(std::move(no));
+
+    // The question is drawn over the background and the buttons.
+    addChild(std::move(background));
+    addChild(ScreenFrame::makeMenu(std::move(buttons)));
+    addChild(std::move(question));
+
+    setKeyboardEnabled(true);
+    return true;
 }
+
+void ShowAd::setLabel() {
+    switch (GameState::getInstance()->getMode()) {
+        case GameMode::QuickRun:
+            questionLabel->setText(
+                "Do you want to watch video to get more energy to continue Playing same level?");
+            break;
+        case GameMode::Classic:
+            questionLabel->setText("Do you want to watch video to get more lives?");
+            break;
+        case GameMode::Casual:
+            questionLabel->setText("Do you want to watch video to continue Playing?");
+            break;
+        default:
+            break;  // no mode chosen: no question, the buttons still work
+    }
+}
+
+// Touches outside the buttons are claimed and ignored; the buttons get theirs
+// through the menu in front.
+void ShowAd::onEnter() {
+    engine::Layer::onEnter();
+    listenForTouches(false);
+}
+
+bool ShowAd::onTouchBegan(const engine::Touch&) { return true; }
+void ShowAd::onTouchMoved(const engine::Touch&) {}
+void ShowAd::onTouchEnded(const engine::Touch&) {}
+
+void ShowAd::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
+
+// There is no video to play through the host yet, so yes leaves everything as
+// it is.
+void ShowAd::yesBtnCallback(engine::Node*) {}
+
+// The mode stays, so the panel shows the scores of the game that led here.
+void ShowAd::noBtnCallback(engine::Node*) { ScreenFrame::leaveFor(GameOverPanel::createScene()); }

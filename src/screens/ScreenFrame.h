@@ -1,0 +1,76 @@
+#pragma once
+// What every menu and panel around play has in common: the background, image
+// buttons whose pressed picture is the normal one, a menu at the origin so that
+// a button's position is its centre in window coordinates, the button column
+// right of the middle, the green text colour, and leaving for the next screen.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/ImageButton.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Menu.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+
+namespace ScreenFrame {
+
+// Titles, instructions and scores; the level numbers stay white.
+inline constexpr engine::Color3 TextColour{41, 152, 85};
+
+// A new scene holding one freshly built T; null when T's build fails, so that
+// the director keeps the running screen.
+template <class T>
+std::unique_ptr<engine::Scene> sceneWith() {
+    auto scene = engine::Scene::create();
+    auto layer = engine::Layer::create<T>();
+    if (!layer) return nullptr;
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+// The window size every screen lays itself out in (480 x 320).
+engine::Size windowSize();
+
+// x of the button column: five ninths of the width, worked out in double and
+// kept as a float so that every screen lands on the same unit.
+float columnX(engine::Size win);
+
+// "pBackground.png" centred on the window, unscaled; not yet added.
+std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
+// Makes the background and adds it to the layer at z 0.
+engine::Sprite* addBackground(engine::Layer& layer, engine::Size win);
+
+// An image button that shows the same picture pressed and released.
+std::unique_ptr<engine::ImageButton> makeButton(const std::string& picture,
+                                                engine::ImageButton::Handler handler);
+
+// A menu at (0, 0) holding the buttons in the given order.
+std::unique_ptr<engine::Menu> makeMenu(std::vector<std::unique_ptr<engine::ImageButton>> buttons);
+
+// The three mode buttons, Quick Run over Classic over Casual, each row placed
+// by its own picture's height, in one menu added to the layer. Mode selection
+// and both pickers share this column.
+engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
+                            engine::ImageButton::Handler quick,
+                            engine::ImageButton::Handler classic,
+                            engine::ImageButton::Handler casual);
+
+// The instruction screens and the watch-video prompt: a paragraph of small
+// green text wrapping in a 130 x 200 box, centred and hanging from the top,
+// with its centre at (W / 2, H / 2.2). Not yet added.
+std::unique_ptr<engine::Label> makeParagraph(const std::string& text, engine::Size win);
+
+// The instruction screens: the paragraph made first, then background, a menu
+// with the continue button alone at (W / 2, H / 3), and the paragraph on top
+// of both. Returns the paragraph.
+engine::Label* buildInstructions(engine::Layer& layer, engine::Size win, const std::string& text,
+                                 engine::ImageButton::Handler onContinue);
+
+// Replaces the running screen with `next` at the end of this step. A screen
+// that could not be built (null) leaves the current one running.
+void leaveFor(std::unique_ptr<engine::Scene> next);
+
+}  // namespace ScreenFrame
