@@ -15,6 +15,8 @@
 namespace engine {
 
 class Node;
+class ActionManager;
+class Sequence;
 
 class Action {
 public:
@@ -28,7 +30,18 @@ public:
     Node* target() const { return target_; }
 
 protected:
+    // True once the action was stopped from outside (its node went, or
+    // stopAllActions), possibly by a call-back it made itself: a composite
+    // action checks this after each step of a child and goes no further.
+    bool isStopped() const;
+
     Node* target_ = nullptr;
+
+private:
+    friend class ActionManager;
+    friend class Sequence;
+    bool stopped_ = false;
+    Action* owner_ = nullptr;  // the sequence this action is part of
 };
 
 // A straight move to a point, at constant speed, in `duration` seconds.
@@ -44,6 +57,7 @@ private:
     double elapsed_ = 0;
     Vec2 from_;
     Vec2 to_;
+    bool done_ = false;
 };
 
 // Shows pictures on a sprite one after another, each for `delay` seconds,
@@ -61,6 +75,7 @@ private:
     double delay_ = 0;
     double elapsed_ = 0;
     std::size_t shown_ = 0;
+    bool done_ = false;
 };
 
 // Calls a function with the node, once.

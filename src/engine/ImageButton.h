@@ -28,6 +28,7 @@ public:
     // The picture drawn now: the selected one while pressed.
     const std::string& shownPicture() const { return selected_ ? selectedPicture_ : normal_; }
     void activate();  // calls the handler
+    void onExit() override;
 
     void draw(Renderer& renderer, Vec2 origin) override;
 

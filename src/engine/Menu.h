@@ -26,7 +26,10 @@ public:
     void onEnter() override;
 
 private:
+    friend class ImageButton;
     ImageButton* buttonAt(Vec2 world) const;
+    // A button leaving the scene drops the press it holds.
+    void buttonLeft(ImageButton* button);
     ImageButton* pressed_ = nullptr;
     int pressedTouch_ = -1;
 };

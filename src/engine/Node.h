@@ -33,6 +33,10 @@ namespace engine {
 class Action;
 class Renderer;
 class TouchListener;
+class ActionManager;
+class Scheduler;
+struct ActionEntry;
+struct TimerEntry;
 
 enum class NodeKind { Node, Scene, Layer, Sprite, Label, Menu, Button, Progress };
 
@@ -132,17 +136,23 @@ public:
     void stopTree();  // actions and timers of this subtree
 
 private:
+    friend class ActionManager;
+    friend class Scheduler;
+
     void attachChild(std::unique_ptr<Node> child, int z);
+    void sortChildren();
 
     struct Child {
         std::unique_ptr<Node> node;
-        int z;
-        std::uint64_t order;
+        std::uint64_t order;  // insertion order, breaks ties of equal z
     };
 
     Node* parent_ = nullptr;
-    std::vector<Child> children_;
+    std::vector<Child> children_;  // kept in drawing order
     std::vector<std::shared_ptr<TouchListener>> touchListeners_;
+    // Live entries of the director's action and timer lists for this node.
+    std::vector<ActionEntry*> actionEntries_;
+    std::vector<TimerEntry*> timerEntries_;
     Vec2 position_;
     Size contentSize_;
     Vec2 anchor_;

@@ -1,0 +1,51 @@
+#pragma once
+// The director's repeating timers, in the order they were started, whatever
+// node they belong to. Like actions, a timer that is stopped from a call-back
+// (its own or another's) is only marked dead until the pass is over.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Node;
+
+struct TimerEntry {
+    Node* node = nullptr;  // null once dead
+    std::string name;
+    std::function<void(float)> fn;
+    double interval = 0;        // decimal reading of the float given
+    float givenInterval = 0;    // as the game asked for it
+    double elapsed = 0;         // since the last call, overshoot included
+    bool dead = false;
+};
+
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    static Scheduler* current();
+
+    void schedule(Node* node, const std::string& name, std::function<void(float)> fn,
+                  float interval);
+    void unschedule(Node* node, const std::string& name);
+    void unscheduleAll(Node* node);
+    TimerEntry* find(const Node* node, const std::string& name) const;
+    void update(double dt);
+    void sweep();
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    void kill(TimerEntry& entry);
+
+    std::vector<std::unique_ptr<TimerEntry>> entries_;
+    bool updating_ = false;
+};
+
+}  // namespace engine
