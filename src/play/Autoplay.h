@@ -3,6 +3,10 @@
 // touch input, as a finger would: before each candy arrives it holds the touch
 // that gives that candy's colour, and it taps the level-complete popup's
 // continue button. On other screens it does nothing.
+#include <cstdint>
+
+#include "engine/Geometry.h"
+
 class Autoplay {
 public:
     static Autoplay& instance();
@@ -11,6 +15,18 @@ public:
     // Called by the outer loop before every step: queues the touches for it.
     void beforeStep();
 
+    // Its own fingers, so that it never mixes with a player's touches.
+    static constexpr int ColourTouchId = 9;
+    static constexpr int TapTouchId = 10;
+
 private:
+    void releaseColour();
+    void forget();
+
     bool enabled_ = false;
+    std::uint64_t field_ = 0;  // serial of the play field being played, 0 for none
+    int held_ = 0;             // colour the held finger gives; 0 when none is down
+    engine::Vec2 heldAt_;
+    bool tapping_ = false;  // continue is pressed and must be released
+    engine::Vec2 tapAt_;
 };

@@ -1,10 +1,45 @@
 #include "play/CasualPlay.h"
 
-// Placeholder until the play field is built: an empty layer.
+#include "app/GameState.h"
+#include "app/StoredKeys.h"
+#include "engine/Director.h"
+
 std::unique_ptr<engine::Scene> CasualPlay::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<CasualPlay>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return PlayField::sceneWith<CasualPlay>();
+}
+
+CasualPlay::~CasualPlay() = default;
+
+bool CasualPlay::init() {
+    if (!engine::Layer::init()) return false;
+    auto& director = engine::Director::instance();
+    const engine::Size visible = director.visibleSize();
+    const float W = director.winSize().width;
+    const float y = visible.height - visible.width / 4;
+
+    addFieldNodes();
+
+    const double divisors[] = {2.4, 2.6, 2.85};
+    engine::Sprite** icons[] = {&lifeIcon1, &lifeIcon2, &lifeIcon3};
+    for (int i = 0; i < 3; ++i) {
+        auto icon = engine::Sprite::create("live.png");
+        icon->setPosition(static_cast<float>(W / divisors[i]), y);
+        *icons[i] = addChild(std::move(icon));
+    }
+
+    schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
+    setKeyboardEnabled(true);
+    return true;
+}
+
+void CasualPlay::missedCandy(int) {
+    if (lives == 3)
+        lifeIcon1->setVisible(false);
+    else if (lives == 2)
+        lifeIcon2->setVisible(false);
+    else if (lives == 1)
+        lifeIcon3->setVisible(false);
+    else
+        endGame(&GameState::setCasualLocalScore, StoredKeys::CasualHighScore);
+    --lives;
 }

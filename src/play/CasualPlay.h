@@ -1,11 +1,26 @@
 #pragma once
+// Casual: Classic's speed, with three lives shown as icons; the fourth miss
+// ends the game.
 #include <memory>
 
-#include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "play/PlayField.h"
 
-class CasualPlay : public engine::Layer {
+class CasualPlay : public PlayField {
 public:
     // A new scene holding one CasualPlay; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
+
+    ~CasualPlay() override;
+    bool init() override;
+
+    int lives = 3;
+    // Right to left; each miss hides the rightmost still shown.
+    engine::Sprite* lifeIcon1 = nullptr;
+    engine::Sprite* lifeIcon2 = nullptr;
+    engine::Sprite* lifeIcon3 = nullptr;
+
+protected:
+    void missedCandy(int colour) override;
 };

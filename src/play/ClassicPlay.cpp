@@ -1,10 +1,22 @@
 #include "play/ClassicPlay.h"
 
-// Placeholder until the play field is built: an empty layer.
+#include "app/GameState.h"
+#include "app/StoredKeys.h"
+
 std::unique_ptr<engine::Scene> ClassicPlay::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<ClassicPlay>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return PlayField::sceneWith<ClassicPlay>();
+}
+
+ClassicPlay::~ClassicPlay() = default;
+
+bool ClassicPlay::init() {
+    if (!engine::Layer::init()) return false;
+    addFieldNodes();
+    schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
+    setKeyboardEnabled(true);
+    return true;
+}
+
+void ClassicPlay::missedCandy(int) {
+    endGame(&GameState::setClassicLocalScore, StoredKeys::ClassicHighScore);
 }

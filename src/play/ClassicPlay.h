@@ -1,11 +1,18 @@
 #pragma once
+// Classic: one speed for the whole game, and the first miss ends it.
 #include <memory>
 
-#include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "play/PlayField.h"
 
-class ClassicPlay : public engine::Layer {
+class ClassicPlay : public PlayField {
 public:
     // A new scene holding one ClassicPlay; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
+
+    ~ClassicPlay() override;
+    bool init() override;
+
+protected:
+    void missedCandy(int colour) override;
 };

@@ -1,10 +1,257 @@
 #include "play/GamePlayScene.h"
 
-// Placeholder until the play field is built: an empty layer.
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+#include "app/GameState.h"
+#include "app/StoredBest.h"
+#include "app/StoredKeys.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "play/ColourTag.h"
+
+namespace {
+
+enum class Goal { Sum, Green, Orange, Purple, EachColour, Never };
+
+struct LevelGoal {
+    Goal goal;
+    int count;
+    const char* nextGoalText;  // what the popup announces when this level is done
+};
+
+// Levels 1 to 20. Level 20 is endless.
+const LevelGoal levelGoals[] = {
+    {Goal::Sum, 20, "Catch 40 Candies to complete Next Level!"},
+    {Goal::Sum, 40, "Catch 100 Candies to complete Next Level!"},
+    {Goal::Sum, 100, "Catch 150 Candies to complete Next Level!"},
+    {Goal::Sum, 150, "Catch 200 Candies to complete Next Level!"},
+    {Goal::Sum, 200,
+     "Catch 20 Candies to complete Next Level! Touch Down on Right side for Orange Monster , "
+     "Touch Down on Left side for Purple Moster and leave for Green."},
+    {Goal::Sum, 20, "Catch 40 Candies to complete Next Level!"},
+    {Goal::Sum, 40, "Catch 100 Candies to complete Next Level!"},
+    {Goal::Sum, 100, "Catch 150 Candies to complete Next Level!"},
+    {Goal::Sum, 150, "Catch 200 Candies to complete Next Level!"},
+    {Goal::Sum, 200, "Catch 20 Green Candies to complete Next Level!"},
+    {Goal::Green, 20, "Catch 20 Orange Candies to complete Next Level!"},
+    {Goal::Orange, 20, "Catch 20 Purple Candies to complete Next Level!"},
+    {Goal::Purple, 20,
+     "Catch 20 Green , 20 Purple and 20 Orange Candies to complete Next Level!"},
+    {Goal::EachColour, 20,
+     "Catch 50 Green , 50 Purple and 50 Orange Candies to complete Next Level!"},
+    {Goal::EachColour, 50, "Catch 300 Candies to complete Next Level!"},
+    {Goal::Sum, 300, "Catch 350 Candies to complete Next Level!"},
+    {Goal::Sum, 350, "Catch 400 Candies to complete Next Level!"},
+    {Goal::Sum, 400, "Catch 450 Candies to complete Next Level!"},
+    {Goal::Sum, 450, "You've Completed the Series, That's endless Next Level!"},
+    {Goal::Never, 0, ""},
+};
+
+}  // namespace
+
 std::unique_ptr<engine::Scene> GamePlayScene::createScene() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<GamePlayScene>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
+    return PlayField::sceneWith<GamePlayScene>();
+}
+
+GamePlayScene::GamePlayScene() : level(GameState::getInstance()->getLevel()) {}
+GamePlayScene::~GamePlayScene() = default;
+
+bool GamePlayScene::init() {
+    if (!engine::Layer::init()) return false;
+    auto& director = engine::Director::instance();
+    const engine::Size visible = director.visibleSize();
+    const engine::Size win = director.winSize();
+    const float w = visible.width;
+    const float h = visible.height;
+    const float W = win.width;
+    const float H = win.height;
+
+    addFieldNodes();
+
+    auto label = makeLabel("Level : 1", 12);
+    label->setText("Level : " + std::to_string(level));
+    label->setPosition(static_cast<float>(W / 2.5), h - w / 4);
+    levelLabel = addChild(std::move(label));
+
+    if (auto bar = engine::ProgressBar::create(engine::Sprite::create("bar.png"))) {
+        bar->setType(engine::ProgressBar::Type::Bar);
+        bar->setMidpoint({0, 0});
+        bar->setBarChangeRate({1, 0});
+        bar->setPercentage(100);
+        bar->setPosition(W / 2, h - w / 3);
+        energyBar = addChild(std::move(bar));
+    } else {
+        std::cerr << "huemunch: no energy bar (bar.png can't be shown)\n";
+    }
+
+    // The icons are made first, since the counts stand one icon width right
+    // of them, but they go onto the field after the counts.
+    struct Row {
+        int colour;
+        double xDivisor;
+        double yDivisor;
+        engine::Label** countLabel;
+    };
+    const Row rows[] = {
+        {ColourTag::Green, 2.82, 1.64, &greenCountLabel},
+        {ColourTag::Purple, 2.81, 1.8, &purpleCountLabel},
+        {ColourTag::Orange, 2.8, 2.0, &orangeCountLabel},
+    };
+    std::unique_ptr<engine::Sprite> icons[3];
+    for (int i = 0; i < 3; ++i) {
+        icons[i] = engine::Sprite::create(ColourTag::candyPicture(rows[i].colour));
+        icons[i]->setPosition(static_cast<float>(W / rows[i].xDivisor),
+                              static_cast<float>(H / rows[i].yDivisor));
+    }
+    const float g = icons[0]->contentSize().width;
+    for (const Row& row : rows) {
+        auto count = makeLabel("0", 10);
+        count->setPosition(static_cast<float>(W / row.xDivisor + g),
+                           static_cast<float>(H / row.yDivisor));
+        *row.countLabel = addChild(std::move(count));
+    }
+    for (auto& icon : icons) addChild(std::move(icon));
+
+    setKeyboardEnabled(true);
+    setGameValues();
+    armTimers();
+    return true;
+}
+
+void GamePlayScene::armTimers() {
+    schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
+    schedule("updateGameLevel", [this](float dt) { updateGameLevel(dt); }, 0.02f);
+}
+
+void GamePlayScene::continueBtnCallback(engine::Node*) { armTimers(); }
+
+bool GamePlayScene::onTouchBegan(const engine::Touch& touch) {
+    const float half = engine::Director::instance().winSize().width / 2;
+    const float x = touch.location.x;
+    if (level <= 5 || x < half)
+        setMonsterColour(ColourTag::Purple);
+    else if (x > half)
+        setMonsterColour(ColourTag::Orange);
+    return true;
+}
+
+// The speeds are kept as floats but worked out in double, and compared in
+// double against the limits, so a stored 0.7 or 1.8 counts as below its
+// limit. The line shows the values before the limits.
+void GamePlayScene::setGameValues() {
+    const int L = level;
+    spawnInterval = static_cast<float>(1 - 0.04 * (L - 1));
+    fallDuration = static_cast<float>(3.4 - 0.2 * (L - 1));
+    entryPoints = L + 1;
+    std::cout << "SpeedTimer : " << spawnInterval << " AttackSpeed : " << fallDuration
+              << " Randomness : " << entryPoints << std::endl;
+    if (spawnInterval < 0.7) spawnInterval = static_cast<float>(0.7);
+    if (fallDuration < 1.8) fallDuration = static_cast<float>(1.8);
+    if (entryPoints > 8) entryPoints = 8;
+    energy = 100;
+}
+
+int GamePlayScene::drawCandyColour() {
+    // Orange arrives only once the player has been told about the right half.
+    if (level <= 5) return static_cast<int>(lrand48() % 2) + 1;
+    return PlayField::drawCandyColour();
+}
+
+bool GamePlayScene::isLevelCompleted(int l) {
+    if (l < 1 || l > 20) return false;
+    const LevelGoal& goal = levelGoals[l - 1];
+    bool met = false;
+    switch (goal.goal) {
+        case Goal::Sum: met = greenCaught + purpleCaught + orangeCaught >= goal.count; break;
+        case Goal::Green: met = greenCaught >= goal.count; break;
+        case Goal::Orange: met = orangeCaught >= goal.count; break;
+        case Goal::Purple: met = purpleCaught >= goal.count; break;
+        case Goal::EachColour:
+            met = greenCaught >= goal.count && purpleCaught >= goal.count &&
+                  orangeCaught >= goal.count;
+            break;
+        case Goal::Never: break;
+    }
+    if (!met) return false;
+    showPopup();
+    if (popup) popup->setLabel(goal.nextGoalText);
+    return true;
+}
+
+void GamePlayScene::updateGameLevel(float) {
+    if (isLevelCompleted(level)) {
+        greenCaught = purpleCaught = orangeCaught = 0;
+        greenCountLabel->setText(std::to_string(greenCaught));
+        purpleCountLabel->setText(std::to_string(purpleCaught));
+        orangeCountLabel->setText(std::to_string(orangeCaught));
+        if (energyBar) energyBar->setPercentage(static_cast<float>(energy));
+        std::cout << "LEVEL : " << level << " SpeedTimer : " << spawnInterval
+                  << " MAXATTACKSPEED : " << fallDuration << " random : " << entryPoints
+                  << std::endl;
+        ++level;
+        storeIfHigher(StoredKeys::LevelExplored, level);
+        // Lowered while not yet below the limit, so each may end one step under it.
+        if (spawnInterval >= 0.7) spawnInterval = static_cast<float>(spawnInterval - 0.04);
+        if (fallDuration >= 1.8) fallDuration = static_cast<float>(fallDuration - 0.2);
+        if (entryPoints + 1 <= 8) ++entryPoints;
+        levelLabel->setText("Level : " + std::to_string(level));
+    }
+    if (energy < 1 && !isGameOver()) {
+        std::cout << "Local Score : " << score << std::endl;
+        endGame(&GameState::setLocalScore, StoredKeys::HighScore);
+    }
+}
+
+std::unique_ptr<PopupLayer> GamePlayScene::buildPopup() { return PopupLayer::create(); }
+
+void GamePlayScene::showPopup() {
+    auto& director = engine::Director::instance();
+    director.pause();
+    // Only one popup at a time: a goal met while one is still up replaces it,
+    // so no popup is left behind without an owner to remove it.
+    if (popup) {
+        removeChild(popup, true);
+        popup = nullptr;
+    }
+    auto made = buildPopup();
+    if (!made) {
+        // Without a popup there is no button to continue with: play on.
+        std::cerr << "huemunch: the level-complete popup could not be built; playing on\n";
+        director.resume();
+        return;
+    }
+    made->setDelegate(this);
+    popup = addChild(std::move(made), 2);
+}
+
+void GamePlayScene::clickBtnContinue() {
+    // A continue with no popup up (already removed) must not resume play
+    // that something else has paused.
+    if (!popup) return;
+    engine::Director::instance().resume();
+    removeChild(popup, true);
+    popup = nullptr;
+}
+
+void GamePlayScene::caughtCandy(int colour) {
+    if (colour == ColourTag::Green)
+        greenCountLabel->setText(std::to_string(++greenCaught));
+    else if (colour == ColourTag::Purple)
+        purpleCountLabel->setText(std::to_string(++purpleCaught));
+    else
+        orangeCountLabel->setText(std::to_string(++orangeCaught));
+}
+
+// The run ends in the level timer, which finds the energy spent at its next
+// tick; a miss with no energy left records how far the player got.
+void GamePlayScene::missedCandy(int) {
+    if (energy > 0) {
+        energy -= 10;
+        if (energyBar) energyBar->setPercentage(static_cast<float>(energy));
+    } else {
+        GameState::getInstance()->setLevel(level);
+        storeIfHigher(StoredKeys::LevelExplored, level);
+    }
 }

@@ -1,0 +1,121 @@
+#pragma once
+// What the three play fields share: the background, the monster standing at
+// the bottom centre, the score, the candies that the spawn timer drops from the
+// entry points, catching and missing them, and the fire and bomb bursts that
+// show it. Each mode derives from this and adds its own rules: how a touch
+// sets the colour, which colours fall, and what a miss costs.
+//
+// The state is public on purpose: the built-in player and the tests look at it
+// (and the tests steer it) the way a player would look at the screen.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/GameState.h"
+#include "engine/Geometry.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/TouchListener.h"
+
+class PlayField : public engine::Layer {
+public:
+    PlayField();
+    ~PlayField() override;
+
+    // A new scene holding one freshly built T; null when T's build fails.
+    template <class T>
+    static std::unique_ptr<engine::Scene> sceneWith() {
+        auto scene = engine::Scene::create();
+        auto layer = engine::Layer::create<T>();
+        if (!layer) return nullptr;
+        scene->addChild(std::move(layer));
+        return scene;
+    }
+
+    void onEnter() override;
+    // Classic and Casual: left half purple, right half orange, and a touch
+    // exactly on the centre line green.
+    bool onTouchBegan(const engine::Touch& touch) override;
+    void onTouchMoved(const engine::Touch& touch) override;
+    void onTouchEnded(const engine::Touch& touch) override;
+    void onKeyReleased(int keyCode) override;
+
+    // The spawn timer's call-back: one candy of a random colour from one of
+    // the first `entryPoints` entry points, falling to the monster in
+    // `fallDuration` seconds.
+    void addMonster(float dt);
+    // A candy's fall has ended: caught if the monster shows its colour now.
+    void monsterMoveFinished(engine::Node* candy);
+
+    // The bursts, each playing on this layer beside or over the monster.
+    void animLeft1();
+    void animLeft2();
+    void animLeft3();
+    void animRight1();
+    void animRight2();
+    void animRight3();
+    void bomb1();
+    void bomb2();
+    void bomb3();
+    void bombAnimFinished(engine::Node* node);
+
+    // The monster's picture and tag always change together.
+    void setMonsterColour(int colour);
+
+    // Entry points 1 to 8 in window coordinates; any higher row is row 8.
+    static engine::Vec2 entryPointTable(int row);
+    // Where every fall ends: the monster's centre, x cut to a whole unit.
+    static engine::Vec2 monsterPoint();
+
+    struct Arrival {
+        engine::Node* candy;
+        int colour;
+        double secondsLeft;  // of running (unpaused) play
+    };
+    // The falling candy that reaches the monster first, if any.
+    std::optional<Arrival> nextArrival() const;
+    std::size_t fallingCandyCount() const { return falls.size(); }
+    // Tells play fields apart even when one is built where an old one was.
+    std::uint64_t serial() const { return serialNumber; }
+
+    engine::Sprite* monster = nullptr;
+    engine::Label* scoreLabel = nullptr;
+    int score = 0;
+    float spawnInterval = 1.0f;
+    int entryPoints = 2;
+    float fallDuration = 3.4f;
+
+protected:
+    // Nodes 1 to 3 of every field: background, monster, score label.
+    void addFieldNodes();
+    // A label in the fields' one style: Arial, centred, hanging from the top,
+    // in the text green.
+    static std::unique_ptr<engine::Label> makeLabel(const std::string& text, float size);
+
+    // The colour of a new candy; draws once from lrand48.
+    virtual int drawCandyColour();
+    // A catch, before the fire and the score: Quick Run counts colours.
+    virtual void caughtCandy(int colour);
+    // A miss, after the bomb: what it costs depends on the mode.
+    virtual void missedCandy(int colour) = 0;
+
+    // The end of a game: the last score goes into the game state, then the
+    // stored best is raised if lower, then the score panel replaces the field.
+    // Only the first call of a game does anything.
+    void endGame(void (GameState::*setLastScore)(int), const char* bestKey);
+    bool isGameOver() const { return gameOver; }
+
+private:
+    struct Fall {
+        engine::Node* candy;
+        engine::Vec2 from;
+        engine::Vec2 to;
+        float duration;
+    };
+    std::vector<Fall> falls;
+    bool gameOver = false;
+    std::uint64_t serialNumber;
+};
