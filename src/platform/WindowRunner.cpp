@@ -1,9 +1,224 @@
 #include "platform/WindowRunner.h"
 
-#include <cstdio>
+#include <SDL.h>
 
-// Placeholder until the desktop window exists.
-int runWindowed(const Options&) {
-    std::fprintf(stderr, "huemunch: only --headless is built so far\n");
-    return 1;
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/KeyCode.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/View.h"
+#include "platform/FrameStats.h"
+#include "platform/SdlInput.h"
+#include "platform/SdlWindow.h"
+#include "platform/Session.h"
+#include "platform/StepAccumulator.h"
+
+// Hidden switches for tests and measurements, read from the environment:
+//   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr)
+//   HUEMUNCH_WINDOW_SHOT=FILE     write the first drawn frame as a BMP file
+//   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  append a snapshot line after the first
+//                                 frame and after each touch that begins or
+//                                 ends and each resize has reached the game
+
+namespace {
+
+using engine::Director;
+
+constexpr int kMaxStepsPerFrame = 4;
+// A closed window queues Back, and the screen's Back-key rule ends the
+// process. Should a screen not end it, the window still closes after this.
+constexpr int kStepsToHonourClose = 60;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Kept until the process ends: the Back key ends it from inside a step, so
+// the summary is printed by an exit handler.
+struct FrameReport {
+    FrameStats stats;
+    std::string renderer;
+};
+
+FrameReport& frameReport() {
+    static FrameReport report;
+    return report;
+}
+
+void printFrameReport() {
+    const FrameReport& r = frameReport();
+    std::fprintf(stderr, "%s\n", r.stats.report(r.renderer).c_str());
+}
+
+double secondsBetween(Uint64 from, Uint64 to, double frequency) {
+    return static_cast<double>(to - from) / frequency;
+}
+
+class WindowGame final : public InputSink {
+public:
+    WindowGame(SdlWindow& window, engine::View& view)
+        : window_(window), view_(view), input_(*this), renderer_(window.renderer(), view) {
+        resized();
+    }
+
+    int run() {
+        const std::string shotPath = environment("HUEMUNCH_WINDOW_SHOT");
+        snapshotPath_ = environment("HUEMUNCH_WINDOW_SNAPSHOTS");
+        const bool measure = !environment("HUEMUNCH_FRAME_STATS").empty();
+        if (measure) {
+            frameReport().renderer = window_.rendererName();
+            std::atexit(printFrameReport);
+        }
+
+        Director& director = Director::instance();
+        StepAccumulator clock(Director::kStep, kMaxStepsPerFrame);
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        bool drawnOnce = false;
+
+        while (!director.isEnding()) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) input_.handle(event);
+
+            const Uint64 frameStart = SDL_GetPerformanceCounter();
+            const int steps = clock.advance(secondsBetween(last, frameStart, frequency));
+            last = frameStart;
+            for (int i = 0; i < steps && !director.isEnding(); ++i) afterStep(stepOnce());
+            if (director.isEnding() || closeDeadlinePassed()) break;
+
+            bool drawn = false;
+            if (director.isAnimating()) {
+                renderer_.drawScene(director.runningScene());
+                drawn = true;
+                if (measure)
+                    frameReport().stats.add(
+                        1000.0 * secondsBetween(frameStart, SDL_GetPerformanceCounter(), frequency));
+                if (!drawnOnce && !shotPath.empty()) window_.saveBackBuffer(shotPath);
+                SDL_RenderPresent(window_.renderer());
+                if (!drawnOnce) {
+                    drawnOnce = true;
+                    if (!snapshotPath_.empty()) writeSnapshot();
+                }
+            }
+            // Without a present that waits for the display (software renderer,
+            // minimised window, or a display that ignores vsync) sleep until
+            // the next step is due instead of spinning.
+            const double frameTime = secondsBetween(frameStart, SDL_GetPerformanceCounter(), frequency);
+            if (!drawn || !window_.presentWaits() || frameTime < 0.002) {
+                const double wait = clock.untilNextStep() - frameTime;
+                if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+            }
+        }
+        return 0;
+    }
+
+    // --- InputSink ---------------------------------------------------------------
+    void touch(engine::TouchPhase phase, int id, engine::Vec2 framePixel) override {
+        Director::instance().queueTouch(phase, id, framePixel);
+        if (phase == engine::TouchPhase::Began || phase == engine::TouchPhase::Ended)
+            snapshotDue_ = true;
+    }
+    void key(int keyCode) override { Director::instance().queueKey(keyCode); }
+    void enterBackground() override {
+        if (auto* app = engine::Application::instance()) app->didEnterBackground();
+    }
+    void enterForeground() override {
+        if (auto* app = engine::Application::instance()) app->willEnterForeground();
+    }
+    void resized() override {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        window_.windowSize(ww, wh);
+        window_.drawableSize(dw, dh);
+        input_.setSizes(ww, wh, dw, dh);
+        // The resource folder stays the one start-up chose for the first
+        // frame; only the fit of the design area to the frame changes.
+        if (dw > 0 && dh > 0) {
+            const engine::Size frame{static_cast<float>(dw), static_cast<float>(dh)};
+            if (!(frame == view_.frameSize())) {
+                view_.setFrameSize(frame);
+                snapshotDue_ = true;
+            }
+        }
+    }
+    void closeRequested() override {
+        Director::instance().queueKey(engine::KeyCode::Back);
+        if (closeStepsLeft_ < 0) closeStepsLeft_ = kStepsToHonourClose;
+    }
+
+private:
+    bool stepOnce() {
+        const bool snapshotAfter = snapshotDue_;
+        snapshotDue_ = false;
+        stepGame();
+        if (closeStepsLeft_ > 0) --closeStepsLeft_;
+        return snapshotAfter;
+    }
+    void afterStep(bool snapshotAfter) {
+        if (snapshotAfter && !snapshotPath_.empty()) writeSnapshot();
+    }
+    bool closeDeadlinePassed() const { return closeStepsLeft_ == 0; }
+    void writeSnapshot();
+
+    SdlWindow& window_;
+    engine::View& view_;
+    SdlInput input_;
+    engine::Renderer renderer_;
+    std::string snapshotPath_;
+    bool snapshotDue_ = false;
+    int closeStepsLeft_ = -1;
+};
+
+void WindowGame::writeSnapshot() {
+    // Filled in once the snapshot writer lands.
+}
+
+// SDL's video for as long as the window runs.
+struct SdlVideo {
+    bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    ~SdlVideo() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+int toWindowCoordinate(float v) {
+    if (!std::isfinite(v) || v < 1.0f) return 1;
+    return v > 16384.0f ? 16384 : static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+int runWindowed(const Options& options) {
+    SdlVideo video;
+    if (!video.ok) {
+        std::fprintf(stderr, "huemunch: no display (%s); use --headless to run without one\n",
+                     SDL_GetError());
+        return 1;
+    }
+    auto window = SdlWindow::open("Hue Munch", toWindowCoordinate(options.frame.width),
+                                  toWindowCoordinate(options.frame.height));
+    if (!window) return 1;
+
+    // The window is the engine's view, so start-up finds one and fits the
+    // design area and picks the pictures for this frame.
+    int dw = 0, dh = 0;
+    window->drawableSize(dw, dh);
+    Director& director = Director::instance();
+    director.setView(std::make_unique<engine::View>(
+        "Hue Munch", engine::Size{static_cast<float>(dw), static_cast<float>(dh)}));
+    if (!startGame(options)) return 1;
+    engine::View* view = director.view();
+    if (!view) {
+        std::fprintf(stderr, "huemunch: the game started without a view\n");
+        return 1;
+    }
+    WindowGame game(*window, *view);
+    return game.run();
 }

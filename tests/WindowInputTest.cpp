@@ -1,0 +1,202 @@
+// Desktop input as the game sees it: mouse and fingers as touches in frame
+// pixels, keys on release, and the window's lifecycle as the application's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/KeyCode.h"
+#include "platform/SdlInput.h"
+
+namespace {
+
+using engine::TouchPhase;
+
+class Recorder : public InputSink {
+public:
+    std::vector<std::string> log;
+
+    void touch(TouchPhase phase, int id, engine::Vec2 p) override {
+        static const char* names[] = {"began", "moved", "ended", "cancelled"};
+        log.push_back(std::string(names[static_cast<int>(phase)]) + " " + std::to_string(id) + " " +
+                      std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
+    }
+    void key(int code) override { log.push_back("key " + std::to_string(code)); }
+    void enterBackground() override { log.push_back("background"); }
+    void enterForeground() override { log.push_back("foreground"); }
+    void resized() override { log.push_back("resized"); }
+    void closeRequested() override { log.push_back("close"); }
+};
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 1) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event plain(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+class WindowInput : public ::testing::Test {
+protected:
+    // A high-density window: 400 x 300 window coordinates, 800 x 600 pixels.
+    void SetUp() override { input.setSizes(400, 300, 800, 600); }
+    void feed(std::initializer_list<SDL_Event> events) {
+        for (const auto& e : events) input.handle(e);
+    }
+    Recorder sink;
+    SdlInput input{sink};
+};
+
+TEST_F(WindowInput, LeftButtonIsTouchZeroInDrawablePixels) {
+    feed({mouseMotion(10, 10),  // not held: no touch
+          mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), mouseMotion(150, 60), mouseMotion(150, 60),
+          mouseButton(SDL_MOUSEBUTTONUP, 390, 299), mouseMotion(200, 200),
+          mouseButton(SDL_MOUSEBUTTONUP, 1, 1)});  // already up
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 200,100", "moved 0 300,120",
+                                                  "ended 0 780,598"}));
+}
+
+TEST_F(WindowInput, OtherButtonsAndMiceMadeUpFromTouchesAreIgnored) {
+    feed({mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT),
+          mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+          mouseMotion(20, 20, SDL_TOUCH_MOUSEID),
+          mouseButton(SDL_MOUSEBUTTONUP, 20, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+          mouseButton(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT)});
+    EXPECT_TRUE(sink.log.empty());
+
+    // A touch goes through once, as a finger, even with its made-up mouse.
+    feed({finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f),
+          mouseButton(SDL_MOUSEBUTTONDOWN, 100, 150, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+          finger(SDL_FINGERUP, 7, 0.25f, 0.5f),
+          mouseButton(SDL_MOUSEBUTTONUP, 100, 150, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 200,300", "ended 0 200,300"}));
+}
+
+TEST_F(WindowInput, PositionsOutsideTheWindowStayOnTheFrame) {
+    feed({mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), mouseMotion(-50, 900),
+          mouseButton(SDL_MOUSEBUTTONUP, 5000, -3), finger(SDL_FINGERDOWN, 1, 1.5f, -0.2f)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 20,20", "moved 0 0,599",
+                                                  "ended 0 799,0", "began 0 799,0"}));
+}
+
+TEST_F(WindowInput, FingersGetSmallIdsThatAreReused) {
+    const SDL_FingerID a = 0x7fff0001, b = 42, c = 9;
+    feed({finger(SDL_FINGERDOWN, a, 0.5f, 0.5f), finger(SDL_FINGERDOWN, b, 0.1f, 0.2f),
+          finger(SDL_FINGERMOTION, b, 0.2f, 0.2f), finger(SDL_FINGERUP, a, 0.5f, 0.5f),
+          finger(SDL_FINGERDOWN, c, 0.75f, 0.25f),  // takes the freed 0
+          finger(SDL_FINGERMOTION, 1234, 0.3f, 0.3f),  // never went down
+          finger(SDL_FINGERUP, 1234, 0.3f, 0.3f)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 400,300", "began 1 80,120",
+                                                  "moved 1 160,120", "ended 0 400,300",
+                                                  "began 0 600,150"}));
+}
+
+TEST_F(WindowInput, MouseAndFingersNeverShareAnId) {
+    feed({mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f),
+          mouseButton(SDL_MOUSEBUTTONUP, 10, 10), finger(SDL_FINGERDOWN, 6, 0.5f, 0.5f),
+          mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10)});  // touch 0 is a finger now
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 20,20", "began 1 400,300",
+                                                  "ended 0 20,20", "began 0 400,300"}));
+}
+
+TEST_F(WindowInput, KeysArriveOnReleaseAsEngineCodes) {
+    namespace K = engine::KeyCode;
+    const struct {
+        SDL_Keycode sym;
+        int code;
+    } table[] = {
+        {SDLK_ESCAPE, K::Back},   {SDLK_BACKSPACE, K::Backspace}, {SDLK_LEFT, K::Left},
+        {SDLK_RIGHT, K::Right},   {SDLK_UP, K::Up},               {SDLK_DOWN, K::Down},
+        {SDLK_RETURN, K::Enter},  {SDLK_KP_ENTER, K::Enter},      {SDLK_MENU, K::Menu},
+        {SDLK_APPLICATION, K::Menu}, {SDLK_AUDIOPLAY, K::Play},   {SDLK_a, K::None},
+        {SDLK_SPACE, K::None},    {SDLK_F1, K::None},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(SDL_GetKeyName(row.sym));
+        sink.log.clear();
+        feed({keyEvent(SDL_KEYDOWN, row.sym)});
+        EXPECT_TRUE(sink.log.empty()) << "a key acts on release only";
+        feed({keyEvent(SDL_KEYUP, row.sym)});
+        if (row.code == K::None)
+            EXPECT_TRUE(sink.log.empty());
+        else
+            EXPECT_EQ(sink.log, (std::vector<std::string>{"key " + std::to_string(row.code)}));
+    }
+}
+
+TEST_F(WindowInput, BackgroundAndForegroundOncePerTransition) {
+    feed({windowEvent(SDL_WINDOWEVENT_SHOWN),  // the window's first appearance
+          windowEvent(SDL_WINDOWEVENT_RESTORED),  // un-maximised
+          windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_HIDDEN),
+          plain(SDL_APP_WILLENTERBACKGROUND), windowEvent(SDL_WINDOWEVENT_SHOWN),
+          windowEvent(SDL_WINDOWEVENT_RESTORED), plain(SDL_APP_WILLENTERFOREGROUND),
+          windowEvent(SDL_WINDOWEVENT_HIDDEN), windowEvent(SDL_WINDOWEVENT_RESTORED),
+          plain(SDL_APP_WILLENTERBACKGROUND), plain(SDL_APP_WILLENTERFOREGROUND)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"background", "foreground", "background",
+                                                  "foreground", "background", "foreground"}));
+}
+
+TEST_F(WindowInput, HeldTouchesAreCancelledWhenTheGameLeaves) {
+    feed({mouseButton(SDL_MOUSEBUTTONDOWN, 100, 100), mouseMotion(120, 100),
+          finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+          mouseButton(SDL_MOUSEBUTTONUP, 120, 100), finger(SDL_FINGERUP, 3, 0.5f, 0.5f)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 200,200", "moved 0 240,200",
+                                                  "began 1 400,300", "cancelled 0 240,200",
+                                                  "cancelled 1 400,300", "background"}));
+}
+
+TEST_F(WindowInput, CloseAndResizeAreHandedOn) {
+    feed({windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), plain(SDL_QUIT),
+          windowEvent(SDL_WINDOWEVENT_MOVED)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"resized", "close"}));
+}
+
+TEST_F(WindowInput, NewSizesScaleLaterEventsAndZeroSizesAreIgnored) {
+    input.setSizes(1000, 500, 1000, 500);
+    input.setSizes(0, 0, 0, 0);  // mid-minimise on some desktops
+    feed({mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 100,50", "began 1 500,250"}));
+}
+
+}  // namespace
