@@ -4,6 +4,7 @@
 
 #include "engine/Action.h"
 #include "engine/Node.h"
+#include "engine/ScopedFlag.h"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ void ActionManager::stopAll(Node* node) {
 }
 
 void ActionManager::update(double dt) {
-    updating_ = true;
+    const ScopedFlag updating(updating_);
     // Entries are reached by index: call-backs may start actions, which
     // grows the list, and those wait for the next pass.
     const std::size_t count = entries_.size();
@@ -61,7 +62,6 @@ void ActionManager::update(double dt) {
         entry.action->step(dt);
         if (!entry.dead && entry.action->isDone()) kill(entry);
     }
-    updating_ = false;
 }
 
 void ActionManager::sweep() {

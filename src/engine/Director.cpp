@@ -8,6 +8,7 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
+#include "engine/ScopedFlag.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -132,13 +133,7 @@ void Director::step() {
         std::fprintf(stderr, "huemunch: step() called from inside a step; ignored\n");
         return;
     }
-    // A handler may end the process by throwing (tests); the next step must
-    // still be possible.
-    struct InStep {
-        bool& flag;
-        explicit InStep(bool& f) : flag(f) { flag = true; }
-        ~InStep() { flag = false; }
-    } inStep(d.inStep);
+    const ScopedFlag inStep(d.inStep);
 
     ++d.steps;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/Node.h"
+#include "engine/ScopedFlag.h"
 #include "engine/Seconds.h"
 
 namespace engine {
@@ -73,7 +74,7 @@ void Scheduler::unscheduleAll(Node* node) {
 }
 
 void Scheduler::update(double dt) {
-    updating_ = true;
+    const ScopedFlag updating(updating_);
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         TimerEntry& entry = *entries_[i];
@@ -93,7 +94,6 @@ void Scheduler::update(double dt) {
             entry.fn(entry.givenInterval);
         }
     }
-    updating_ = false;
 }
 
 void Scheduler::sweep() {
