@@ -1,0 +1,68 @@
+#include "app/SceneRegistry.h"
+
+#include <array>
+#include <utility>
+
+#include "play/CasualPlay.h"
+#include "play/ClassicPlay.h"
+#include "play/GamePlayScene.h"
+#include "screens/FirstScreen.h"
+#include "screens/GameOverPanel.h"
+#include "screens/LeaderBoardMainPlay.h"
+#include "screens/LevelScene.h"
+#include "screens/MainMenuScene.h"
+#include "screens/MainPlayScene.h"
+#include "screens/QuickRunFirstScreen.h"
+#include "screens/ScoresMainPlay.h"
+#include "screens/ShowAd.h"
+
+namespace {
+
+// The popup belongs to a running Quick Run: open one and bring the popup up as
+// a met goal would, engine paused underneath.
+std::unique_ptr<engine::Scene> playFieldWithPopup() {
+    auto scene = GamePlayScene::createScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->children()) {
+        if (auto* field = dynamic_cast<GamePlayScene*>(child)) {
+            field->showPopup();
+            break;
+        }
+    }
+    return scene;
+}
+
+struct Entry {
+    std::string_view name;
+    SceneRegistry::Factory factory;
+};
+
+const std::array<Entry, 13> kScreens{{
+    {"MainMenuScene", &MainMenuScene::createScene},
+    {"MainPlayScene", &MainPlayScene::createScene},
+    {"LevelScene", &LevelScene::createScene},
+    {"FirstScreen", &FirstScreen::createScene},
+    {"QuickRunFirstScreen", &QuickRunFirstScreen::createScene},
+    {"GamePlayScene", &GamePlayScene::createScene},
+    {"ClassicPlay", &ClassicPlay::createScene},
+    {"CasualPlay", &CasualPlay::createScene},
+    {"PopupLayer", &playFieldWithPopup},
+    {"GameOverPanel", &GameOverPanel::createScene},
+    {"ScoresMainPlay", &ScoresMainPlay::createScene},
+    {"LeaderBoardMainPlay", &LeaderBoardMainPlay::createScene},
+    {"ShowAd", &ShowAd::createScene},
+}};
+
+}  // namespace
+
+SceneRegistry::Factory SceneRegistry::find(std::string_view name) {
+    for (const Entry& e : kScreens)
+        if (e.name == name) return e.factory;
+    return nullptr;
+}
+
+std::vector<std::string_view> SceneRegistry::names() {
+    std::vector<std::string_view> out;
+    for (const Entry& e : kScreens) out.push_back(e.name);
+    return out;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Reading the command line into Options. The options and their spelling are a
+// fixed interface (see Options.h); anything the parser doesn't know is an
+// error rather than a guess.
+#include <string>
+#include <string_view>
+
+#include "engine/Geometry.h"
+#include "platform/Options.h"
+
+class CommandLine {
+public:
+    // Exit status for a command line (or script) that can't be used.
+    static constexpr int UsageError = 2;
+
+    // Fills `options` from argv[1..]. On a bad argument returns false with a
+    // one-line description in `error` (no trailing newline).
+    static bool parse(int argc, const char* const* argv, Options& options, std::string& error);
+
+    // The text --help prints.
+    static const char* usage();
+    // The line --version prints, without the line end.
+    static std::string versionLine();
+
+    // "WxH" with two positive integers; false for anything else.
+    static bool parseFrame(std::string_view text, engine::Size& frame);
+    // A decimal integer with an optional sign that fits an int.
+    static bool parseInt(std::string_view text, int& value);
+
+    // The folder holding sd/, hd1/ and hd2/: `given` if set, else the build's
+    // folder if it exists, else share/huemunch beside the installed
+    // executable, else the configured install folder.
+    static std::string resourceFolder(const std::string& given);
+};

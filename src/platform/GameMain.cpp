@@ -1,0 +1,42 @@
+#include "platform/GameMain.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/SceneRegistry.h"
+#include "platform/CommandLine.h"
+#include "platform/HeadlessDriver.h"
+#include "platform/Options.h"
+#include "platform/WindowRunner.h"
+
+int huemunchMain(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!CommandLine::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return CommandLine::UsageError;
+    }
+    if (options.help) {
+        std::fputs(CommandLine::usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", CommandLine::versionLine().c_str());
+        return 0;
+    }
+    // A misspelt screen is a mistake on the command line, whatever the front
+    // end: say so before anything starts.
+    if (!options.scene.empty() && !SceneRegistry::find(options.scene)) {
+        std::string known;
+        for (auto name : SceneRegistry::names()) {
+            if (!known.empty()) known += ", ";
+            known += name;
+        }
+        std::fprintf(stderr, "huemunch: unknown scene '%s' (one of %s)\n", options.scene.c_str(),
+                     known.c_str());
+        return CommandLine::UsageError;
+    }
+    if (!options.headless) return runWindowed(options);
+    HeadlessDriver driver(options);
+    return driver.run();
+}

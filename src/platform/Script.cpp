@@ -1,0 +1,260 @@
+#include "platform/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "engine/KeyCode.h"
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+struct KeyName {
+    std::string_view name;
+    int code;
+};
+
+constexpr KeyName kKeys[] = {
+    {"back", engine::KeyCode::Back},     {"backspace", engine::KeyCode::Backspace},
+    {"menu", engine::KeyCode::Menu},     {"enter", engine::KeyCode::Enter},
+    {"up", engine::KeyCode::Up},         {"down", engine::KeyCode::Down},
+    {"left", engine::KeyCode::Left},     {"right", engine::KeyCode::Right},
+    {"center", engine::KeyCode::Center}, {"play", engine::KeyCode::Play},
+};
+
+// A wait longer than this can't be counted exactly in steps; nobody means it.
+constexpr double kMaxWaitSteps = 9007199254740992.0;  // 2^53
+
+struct Grammar {
+    std::string_view name;
+    Kind kind;
+    std::size_t arguments;
+    std::string_view usage;
+};
+
+constexpr Grammar kGrammar[] = {
+    {"wait", Kind::Steps, 1, "SECONDS"},
+    {"frames", Kind::Steps, 1, "N"},
+    {"down", Kind::Down, 3, "ID X Y"},
+    {"move", Kind::Move, 3, "ID X Y"},
+    {"up", Kind::Up, 3, "ID X Y"},
+    {"cancel", Kind::Cancel, 3, "ID X Y"},
+    {"tap", Kind::Tap, 2, "X Y"},
+    {"key", Kind::Key, 1, "NAME"},
+    {"background", Kind::Background, 0, ""},
+    {"foreground", Kind::Foreground, 0, ""},
+    {"snapshot", Kind::Snapshot, 0, ""},
+    {"screenshot", Kind::Screenshot, 1, "NAME"},
+    {"autoplay", Kind::Autoplay, 1, "on|off"},
+};
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Plain decimals only ("12", "0.25"): no exponents, no "inf", no hex, so a
+// script reads the same to a person as to the game.
+bool isDecimal(std::string_view s, bool allowSign) {
+    if (allowSign && !s.empty() && s.front() == '-') s.remove_prefix(1);
+    const auto dot = s.find('.');
+    if (dot == std::string_view::npos) return allDigits(s);
+    return allDigits(s.substr(0, dot)) && allDigits(s.substr(dot + 1));
+}
+
+bool toDouble(std::string_view s, double& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parseCoordinate(std::string_view s, float& out) {
+    double d = 0;
+    if (!isDecimal(s, true) || !toDouble(s, d) || std::fabs(d) > 1e9) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool parseCount(std::string_view s, std::uint64_t& out) {
+    if (!allDigits(s)) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool parseTouchId(std::string_view s, int& out) {
+    if (!allDigits(s)) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::vector<std::string_view> split(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// Parses one line's words into `command`; "" when fine, else what is wrong.
+std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand& command) {
+    const Grammar* grammar = nullptr;
+    for (const Grammar& g : kGrammar)
+        if (g.name == words[0]) grammar = &g;
+    if (!grammar) return "unknown command " + quoted(words[0]);
+
+    const std::size_t given = words.size() - 1;
+    if (given != grammar->arguments) {
+        std::string what = quoted(grammar->name) + " takes ";
+        if (grammar->arguments == 0) {
+            what += "no arguments";
+        } else {
+            what += std::to_string(grammar->arguments) +
+                    (grammar->arguments == 1 ? " argument (" : " arguments (") +
+                    std::string(grammar->usage) + ")";
+        }
+        return what + ", got " + std::to_string(given);
+    }
+
+    command.kind = grammar->kind;
+    switch (grammar->kind) {
+    case Kind::Steps:
+        if (grammar->name == "wait") {
+            double seconds = 0;
+            if (!isDecimal(words[1], false) || !toDouble(words[1], seconds))
+                return "'wait' wants a non-negative number of seconds, not " + quoted(words[1]);
+            const double steps = std::round(seconds * 60.0);
+            if (steps > kMaxWaitSteps) return "'wait' " + std::string(words[1]) + " is too long";
+            command.steps = static_cast<std::uint64_t>(steps);
+        } else if (!parseCount(words[1], command.steps)) {
+            return "'frames' wants a non-negative whole number, not " + quoted(words[1]);
+        }
+        return "";
+    case Kind::Down:
+    case Kind::Move:
+    case Kind::Up:
+    case Kind::Cancel:
+        if (!parseTouchId(words[1], command.touchId))
+            return "touch ID must be a non-negative whole number, not " + quoted(words[1]);
+        if (!parseCoordinate(words[2], command.x))
+            return "X must be a number of pixels, not " + quoted(words[2]);
+        if (!parseCoordinate(words[3], command.y))
+            return "Y must be a number of pixels, not " + quoted(words[3]);
+        return "";
+    case Kind::Tap:
+        if (!parseCoordinate(words[1], command.x))
+            return "X must be a number of pixels, not " + quoted(words[1]);
+        if (!parseCoordinate(words[2], command.y))
+            return "Y must be a number of pixels, not " + quoted(words[2]);
+        return "";
+    case Kind::Key:
+        command.keyCode = Script::keyCodeFor(words[1]);
+        if (command.keyCode < 0)
+            return "unknown key " + quoted(words[1]) +
+                   " (back, backspace, menu, enter, up, down, left, right, center, play)";
+        return "";
+    case Kind::Screenshot:
+        if (!Script::isSafeFileName(words[1]))
+            return "screenshot name " + quoted(words[1]) +
+                   " must be letters, digits, '-', '_' and '.', not starting with '.'";
+        command.name = std::string(words[1]);
+        return "";
+    case Kind::Autoplay:
+        if (words[1] == "on") {
+            command.on = true;
+        } else if (words[1] == "off") {
+            command.on = false;
+        } else {
+            return "'autoplay' wants on or off, not " + quoted(words[1]);
+        }
+        return "";
+    case Kind::Background:
+    case Kind::Foreground:
+    case Kind::Snapshot:
+        return "";
+    }
+    return "unknown command " + quoted(words[0]);
+}
+
+}  // namespace
+
+std::string ScriptError::describe() const {
+    return "script:" + std::to_string(line) + ": " + message;
+}
+
+int Script::keyCodeFor(std::string_view name) {
+    for (const KeyName& k : kKeys)
+        if (k.name == name) return k.code;
+    return -1;
+}
+
+bool Script::isSafeFileName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Script Script::parse(std::string_view text) {
+    Script script;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+
+        if (const auto hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto words = split(line);
+        if (words.empty()) continue;
+
+        ScriptCommand command;
+        command.line = lineNumber;
+        std::string problem = parseLine(words, command);
+        if (problem.empty()) {
+            script.commands_.push_back(std::move(command));
+        } else {
+            script.errors_.push_back({lineNumber, std::move(problem)});
+        }
+    }
+    if (!script.errors_.empty()) script.commands_.clear();
+    return script;
+}
+
+Script Script::load(const std::string& path) {
+    std::string text;
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            Script failed;
+            failed.errors_.push_back({0, "can't read " + quoted(path)});
+            return failed;
+        }
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
+    }
+    return parse(text);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A script for the headless driver: one command a line, '#' starts a comment.
+// The whole text is checked before anything runs, so a typo on the last line
+// never leaves a half-played game behind. The commands and their spelling are
+// a fixed interface that tools outside the code rely on.
+//
+//   wait SECONDS        round(SECONDS * 60) steps; SECONDS a non-negative decimal
+//   frames N            N steps
+//   down|move|up|cancel ID X Y
+//                       touch ID at frame pixel X, Y (origin top left)
+//   tap X Y             down 0, one step, up 0, one step
+//   key NAME            a released key: back, backspace, menu, enter, up, down,
+//                       left, right, center, play
+//   background, foreground
+//   snapshot            one JSON line of what is on screen
+//   screenshot NAME     NAME.png in the screenshots folder
+//   autoplay on|off
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScriptCommand {
+    enum class Kind {
+        Steps,  // wait and frames
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Tap,
+        Key,
+        Background,
+        Foreground,
+        Snapshot,
+        Screenshot,
+        Autoplay,
+    };
+
+    Kind kind = Kind::Steps;
+    int line = 0;             // 1-based line in the script
+    std::uint64_t steps = 0;  // Steps
+    int touchId = 0;          // Down, Move, Up, Cancel
+    float x = 0, y = 0;       // touches and Tap, frame pixels
+    int keyCode = 0;          // Key (engine::KeyCode)
+    std::string name;         // Screenshot: the file name without ".png"
+    bool on = false;          // Autoplay
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+    // "script:LINE: message"
+    std::string describe() const;
+};
+
+class Script {
+public:
+    // Checks every line. Commands are filled only when there is no error.
+    static Script parse(std::string_view text);
+    // Reads the file ('-' for standard input) and parses it. A file that
+    // can't be read is one error on line 0.
+    static Script load(const std::string& path);
+
+    bool ok() const { return errors_.empty(); }
+    const std::vector<ScriptCommand>& commands() const { return commands_; }
+    const std::vector<ScriptError>& errors() const { return errors_; }
+
+    // The engine key code for a script key name; -1 when there is none.
+    static int keyCodeFor(std::string_view name);
+    // A name that stays inside the screenshots folder: letters, digits, '-',
+    // '_' and '.', not starting with '.'.
+    static bool isSafeFileName(std::string_view name);
+
+private:
+    std::vector<ScriptCommand> commands_;
+    std::vector<ScriptError> errors_;
+};

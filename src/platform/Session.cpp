@@ -1,0 +1,86 @@
+#include "platform/Session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/GameApp.h"
+#include "app/GameState.h"
+#include "app/SceneRegistry.h"
+#include "engine/Director.h"
+#include "engine/Resources.h"
+#include "engine/Store.h"
+#include "engine/View.h"
+#include "platform/CommandLine.h"
+#include "play/Autoplay.h"
+
+namespace {
+
+// The one application object: made on the first start and kept for the
+// process, as the engine expects of it.
+GameApp& application() {
+    static GameApp app;
+    return app;
+}
+
+// A wrong --resources shows as missing pictures everywhere; say once why.
+void checkResourceFolder(const std::string& root) {
+    std::error_code ec;
+    for (const char* folder : {"sd", "hd1", "hd2"})
+        if (std::filesystem::is_directory(std::filesystem::path(root) / folder, ec)) return;
+    std::fprintf(stderr, "huemunch: %s holds none of sd/, hd1/ and hd2/; pictures will be missing\n",
+                 root.c_str());
+}
+
+}  // namespace
+
+bool startGame(const Options& options) {
+    SceneRegistry::Factory firstScreen = nullptr;
+    if (!options.scene.empty()) {
+        firstScreen = SceneRegistry::find(options.scene);
+        if (!firstScreen) {
+            std::fprintf(stderr, "huemunch: unknown scene '%s'\n", options.scene.c_str());
+            return false;
+        }
+    }
+
+    const std::string root = CommandLine::resourceFolder(options.resources);
+    checkResourceFolder(root);
+    engine::Resources::instance().setRootDirectory(root);
+
+    // A store that can't be opened falls back to memory and says so itself:
+    // the game still plays, it only forgets.
+    engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
+                                                         : options.store);
+
+    // Headless there is no view yet, and start-up makes one of this size.
+    engine::View::setDefaultFrameSize(options.frame);
+
+    GameState* state = GameState::getInstance();
+    if (options.mode) state->setMode(*options.mode);
+    if (options.level) state->setLevel(*options.level);
+    Autoplay::instance().setEnabled(options.autoplay);
+
+    if (!application().didFinishLaunching()) {
+        std::fprintf(stderr, "huemunch: start-up failed\n");
+        return false;
+    }
+
+    if (firstScreen) {
+        // Start-up has run the main menu; the asked screen takes its place
+        // before the first step, so nothing of the menu is ever seen.
+        auto scene = firstScreen();
+        if (!scene) {
+            std::fprintf(stderr, "huemunch: scene '%s' could not be built\n", options.scene.c_str());
+            return false;
+        }
+        engine::Director::instance().runWithScene(std::move(scene));
+    }
+    return true;
+}
+
+void stepGame() {
+    Autoplay& autoplay = Autoplay::instance();
+    if (autoplay.isEnabled()) autoplay.beforeStep();
+    engine::Director::instance().step();
+}

@@ -1,0 +1,264 @@
+#include "platform/Snapshot.h"
+
+#include <cxxabi.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "app/GameState.h"
+#include "app/StoredKeys.h"
+#include "engine/Director.h"
+#include "engine/ImageButton.h"
+#include "engine/Label.h"
+#include "engine/Node.h"
+#include "engine/ProgressBar.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Store.h"
+#include "engine/View.h"
+
+namespace {
+
+const char* kindName(engine::NodeKind kind) {
+    switch (kind) {
+    case engine::NodeKind::Scene: return "scene";
+    case engine::NodeKind::Layer: return "layer";
+    case engine::NodeKind::Sprite: return "sprite";
+    case engine::NodeKind::Label: return "label";
+    case engine::NodeKind::Menu: return "menu";
+    case engine::NodeKind::Button: return "button";
+    case engine::NodeKind::Progress: return "progress";
+    case engine::NodeKind::Node: return "node";
+    }
+    return "node";
+}
+
+// Builds one JSON object; members are separated as they are added.
+class Object {
+public:
+    explicit Object(std::string& out) : out_(out) { out_ += '{'; }
+    ~Object() { out_ += '}'; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::string& key(std::string_view name) {
+        if (!first_) out_ += ", ";
+        first_ = false;
+        out_ += Snapshot::quote(name);
+        out_ += ": ";
+        return out_;
+    }
+    void raw(std::string_view name, std::string_view json) { key(name) += json; }
+    void number(std::string_view name, double v) { key(name) += Snapshot::number(v); }
+    void integer(std::string_view name, long long v) { key(name) += std::to_string(v); }
+    void boolean(std::string_view name, bool v) { key(name) += v ? "true" : "false"; }
+    void text(std::string_view name, std::string_view v) { key(name) += Snapshot::quote(v); }
+    void pair(std::string_view name, double a, double b) {
+        key(name) += '[' + Snapshot::number(a) + ", " + Snapshot::number(b) + ']';
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void appendNode(std::string& out, const engine::Node& node) {
+    Object o(out);
+    o.text("kind", kindName(node.kind()));
+    if (node.kind() == engine::NodeKind::Layer) o.text("class", Snapshot::className(node));
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(&node)) {
+        o.text("picture", sprite->picture());
+    } else if (auto* button = dynamic_cast<const engine::ImageButton*>(&node)) {
+        o.text("picture", button->shownPicture());
+    } else if (auto* bar = dynamic_cast<const engine::ProgressBar*>(&node)) {
+        o.text("picture", bar->sprite() ? bar->sprite()->picture() : std::string());
+    }
+    o.integer("tag", node.tag());
+    o.number("x", node.position().x);
+    o.number("y", node.position().y);
+    const engine::Vec2 world = node.worldPosition();
+    o.number("wx", world.x);
+    o.number("wy", world.y);
+    o.number("width", node.contentSize().width);
+    o.number("height", node.contentSize().height);
+    o.integer("z", node.z());
+    o.boolean("visible", node.isVisible());
+    if (auto* label = dynamic_cast<const engine::Label*>(&node)) {
+        o.text("text", label->text());
+        o.text("font", label->font());
+        o.number("size", label->fontSize());
+        const engine::Color3 c = label->color();
+        o.key("color") += '[' + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+                          std::to_string(c.b) + ']';
+    }
+    if (auto* button = dynamic_cast<const engine::ImageButton*>(&node))
+        o.boolean("enabled", button->isEnabled());
+    if (auto* bar = dynamic_cast<const engine::ProgressBar*>(&node))
+        o.number("percent", bar->percentage());
+    std::string& children = o.key("children");
+    children += '[';
+    bool first = true;
+    for (const engine::Node* child : node.children()) {
+        if (!first) children += ", ";
+        first = false;
+        appendNode(children, *child);
+    }
+    children += ']';
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it isn't one.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned min = 0;
+    unsigned cp = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2, cp = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string Snapshot::quote(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Text that isn't UTF-8 would make the whole line unreadable to a
+            // JSON reader; such bytes become the replacement character.
+            if (const std::size_t n = utf8Length(text, i)) {
+                out.append(text.substr(i, n));
+                i += n;
+            } else {
+                out += "\\ufffd";
+                ++i;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+std::string Snapshot::number(double value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == 0) value = 0;  // no "-0"
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::general, 6);
+    if (ec != std::errc()) return "null";
+    return std::string(buffer, end);
+}
+
+std::string Snapshot::className(const engine::Node& node) {
+    const char* mangled = typeid(node).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+std::string Snapshot::runningScreen() {
+    const engine::Scene* scene = engine::Director::instance().runningScene();
+    if (!scene) return "";
+    for (const engine::Node* child : scene->children())
+        if (child->kind() == engine::NodeKind::Layer) return className(*child);
+    return "";
+}
+
+std::string Snapshot::describeNode(const engine::Node& node) {
+    std::string out;
+    appendNode(out, node);
+    return out;
+}
+
+std::string Snapshot::capture() {
+    auto& director = engine::Director::instance();
+    std::string out;
+    {
+        Object o(out);
+        o.number("time", director.time());
+        o.integer("step", static_cast<long long>(director.stepCount()));
+        const std::string screen = runningScreen();
+        o.raw("scene", screen.empty() ? "null" : quote(screen));
+        o.boolean("paused", director.isPaused());
+
+        if (const engine::View* view = director.view()) {
+            Object v(o.key("view"));
+            v.pair("frame", view->frameSize().width, view->frameSize().height);
+            v.pair("window", director.winSize().width, director.winSize().height);
+            v.pair("visible", director.visibleSize().width, director.visibleSize().height);
+            v.pair("origin", director.visibleOrigin().x, director.visibleOrigin().y);
+            v.number("scale", view->scale());
+            v.number("contentScale", director.contentScaleFactor());
+            const auto& paths = engine::Resources::instance().searchPaths();
+            v.text("folder", paths.empty() ? std::string() : paths.front());
+        } else {
+            o.raw("view", "null");
+        }
+
+        {
+            const GameState* state = GameState::getInstance();
+            Object s(o.key("state"));
+            s.integer("mode", state->getMode());
+            s.integer("level", state->getLevel());
+            s.integer("localScore", state->getLocalScore());
+            s.integer("classicLocalScore", state->getClassicLocalScore());
+            s.integer("casualLocalScore", state->getCasualLocalScore());
+        }
+
+        {
+            auto& store = engine::Store::instance();
+            Object s(o.key("store"));
+            for (const char* key : {StoredKeys::HighScore, StoredKeys::ClassicHighScore,
+                                    StoredKeys::CasualHighScore, StoredKeys::LevelExplored})
+                s.integer(key, store.getInteger(key));
+        }
+
+        if (const engine::Scene* scene = director.runningScene()) {
+            appendNode(o.key("root"), *scene);
+        } else {
+            o.raw("root", "null");
+        }
+    }
+    return out;
+}

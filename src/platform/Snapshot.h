@@ -1,0 +1,40 @@
+#pragma once
+// What is on screen, as one line of JSON: time, the running screen, the
+// display terms, the game state, the stored keys and the whole node tree in
+// drawing order. The format is a fixed interface that tools outside the code
+// read; fields are only ever added.
+//
+//   {"time", "step", "scene", "paused",
+//    "view": {"frame", "window", "visible", "origin", "scale", "contentScale", "folder"},
+//    "state": {"mode", "level", "localScore", "classicLocalScore", "casualLocalScore"},
+//    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored"},
+//    "root": node}
+//
+// A node: {"kind", "class" (layers), "picture" (sprites, buttons, progress),
+// "tag", "x", "y", "wx", "wy", "width", "height", "z", "visible",
+// "text", "font", "size", "color" (labels), "enabled" (buttons),
+// "percent" (progress), "children"}.
+#include <string>
+#include <string_view>
+
+namespace engine {
+class Node;
+}
+
+class Snapshot {
+public:
+    // The running game, one line without the line end.
+    static std::string capture();
+    // One node and its subtree.
+    static std::string describeNode(const engine::Node& node);
+    // The node's dynamic class name, demangled ("MainMenuScene").
+    static std::string className(const engine::Node& node);
+    // The class name of the running scene's screen (its first layer); "" when
+    // nothing runs.
+    static std::string runningScreen();
+    // A JSON string literal, quotes included.
+    static std::string quote(std::string_view text);
+    // A number as JSON: up to six significant digits, never locale-dependent;
+    // null for infinities and NaN.
+    static std::string number(double value);
+};
