@@ -1,0 +1,174 @@
+// Text labels: measuring, wrapping in a box, and when the text is rasterised.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "engine/Label.h"
+#include "engine/Scene.h"
+#include "engine/View.h"
+#include "support/GameFixture.h"
+#include "support/PixelShot.h"
+
+using namespace engine;
+using testing_support::PixelShot;
+
+namespace {
+
+const Color3 kTextColour{41, 152, 85};
+const char* kGoal = "Catch 20 candies to complete Level!";
+
+class LabelTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::setUpGame({960, 640}); }
+    void TearDown() override { testing_support::tearDownGame(); }
+
+    // The label alone in a scene, centred at (240, 160).
+    Label* show(std::unique_ptr<Label> label) {
+        scene = Scene::create();
+        label->setPosition(240, 160);
+        label->setColor(kTextColour);
+        return scene->addChild(std::move(label));
+    }
+
+    std::unique_ptr<Scene> scene;
+};
+
+}  // namespace
+
+TEST_F(LabelTest, SizeFollowsTheTextAndIsTheSameOnEveryFrame) {
+    std::map<std::string, Size> first;
+    for (Size frame : {Size{480, 320}, Size{960, 640}, Size{720, 1280}, Size{2048, 1536}}) {
+        SCOPED_TRACE(::testing::Message() << frame.width << "x" << frame.height);
+        testing_support::setUpGame(frame);
+        const Size one = Label::create("Score : 1", "Arial", 12)->contentSize();
+        const Size hundred = Label::create("Score : 100", "Arial", 12)->contentSize();
+        const Size twoLines = Label::create("Score\n100", "Arial", 12)->contentSize();
+        const Size bigger = Label::create("Score : 1", "Arial", 24)->contentSize();
+        EXPECT_GT(one.width, 30);
+        EXPECT_GT(hundred.width, one.width);
+        EXPECT_EQ(hundred.height, one.height);
+        EXPECT_GT(one.height, 12);  // a line skip is more than the size
+        EXPECT_LT(one.height, 18);
+        EXPECT_FLOAT_EQ(twoLines.height, 2 * one.height);
+        EXPECT_LT(twoLines.width, hundred.width);
+        EXPECT_NEAR(bigger.width, 2 * one.width, 1);
+
+        auto label = Label::create("Score : 1", "Arial", 12);
+        label->setText("Score : 100");
+        EXPECT_EQ(label->contentSize(), hundred);
+        EXPECT_EQ(Label::create("", "Arial", 12)->contentSize(), (Size{0, 0}));
+
+        const std::map<std::string, Size> now{{"one", one}, {"hundred", hundred}, {"two", twoLines}};
+        if (first.empty()) first = now;
+        EXPECT_EQ(now, first);
+    }
+}
+
+TEST_F(LabelTest, BoxedTextWrapsIntoLinesInsideTheBox) {
+    EXPECT_GT(Label::create(kGoal, "Helvetica", 12)->contentSize().width, 130);
+    auto* label = show(Label::create(kGoal, "Helvetica", 12, {130, 200}, HAlign::Center, VAlign::Top));
+    EXPECT_EQ(label->contentSize(), (Size{130, 200}));
+
+    // The box covers frame columns 350..610 and rows 120..520.
+    PixelShot shot(scene.get(), "wrapped");
+    ASSERT_TRUE(shot.ok());
+    const auto ink = shot.inkBounds();
+    EXPECT_GE(ink[0], 350);
+    EXPECT_LE(ink[2], 610);
+    EXPECT_GE(ink[1], 120);
+    EXPECT_LT(ink[1], 135) << "aligned to the top of the box";
+    const auto bands = shot.inkBands();
+    EXPECT_GE(bands.size(), 2u);
+    EXPECT_LE(bands.back().second, 200) << "a few lines, not one per word";
+
+    // Centred lines; the strongest pixels are the label's colour.
+    int left = 960, right = -1;
+    for (int y = bands[0].first; y <= bands[0].second; ++y)
+        for (int x = 0; x < 960; ++x)
+            if (shot.inked(x, y)) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR((left + right) / 2.0, 480, 3);
+    int best = 0;
+    testing_support::Rgb strongest;
+    for (int y = ink[1]; y <= ink[3]; ++y)
+        for (int x = ink[0]; x <= ink[2]; ++x)
+            if (const auto c = shot.at(x, y); c.g > best) best = c.g, strongest = c;
+    EXPECT_EQ(strongest, (testing_support::Rgb{41, 152, 85}));
+}
+
+TEST_F(LabelTest, LinesAlignInsideTheBoxAndLongWordsBreak) {
+    struct Case {
+        const char* text;
+        HAlign align;
+        int expectLeft, expectRight;  // frame columns the ink must reach, -1: don't care
+    };
+    // Box 40 x 100 at (240, 160): frame columns 440..520.
+    const Case cases[] = {
+        {"ab", HAlign::Left, 440, -1},
+        {"ab", HAlign::Right, -1, 520},
+        {"Supercalifragilistic", HAlign::Center, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        show(Label::create(c.text, "Arial", 12, {40, 100}, c.align, VAlign::Top));
+        PixelShot shot(scene.get(), "aligned");
+        ASSERT_TRUE(shot.ok());
+        const auto ink = shot.inkBounds();
+        EXPECT_GE(ink[0], 440);
+        EXPECT_LE(ink[2], 520);
+        if (c.expectLeft >= 0) {
+            EXPECT_LE(ink[0], c.expectLeft + 3);
+        }
+        if (c.expectRight >= 0) {
+            EXPECT_GE(ink[2], c.expectRight - 3);
+        }
+        if (c.expectLeft < 0 && c.expectRight < 0) {
+            EXPECT_GE(shot.inkBands().size(), 2u);
+        }
+    }
+}
+
+TEST_F(LabelTest, RasterisedOnlyWhenTheTextOrThePixelDensityChanges) {
+    auto* label = show(Label::create("Score : 0", "Arial", 12));
+    label->setText("Score : 1");
+    EXPECT_EQ(label->rasterCount(), 0) << "measuring does not rasterise";
+
+    PixelShot(scene.get(), "count-1");
+    PixelShot(scene.get(), "count-2");
+    EXPECT_EQ(label->rasterCount(), 1);
+
+    label->setText("Score : 1");
+    label->setColor({255, 0, 0});
+    PixelShot red(scene.get(), "count-3");
+    EXPECT_EQ(label->rasterCount(), 1);
+    const auto ink = red.inkBounds();
+    ASSERT_GE(ink[0], 0);
+    int reddest = 0;
+    for (int y = ink[1]; y <= ink[3]; ++y)
+        for (int x = ink[0]; x <= ink[2]; ++x) reddest = std::max(reddest, int(red.at(x, y).r));
+    EXPECT_EQ(reddest, 255) << "colour applies without rasterising again";
+
+    label->setText("Score : 2");
+    PixelShot(scene.get(), "count-4");
+    EXPECT_EQ(label->rasterCount(), 2);
+
+    Director::instance().view()->setFrameSize({1920, 1280});
+    PixelShot(scene.get(), "count-5");
+    EXPECT_EQ(label->rasterCount(), 3);
+}
+
+TEST_F(LabelTest, MissingFontIsSaidOnceAndShowsNothing) {
+    ::testing::internal::CaptureStderr();
+    auto* label = show(Label::create("Score : 0", "/nowhere/NoSuchFont.ttf", 12));
+    label->setText("Score : 1");
+    auto boxed = Label::create("Score : 0", "/nowhere/NoSuchFont.ttf", 12, {130, 200});
+    PixelShot shot(scene.get(), "no-font");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(label->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(boxed->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(label->rasterCount(), 0);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.inkBounds()[0], -1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("NoSuchFont.ttf"), std::string::npos);
+}

@@ -1,0 +1,262 @@
+// Pictures, sprites, the progress bar and the renderer, checked on the pixels
+// of offscreen screenshots.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/Node.h"
+#include "engine/ProgressBar.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "support/GameFixture.h"
+#include "support/PixelShot.h"
+
+using namespace engine;
+using testing_support::PixelShot;
+using testing_support::Rgb;
+
+namespace {
+
+const Rgb kBlack{0, 0, 0};
+const Rgb kRed{200, 0, 0};
+const Rgb kGreen{0, 200, 0};
+const Rgb kBlue{0, 0, 200};
+const Rgb kYellow{200, 200, 0};
+
+// Linear filtering may move a channel by a step or two.
+::testing::AssertionResult near(Rgb actual, Rgb expected) {
+    auto close = [](int a, int b) { return std::abs(a - b) <= 4; };
+    if (close(actual.r, expected.r) && close(actual.g, expected.g) && close(actual.b, expected.b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << int(actual.r) << "," << int(actual.g) << "," << int(actual.b) << ") instead of ("
+           << int(expected.r) << "," << int(expected.g) << "," << int(expected.b) << ")";
+}
+
+// The tests' own pictures, two pixels per design unit:
+//   fx/stripes.png  480 x 320, red below x 150, green to 330, blue beyond
+//   fx/halves.png   100 x 10, red left half, blue right half
+//   fx/solid.png    10 x 10, yellow
+//   fx/broken.png   a PNG header and nothing decodable after it
+//   a/same.png 10 x 10, b/same.png 30 x 30, b/only-b.png
+std::string pictureRoot() {
+    static const std::string root = [] {
+        using testing_support::writeBandPicture;
+        const std::string dir = testing_support::scratchFolder("pictures");
+        for (const char* sub : {"fx", "a", "b"}) std::system(("mkdir -p '" + dir + "/" + sub + "'").c_str());
+        writeBandPicture(dir + "/fx/stripes.png", {480, 320}, 2,
+                         {{0, kRed}, {150, kGreen}, {330, kBlue}});
+        writeBandPicture(dir + "/fx/halves.png", {100, 10}, 2, {{0, kRed}, {50, kBlue}});
+        writeBandPicture(dir + "/fx/solid.png", {10, 10}, 2, {{0, kYellow}});
+        writeBandPicture(dir + "/a/same.png", {10, 10}, 2, {{0, kRed}});
+        writeBandPicture(dir + "/b/same.png", {30, 30}, 2, {{0, kBlue}});
+        writeBandPicture(dir + "/b/only-b.png", {10, 10}, 2, {{0, kBlue}});
+        // A real header (so it has a size) followed by garbage.
+        std::ifstream in(dir + "/fx/solid.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream out(dir + "/fx/broken.png", std::ios::binary);
+        out << bytes.substr(0, 33) << std::string(64, '\x5a');
+        return dir;
+    }();
+    return root;
+}
+
+void useTestPictures(std::vector<std::string> folders = {"fx"}) {
+    auto& resources = Resources::instance();
+    resources.clear();
+    resources.setRootDirectory(pictureRoot());
+    resources.setSearchPaths(std::move(folders));
+    Director::instance().setContentScaleFactor(2);
+}
+
+Sprite* addSprite(Node* parent, const std::string& picture, Vec2 at) {
+    auto* sprite = parent->addChild(Sprite::create(picture));
+    sprite->setPosition(at);
+    return sprite;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void start(Size frame) {
+        testing_support::setUpGame(frame);
+        useTestPictures();
+        scene = Scene::create();
+    }
+    void SetUp() override { start({960, 640}); }
+    void TearDown() override { testing_support::tearDownGame(); }
+
+    std::unique_ptr<Scene> scene;
+};
+
+}  // namespace
+
+TEST(PictureSizeTest, ContentSizeIsTheSameInEveryResourceFolder) {
+    struct Case {
+        Size frame;
+        const char* folder;
+    };
+    for (const Case& c : {Case{{480, 320}, "sd"}, Case{{1280, 720}, "hd1"}, Case{{2048, 1536}, "hd2"}}) {
+        SCOPED_TRACE(c.folder);
+        testing_support::setUpGame(c.frame);
+        struct Expected {
+            const char* name;
+            Size size;
+        };
+        for (const Expected& e : {Expected{"monster-1.png", {50, 50}}, Expected{"pBackground.png", {480, 320}}}) {
+            SCOPED_TRACE(e.name);
+            EXPECT_NE(Resources::instance().fullPath(e.name).find(std::string("/") + c.folder + "/"),
+                      std::string::npos);
+            const Size size = Sprite::create(e.name)->contentSize();
+            EXPECT_NEAR(size.width, e.size.width, 0.01);
+            EXPECT_NEAR(size.height, e.size.height, 0.01);
+        }
+        testing_support::tearDownGame();
+    }
+}
+
+TEST_F(RenderTest, FirstFolderOfTheSearchListWinsAndPixelsWaitForDrawing) {
+    useTestPictures({"a", "b"});
+    auto& resources = Resources::instance();
+    Picture* same = resources.picture("same.png");
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->pixelWidth, 20);
+    EXPECT_EQ(same->surface, nullptr) << "only the header is read for the size";
+    ASSERT_NE(resources.surface(*same), nullptr);
+    EXPECT_EQ(same->surface->w, 20);
+    EXPECT_NE(resources.picture("only-b.png"), nullptr);
+
+    useTestPictures({"b", "a"});
+    EXPECT_EQ(Sprite::create("same.png")->contentSize(), (Size{30, 30}));
+}
+
+TEST_F(RenderTest, MissingOrBrokenPictureIsSaidOnceAndDrawsNothing) {
+    ::testing::internal::CaptureStderr();
+    auto* missing = addSprite(scene.get(), "nope.png", {240, 160});
+    addSprite(scene.get(), "nope.png", {100, 100});
+    EXPECT_EQ(missing->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(Resources::instance().contentSizeOf("nope.png"), (Size{0, 0}));
+    EXPECT_EQ(Resources::instance().picture("nope.png"), nullptr);
+    EXPECT_EQ(ProgressBar::create(Sprite::create("nope.png")), nullptr);
+
+    // The header gives the size; the pixels fail when first drawn.
+    auto* broken = addSprite(scene.get(), "broken.png", {240, 160});
+    EXPECT_EQ(broken->contentSize(), (Size{10, 10}));
+    PixelShot first(scene.get(), "broken-1");
+    PixelShot second(scene.get(), "broken-2");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(second.inkBounds()[0], -1) << "nothing drawn";
+    std::istringstream lines(err);
+    std::vector<std::string> said;
+    // The PNG decoder may add lines of its own.
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("huemunch:", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), 2u) << err;
+    EXPECT_EQ(said[0], "huemunch: missing picture nope.png");
+    EXPECT_NE(said[1].find("broken.png"), std::string::npos);
+}
+
+TEST_F(RenderTest, ScreenshotShowsPicturesAtTheirFramePixels) {
+    // 960 x 640: two pixels per unit, origin (0, 0); y grows upwards.
+    auto* stripes = addSprite(scene.get(), "stripes.png", {240, 160});
+    addSprite(scene.get(), "solid.png", {100, 50});   // frame 190..210 x 530..550
+    addSprite(stripes, "solid.png", {400, 300});       // a child, over its parent
+    auto* hidden = scene->addChild(Node::create());
+    hidden->setVisible(false);
+    addSprite(hidden, "solid.png", {400, 250});        // hidden with its parent
+
+    PixelShot shot(scene.get(), "placement");
+    ASSERT_TRUE(shot.ok());
+    ASSERT_EQ(shot.width(), 960);
+    ASSERT_EQ(shot.height(), 640);
+    struct Probe {
+        int x, y;
+        Rgb colour;
+    };
+    for (const Probe& p : {Probe{200, 540, kYellow}, Probe{186, 540, kRed}, Probe{200, 526, kRed},
+                           Probe{480, 320, kGreen}, Probe{900, 320, kBlue}, Probe{800, 40, kYellow},
+                           Probe{800, 140, kBlue}}) {
+        EXPECT_TRUE(near(shot.at(p.x, p.y), p.colour)) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(RenderTest, TallFrameShowsTheMiddleOfTheDesignArea) {
+    // 720 x 1280: scale 4, visible x from 150 to 330, the green stripe only.
+    start({720, 1280});
+    useTestPictures();
+    addSprite(scene.get(), "stripes.png", {240, 160});
+    addSprite(scene.get(), "solid.png", {240, 160});  // frame 340..380 around the centre
+
+    PixelShot shot(scene.get(), "tall");
+    ASSERT_TRUE(shot.ok());
+    for (int x = 2; x < 720; x += 40) EXPECT_TRUE(near(shot.at(x, 900), kGreen)) << "x " << x;
+    EXPECT_TRUE(near(shot.at(717, 900), kGreen));
+    EXPECT_TRUE(near(shot.at(360, 640), kYellow));
+    EXPECT_TRUE(near(shot.at(343, 640), kYellow));
+    EXPECT_TRUE(near(shot.at(336, 640), kGreen));
+}
+
+TEST_F(RenderTest, NeighbouringPicturesLeaveNoSeam) {
+    // Scale 8/3 with a visible origin of (0, 25): edges fall between pixels.
+    start({1280, 720});
+    useTestPictures();
+    for (int i = 0; i < 4; ++i) addSprite(scene.get(), "solid.png", {100.3f + 10.0f * i, 160});
+    PixelShot shot(scene.get(), "seams");
+    ASSERT_TRUE(shot.ok());
+    const int row = 360;  // y = 160
+    const int left = int(95.3 * 8 / 3) + 1;
+    const int right = int(135.3 * 8 / 3) - 1;
+    for (int x = left; x <= right; ++x) EXPECT_TRUE(near(shot.at(x, row), kYellow)) << "x " << x;
+}
+
+TEST_F(RenderTest, ProgressBarShowsThePartGivenByThePercentage) {
+    // halves.png centred at (240, 160): frame 380..580, quarters 50 px wide.
+    // Sampled in the top and the bottom quarter of its height.
+    using Quarters = std::array<Rgb, 4>;
+    const Quarters none{kBlack, kBlack, kBlack, kBlack};
+    const Quarters whole{kRed, kRed, kBlue, kBlue};
+    struct Case {
+        float percentage;
+        Vec2 midpoint;
+        Vec2 rate;
+        Quarters top;
+        Quarters bottom;
+    };
+    const Case cases[] = {
+        {100, {0, 0}, {1, 0}, whole, whole},
+        {50, {0, 0}, {1, 0}, {kRed, kRed, kBlack, kBlack}, {kRed, kRed, kBlack, kBlack}},
+        {0, {0, 0}, {1, 0}, none, none},
+        {25, {1, 0}, {1, 0}, {kBlack, kBlack, kBlack, kBlue}, {kBlack, kBlack, kBlack, kBlue}},
+        {50, {0.5f, 0}, {1, 0}, {kBlack, kRed, kBlue, kBlack}, {kBlack, kRed, kBlue, kBlack}},
+        {50, {0, 0}, {0, 1}, none, whole},  // upwards from the bottom edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.percentage << "% from (" << c.midpoint.x << ","
+                                          << c.midpoint.y << ") along (" << c.rate.x << ","
+                                          << c.rate.y << ")");
+        auto frame = Scene::create();
+        auto bar = ProgressBar::create(Sprite::create("halves.png"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->contentSize(), (Size{100, 10}));
+        bar->setType(ProgressBar::Type::Bar);
+        bar->setMidpoint(c.midpoint);
+        bar->setBarChangeRate(c.rate);
+        bar->setPercentage(c.percentage);
+        bar->setPosition(240, 160);
+        frame->addChild(std::move(bar));
+        PixelShot shot(frame.get(), "bar");
+        ASSERT_TRUE(shot.ok());
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_TRUE(near(shot.at(405 + 50 * q, 313), c.top[q])) << "quarter " << q << " top";
+            EXPECT_TRUE(near(shot.at(405 + 50 * q, 327), c.bottom[q])) << "quarter " << q << " bottom";
+        }
+    }
+}
