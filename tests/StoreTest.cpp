@@ -1,0 +1,334 @@
+#include "engine/Store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using engine::Store;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// A connection of our own, to look at the file behind the store's back.
+class Raw {
+public:
+    explicit Raw(const fs::path& p) { EXPECT_EQ(sqlite3_open(p.c_str(), &db_), SQLITE_OK); }
+    ~Raw() { sqlite3_close(db_); }
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+    std::string text(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string out = "<none>";
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    // The value stored under exactly this key, looked up with a bound key.
+    std::string valueOf(const std::string& key) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT value FROM store WHERE key = ?", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        std::string out = "<none>";
+        if (sqlite3_step(stmt) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "huemunch-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "store.sqlite3";
+    }
+    void TearDown() override {
+        store().close();
+        fs::remove_all(dir);
+    }
+    static Store& store() { return Store::instance(); }
+
+    // Opens the store and returns what it said on stderr.
+    std::string openSaying(bool expectedResult = true) {
+        testing::internal::CaptureStderr();
+        const bool result = store().open(file);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, expectedResult) << said;
+        return said;
+    }
+    std::vector<fs::path> movedAside() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const auto name = entry.path().filename().string();
+            if (name.find(".corrupt-") != std::string::npos && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos)
+                out.push_back(entry.path());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir;
+    fs::path file;
+};
+
+TEST_F(StoreTest, MissingKeysReadTheirDefaultAndSetsSurviveReopening) {
+    EXPECT_EQ(openSaying(), "");
+    EXPECT_FALSE(store().inMemory());
+    EXPECT_EQ(store().path(), file.string());
+    EXPECT_EQ(store().getInteger("high_score"), 0);
+    EXPECT_EQ(store().getInteger("high_score", 7), 7);
+
+    store().setInteger("high_score", 5);
+    store().setInteger("high_score", 9);
+    store().setInteger("level_explored", -3);
+    store().close();
+    EXPECT_FALSE(store().isOpen());
+
+    EXPECT_EQ(openSaying(), "");
+    EXPECT_EQ(store().getInteger("high_score"), 9);
+    EXPECT_EQ(store().getInteger("level_explored", 4), -3);
+    EXPECT_EQ(Raw(file).text("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(StoreTest, MemoryStoreOnRequestIsNoFallback) {
+    for (const char* name : {"", ":memory:"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store().open(name));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(store().inMemory());
+        store().setInteger("k", 3);
+        EXPECT_EQ(store().getInteger("k"), 3);
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(StoreTest, NothingOpenUsesTheFileInTheUsersDataFolder) {
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    const fs::path expected = dir / "huemunch" / "store.sqlite3";
+    EXPECT_EQ(Store::defaultPath(), expected.string());
+
+    store().setInteger("casual_high_score", 12);
+    EXPECT_EQ(store().path(), expected.string());
+    store().close();
+    EXPECT_EQ(Raw(expected).valueOf("casual_high_score"), "12");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(StoreTest, FileThatIsNotADatabaseIsMovedAsideWithItsWalAndShm) {
+    // Twice, to see that a second damaged file never takes the first one's name.
+    std::vector<std::string> garbage = {std::string(300, '\x5a'), "not a database at all\n"};
+    for (size_t round = 0; round < garbage.size(); ++round) {
+        store().close();
+        writeFile(file, garbage[round]);
+        writeFile(file.string() + "-wal", "wal " + garbage[round]);
+        writeFile(file.string() + "-shm", "shm " + garbage[round]);
+
+        const auto said = lines(openSaying());
+        ASSERT_EQ(said.size(), 1u);
+        const auto moved = movedAside();
+        ASSERT_EQ(moved.size(), round + 1);
+        const fs::path dest = moved.back();  // later names sort after earlier ones
+        EXPECT_EQ(readFile(dest), garbage[round]);
+        EXPECT_EQ(readFile(dest.string() + "-wal"), "wal " + garbage[round]);
+        // SQLite rebuilds the -shm index as it likes; it only has to travel along.
+        EXPECT_TRUE(fs::exists(dest.string() + "-shm"));
+        EXPECT_NE(said[0].find("huemunch: store: "), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("to " + dest.string()), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("to " + dest.string() + "-wal"), std::string::npos) << said[0];
+        EXPECT_TRUE(std::regex_search(dest.filename().string(),
+                                      std::regex(R"(^store\.sqlite3\.corrupt-\d{8}-\d{6}(-\d+)?$)")))
+            << dest;
+
+        EXPECT_FALSE(store().inMemory());
+        EXPECT_EQ(store().getInteger("high_score"), 0);
+        store().setInteger("high_score", 40 + static_cast<int>(round));
+        store().close();
+        EXPECT_EQ(openSaying(), "");
+        EXPECT_EQ(store().getInteger("high_score"), 40 + static_cast<int>(round));
+    }
+    EXPECT_EQ(readFile(movedAside()[0]), garbage[0]);
+}
+
+TEST_F(StoreTest, TruncatedDatabaseIsMovedAsideAndAFreshStoreStarts) {
+    ASSERT_TRUE(store().open(file));
+    for (int i = 0; i < 3000; ++i) store().setInteger("a fairly long key to fill some pages " + std::to_string(i), i);
+    store().close();  // checkpoints: everything is in the main file now
+    ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+    const auto size = fs::file_size(file);
+    fs::resize_file(file, size / 2 + 100);
+
+    const auto said = lines(openSaying());
+    ASSERT_EQ(said.size(), 1u);
+    ASSERT_EQ(movedAside().size(), 1u);
+    const fs::path dest = movedAside()[0];
+    EXPECT_EQ(fs::file_size(dest), size / 2 + 100);
+    EXPECT_NE(said[0].find(file.string() + " is damaged"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("to " + dest.string()), std::string::npos) << said[0];
+
+    EXPECT_FALSE(store().inMemory());
+    store().setInteger("level_explored", 20);
+    EXPECT_EQ(store().getInteger("level_explored"), 20);
+    store().close();
+    EXPECT_EQ(Raw(file).text("PRAGMA quick_check"), "ok");
+    EXPECT_EQ(Raw(file).valueOf("level_explored"), "20");
+}
+
+TEST_F(StoreTest, DamageFoundAfterOpeningIsMovedAsideToo) {
+    ASSERT_TRUE(store().open(file));
+    store().setInteger("high_score", 8);
+    // Points the table at a page that does not exist, as a damaged file would.
+    {
+        Raw raw(file);
+        const int version = std::stoi(raw.text("PRAGMA schema_version"));
+        raw.exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=9999 WHERE name='store'; "
+                 "PRAGMA schema_version=" + std::to_string(version + 1));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store().getInteger("high_score", -1), -1);
+    const auto said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(movedAside().size(), 1u) << said;
+    EXPECT_NE(said.find("to " + movedAside()[0].string()), std::string::npos) << said;
+
+    EXPECT_FALSE(store().inMemory());
+    store().setInteger("high_score", 9);
+    store().close();
+    EXPECT_EQ(Raw(file).valueOf("high_score"), "9");
+}
+
+TEST_F(StoreTest, FolderThatCantBeWrittenFallsBackToMemoryWithOneMessage) {
+    // A regular file where the folder should be: not even root can create in it.
+    writeFile(dir / "notAFolder", "x");
+    file = dir / "notAFolder" / "store.sqlite3";
+
+    const auto said = lines(openSaying(false));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("huemunch: store: "), std::string::npos);
+    EXPECT_NE(said[0].find(file.string()), std::string::npos);
+    EXPECT_NE(said[0].find("memory"), std::string::npos);
+    EXPECT_TRUE(store().inMemory());
+
+    testing::internal::CaptureStderr();
+    store().setInteger("classic_high_score", 3);
+    store().setInteger("classic_high_score", 4);
+    EXPECT_EQ(store().getInteger("classic_high_score"), 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(StoreTest, ValuesOutsideIntRangeAreClamped) {
+    ASSERT_TRUE(store().open(file));
+    store().close();
+    {
+        Raw raw(file);
+        raw.exec(
+            "INSERT INTO store VALUES('big', 1000000000000), ('small', -1000000000000), "
+            "('huge', 9.9e300), ('edge', 2147483647)");
+    }
+    ASSERT_TRUE(store().open(file));
+    EXPECT_EQ(store().getInteger("big"), INT_MAX);
+    EXPECT_EQ(store().getInteger("small"), INT_MIN);
+    EXPECT_EQ(store().getInteger("huge"), INT_MAX);
+    EXPECT_EQ(store().getInteger("edge"), INT_MAX);
+}
+
+TEST_F(StoreTest, KeysAreStoredAsPlainText) {
+    const std::vector<std::string> keys = {
+        "it's",   "it''s", "\"high_score\"", "x'); DROP TABLE store; --", "a\" OR \"1\"=\"1", "%_*",
+        "ünï ✓",  "",      std::string("nul\0inside", 10),
+    };
+    ASSERT_TRUE(store().open(file));
+    for (size_t i = 0; i < keys.size(); ++i) store().setInteger(keys[i], static_cast<int>(i) + 100);
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store().getInteger(keys[i]), static_cast<int>(i) + 100) << i;
+    EXPECT_EQ(store().getInteger("high_score"), 0);
+    store().close();
+
+    Raw raw(file);
+    EXPECT_EQ(raw.text("SELECT count(*) FROM store"), std::to_string(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(raw.valueOf(keys[i]), std::to_string(i + 100)) << i;
+}
+
+TEST_F(StoreTest, WriterKilledMidStreamLosesNoCompletedSet) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (!store().open(file)) _exit(3);
+        for (int i = 0; i < 1000000; ++i) {
+            store().setInteger("key " + std::to_string(i), i);
+            if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(4);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    int last = -1;
+    for (int done; read(pipeFds[0], &done, sizeof done) == sizeof done;) {
+        last = done;
+        if (done == 300) kill(child, SIGKILL);
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    ASSERT_GE(last, 300);
+
+    EXPECT_EQ(openSaying(), "");
+    int lost = 0;
+    for (int i = 0; i <= last; ++i) lost += store().getInteger("key " + std::to_string(i), -1) != i;
+    EXPECT_EQ(lost, 0) << "of " << last + 1 << " completed sets";
+}
+
+}  // namespace
