@@ -1,0 +1,410 @@
+// The main menu, mode selection and the two pickers: where the buttons sit,
+// where each leads, and what reaches the advertisement bridge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AdmobHelper.h"
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "app/StoredKeys.h"
+#include "engine/HostBridge.h"
+#include "engine/ImageButton.h"
+#include "engine/KeyCode.h"
+#include "engine/Menu.h"
+#include "engine/Process.h"
+#include "engine/Resources.h"
+#include "engine/Sprite.h"
+#include "engine/Store.h"
+#include "play/CasualPlay.h"
+#include "screens/FirstScreen.h"
+#include "screens/GameOverPanel.h"
+#include "screens/LeaderBoardMainPlay.h"
+#include "screens/LevelScene.h"
+#include "screens/MainMenuScene.h"
+#include "screens/MainPlayScene.h"
+#include "screens/ScoresMainPlay.h"
+#include "support/GameFixture.h"
+#include "support/PixelShot.h"
+
+using namespace testing_support;
+
+namespace {
+
+const float columnX = static_cast<float>(480 / 1.8);
+
+template <class T>
+std::vector<T*> nodesOf() {
+    std::vector<T*> out;
+    for (auto* node : allNodes())
+        if (auto* t = dynamic_cast<T*>(node)) out.push_back(t);
+    return out;
+}
+
+engine::ImageButton* button(const std::string& picture) {
+    for (auto* b : nodesOf<engine::ImageButton>())
+        if (b->normalPicture() == picture) return b;
+    return nullptr;
+}
+
+void tapButton(const std::string& picture) {
+    auto* b = button(picture);
+    ASSERT_NE(b, nullptr) << picture;
+    const engine::Vec2 at = b->worldPosition();
+    tap(at.x, at.y);
+}
+
+// The layer's own children, in drawing order, by kind.
+std::vector<engine::NodeKind> layerKinds(engine::Node* layer) {
+    std::vector<engine::NodeKind> kinds;
+    for (auto* child : layer->children()) kinds.push_back(child->kind());
+    return kinds;
+}
+
+using SceneFactory = std::function<std::unique_ptr<engine::Scene>()>;
+
+// A stand-in for the Java side: a VM whose host activity has showAd and
+// hideAd and counts how often each is called, so that what the screens ask
+// of the host shows without a real VM. Only what the bridge uses is there.
+class FakeHost {
+public:
+    FakeHost() {
+        current = this;
+        invoke_.GetEnv = [](JavaVM*, void** env, jint) -> jint {
+            *env = &current->env_;
+            return JNI_OK;
+        };
+        native_.FindClass = [](JNIEnv*, const char* name) -> jclass {
+            return std::string(name) == AdmobHelper::AppActivityClassName ? activity() : nullptr;
+        };
+        native_.GetStaticMethodID = [](JNIEnv*, jclass, const char* name,
+                                       const char* signature) -> jmethodID {
+            if (std::string(signature) != "()V") return nullptr;
+            if (std::string(name) == "showAd") return reinterpret_cast<jmethodID>(&showId);
+            if (std::string(name) == "hideAd") return reinterpret_cast<jmethodID>(&hideId);
+            return nullptr;
+        };
+        native_.CallStaticVoidMethodV = [](JNIEnv*, jclass, jmethodID method, va_list) {
+            if (method == reinterpret_cast<jmethodID>(&showId)) ++current->showCalls;
+            if (method == reinterpret_cast<jmethodID>(&hideId)) ++current->hideCalls;
+        };
+        native_.ExceptionCheck = [](JNIEnv*) -> jboolean { return JNI_FALSE; };
+        native_.ExceptionClear = [](JNIEnv*) {};
+        native_.ExceptionDescribe = [](JNIEnv*) {};
+        native_.DeleteLocalRef = [](JNIEnv*, jobject) {};
+        vm_.functions = &invoke_;
+        env_.functions = &native_;
+        engine::HostBridge::setJavaVM(&vm_);
+    }
+    ~FakeHost() {
+        engine::HostBridge::setJavaVM(nullptr);
+        current = nullptr;
+    }
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    int showCalls = 0;
+    int hideCalls = 0;
+
+private:
+    static jclass activity() {
+        static char cls;
+        return reinterpret_cast<jclass>(&cls);
+    }
+    static inline char showId = 0;
+    static inline char hideId = 0;
+    static inline FakeHost* current = nullptr;
+
+    JNIInvokeInterface_ invoke_{};
+    JNINativeInterface_ native_{};
+    JavaVM vm_{};
+    JNIEnv env_{};
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- main menu
+
+class MainMenuTest : public GameTest {
+protected:
+    void TearDown() override {
+        AdmobHelper::isAdShowing = true;  // as at start, for the next test
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(MainMenuTest, PlayAndScoresStackInTheColumnOverTheBackground) {
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    auto* layer = screen<MainMenuScene>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isKeyboardEnabled());
+    EXPECT_EQ(layerKinds(layer),
+              (std::vector<engine::NodeKind>{engine::NodeKind::Sprite, engine::NodeKind::Menu}));
+
+    auto* background = dynamic_cast<engine::Sprite*>(layer->children()[0]);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->picture(), "pBackground.png");
+    EXPECT_EQ(background->worldPosition(), (engine::Vec2{240, 160}));
+
+    auto* play = button("play.png");
+    auto* scores = button("scores.png");
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(scores, nullptr);
+    ASSERT_FLOAT_EQ(play->contentSize().height, 50);
+    EXPECT_EQ(play->worldPosition(), (engine::Vec2{columnX, 125}));
+    EXPECT_EQ(scores->worldPosition(), (engine::Vec2{columnX, 75}));
+    EXPECT_EQ(play->selectedPicture(), "play.png");
+    EXPECT_EQ(scores->selectedPicture(), "scores.png");
+    // The leaderboard has no service behind it and is not shown.
+    EXPECT_EQ(button("Leaderboard.png"), nullptr);
+    EXPECT_EQ(nodesOf<engine::ImageButton>().size(), 2u);
+}
+
+TEST_F(MainMenuTest, ButtonsOpenModeSelectionAndTheScorePicker) {
+    struct Case {
+        const char* picture;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"play.png", [] { return screen<MainPlayScene>() != nullptr; }},
+        {"scores.png", [] { return screen<ScoresMainPlay>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        runScene(MainMenuScene::createScene());
+        steps(1);
+        tapButton(c.picture);
+        EXPECT_TRUE(c.opened());
+        EXPECT_EQ(GameState::getInstance()->getMode(), GameMode::None);
+    }
+}
+
+TEST_F(MainMenuTest, LeaderboardHandlerOpensTheLeaderboardPicker) {
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    screen<MainMenuScene>()->leaderboardBtnCallback(nullptr);
+    steps(1);
+    EXPECT_NE(screen<LeaderBoardMainPlay>(), nullptr);
+}
+
+TEST_F(MainMenuTest, EveryTouchBesideTheButtonsAsksForAnAdvertOnce) {
+    FakeHost host;
+    AdmobHelper::isAdShowing = false;
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    tap(40, 280);
+    EXPECT_EQ(host.showCalls, 1);
+    EXPECT_TRUE(AdmobHelper::isAdShowing);
+    tap(460, 10);  // the host is asked again, whatever it showed before
+    tap(267, 160);  // just above play
+    EXPECT_EQ(host.showCalls, 3);
+    EXPECT_EQ(host.hideCalls, 0);
+    EXPECT_NE(screen<MainMenuScene>(), nullptr);
+}
+
+TEST_F(MainMenuTest, TouchOnAButtonNeverAsksForAnAdvert) {
+    for (const char* picture : {"play.png", "scores.png"}) {
+        SCOPED_TRACE(picture);
+        FakeHost host;
+        runScene(MainMenuScene::createScene());
+        steps(1);
+        tapButton(picture);
+        EXPECT_EQ(screen<MainMenuScene>(), nullptr);
+        EXPECT_EQ(host.showCalls, 0);
+    }
+}
+
+TEST_F(MainMenuTest, TouchDraggedFromTheBackgroundOntoAButtonPressesNothing) {
+    FakeHost host;
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    const engine::Vec2 play = button("play.png")->worldPosition();
+    touchDown(40, 280);
+    steps(1);
+    touchMove(play.x, play.y);
+    steps(1);
+    EXPECT_FALSE(button("play.png")->isSelected());
+    touchUp(play.x, play.y);
+    steps(2);
+    EXPECT_NE(screen<MainMenuScene>(), nullptr);
+    EXPECT_EQ(host.showCalls, 1);  // when it began, not when it moved or ended
+}
+
+TEST_F(MainMenuTest, WithoutAJavaSideATouchBesideTheButtonsIsHarmless) {
+    AdmobHelper::isAdShowing = false;
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    tap(40, 280);
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+    EXPECT_NE(screen<MainMenuScene>(), nullptr);
+}
+
+TEST_F(MainMenuTest, BackHidesTheAdvertAndEndsTheProcess) {
+    FakeHost host;
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    engine::Director::instance().queueKey(engine::KeyCode::Back);
+    try {
+        steps(1);
+        ADD_FAILURE() << "the process did not end";
+    } catch (const engine::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+    }
+    EXPECT_EQ(host.hideCalls, 1);
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+}
+
+TEST_F(MainMenuTest, ReturningBuildsAFreshMenuWithTheSameLayout) {
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    auto* first = screen<MainMenuScene>();
+    const engine::Vec2 play = button("play.png")->worldPosition();
+    screen<MainMenuScene>()->scoreBtnCallback(nullptr);
+    steps(1);
+    tapButton("classic.png");  // the score panel of Classic
+    ASSERT_NE(screen<GameOverPanel>(), nullptr);
+    tapButton("Mainmenu.png");
+    ASSERT_NE(screen<MainMenuScene>(), nullptr);
+    EXPECT_NE(screen<MainMenuScene>(), first);
+    EXPECT_EQ(button("play.png")->worldPosition(), play);
+}
+
+// ------------------------------------------------- pictures of chosen heights
+
+// A resource folder whose button pictures have the given heights (and the
+// build's pictures for everything else), so that a layout that takes one
+// button's height for another's shows.
+class ChosenHeightsTest : public ::testing::Test {
+protected:
+    void SetUp() override { setUpGame({480, 320}); }
+    void TearDown() override { tearDownGame(); }
+
+    void usePictures(const std::vector<std::pair<std::string, float>>& heights) {
+        namespace fs = std::filesystem;
+        const fs::path root = scratchFolder("screen-heights");
+        fs::remove_all(root / "custom");
+        fs::create_directories(root / "custom");
+        if (!fs::exists(root / "sd", ec_))
+            fs::create_directory_symlink(fs::path(HUEMUNCH_BUILD_RESOURCES) / "sd", root / "sd");
+        for (const auto& [name, h] : heights)
+            writeBandPicture((root / "custom" / name).string(), {140, h}, 1.5f,
+                             {{0, {200, 80, 40}}});
+        auto& resources = engine::Resources::instance();
+        resources.clear();
+        resources.setRootDirectory(root.string());
+        resources.setSearchPaths({"custom", "sd"});
+    }
+
+    std::error_code ec_;
+};
+
+TEST_F(ChosenHeightsTest, MainMenuRowsFollowThePlayPictureOnly) {
+    usePictures({{"play.png", 50}, {"scores.png", 70}});
+    runScene(MainMenuScene::createScene());
+    steps(1);
+    ASSERT_FLOAT_EQ(button("scores.png")->contentSize().height, 70);
+    EXPECT_EQ(button("play.png")->worldPosition(), (engine::Vec2{columnX, 125}));
+    EXPECT_EQ(button("scores.png")->worldPosition(), (engine::Vec2{columnX, 75}));
+}
+
+TEST_F(ChosenHeightsTest, ModeColumnsUseEachButtonsOwnHeight) {
+    usePictures({{"Quickrun.png", 60}, {"classic.png", 50}, {"casual.png", 40}});
+    const std::pair<const char*, SceneFactory> screens[] = {
+        {"mode selection", &MainPlayScene::createScene},
+        {"score picker", &ScoresMainPlay::createScene},
+        {"leaderboard picker", &LeaderBoardMainPlay::createScene},
+    };
+    for (const auto& [name, factory] : screens) {
+        SCOPED_TRACE(name);
+        runScene(factory());
+        steps(1);
+        auto* layer = engine::Director::instance().runningScene()->children().at(0);
+        EXPECT_EQ(layerKinds(layer), (std::vector<engine::NodeKind>{engine::NodeKind::Sprite,
+                                                                     engine::NodeKind::Menu}));
+        auto* menu = layer->children().at(1);
+        std::vector<std::string> order;
+        for (auto* child : menu->children())
+            order.push_back(static_cast<engine::ImageButton*>(child)->normalPicture());
+        EXPECT_EQ(order, (std::vector<std::string>{"Quickrun.png", "classic.png", "casual.png"}));
+        EXPECT_EQ(button("Quickrun.png")->worldPosition(), (engine::Vec2{columnX, 150}));
+        EXPECT_EQ(button("classic.png")->worldPosition(), (engine::Vec2{columnX, 75}));
+        EXPECT_EQ(button("casual.png")->worldPosition(), (engine::Vec2{columnX, 20}));
+    }
+}
+
+// ----------------------------------------------------------- mode selection
+
+class ModeSelectionTest : public GameTest {};
+
+TEST_F(ModeSelectionTest, EachButtonStoresItsModeAndOpensWhereThatModeBegins) {
+    struct Case {
+        const char* picture;
+        int mode;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"Quickrun.png", GameMode::QuickRun, [] { return screen<LevelScene>() != nullptr; }},
+        {"classic.png", GameMode::Classic, [] { return screen<FirstScreen>() != nullptr; }},
+        // Casual skips the instructions.
+        {"casual.png", GameMode::Casual, [] { return screen<CasualPlay>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        for (int before : {GameMode::None, GameMode::QuickRun, GameMode::Casual}) {
+            GameState::getInstance()->setMode(before);
+            runScene(MainPlayScene::createScene());
+            steps(1);
+            tapButton(c.picture);
+            EXPECT_TRUE(c.opened());
+            EXPECT_EQ(GameState::getInstance()->getMode(), c.mode);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ pickers
+
+class PickersTest : public GameTest {};
+
+TEST_F(PickersTest, ScorePickerOpensThePanelOfTheChosenModeAndTouchesNothingElse) {
+    auto& store = engine::Store::instance();
+    store.setInteger(StoredKeys::HighScore, 31);
+    store.setInteger(StoredKeys::ClassicHighScore, 32);
+    store.setInteger(StoredKeys::LevelExplored, 5);
+    const std::pair<const char*, int> cases[] = {
+        {"Quickrun.png", GameMode::QuickRun},
+        {"classic.png", GameMode::Classic},
+        {"casual.png", GameMode::Casual},
+    };
+    for (const auto& [picture, mode] : cases) {
+        SCOPED_TRACE(picture);
+        GameState::getInstance()->setMode(GameMode::QuickRun);  // the last game played
+        GameState::getInstance()->setLevel(9);
+        runScene(ScoresMainPlay::createScene());
+        steps(1);
+        tapButton(picture);
+        EXPECT_NE(screen<GameOverPanel>(), nullptr);
+        EXPECT_EQ(GameState::getInstance()->getMode(), mode);
+        EXPECT_EQ(GameState::getInstance()->getLevel(), 9);
+        EXPECT_EQ(store.getInteger(StoredKeys::HighScore), 31);
+        EXPECT_EQ(store.getInteger(StoredKeys::ClassicHighScore), 32);
+        EXPECT_EQ(store.getInteger(StoredKeys::CasualHighScore), 0);
+        EXPECT_EQ(store.getInteger(StoredKeys::LevelExplored), 5);
+    }
+}
+
+TEST_F(PickersTest, LeaderboardPickerButtonsLeaveEverythingAsItIs) {
+    GameState::getInstance()->setMode(GameMode::Classic);
+    runScene(LeaderBoardMainPlay::createScene());
+    steps(1);
+    auto* picker = screen<LeaderBoardMainPlay>();
+    for (const char* picture : {"Quickrun.png", "classic.png", "casual.png"}) {
+        SCOPED_TRACE(picture);
+        tapButton(picture);
+        EXPECT_EQ(screen<LeaderBoardMainPlay>(), picker);
+        EXPECT_EQ(GameState::getInstance()->getMode(), GameMode::Classic);
+    }
+}
