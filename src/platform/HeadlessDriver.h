@@ -30,6 +30,6 @@ private:
     void writeScreenshot(const std::string& name);
 
     Options options_;
-    std::FILE* snapshots_ = nullptr;
+    std::FILE* snapshots_ = stderr;
     bool ownsSnapshots_ = false;
 };

@@ -1,0 +1,234 @@
+// Going to the background and back, the advertisement bridge and the Back-key
+// rule. A small stand-in for the Java host records which host methods the game
+// reaches, so the tests see hideAd without a real VM.
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AdmobHelper.h"
+#include "app/BackKey.h"
+#include "app/GameApp.h"
+#include "app/GameState.h"
+#include "engine/Director.h"
+#include "engine/HostBridge.h"
+#include "engine/KeyCode.h"
+#include "engine/Process.h"
+#include "play/GamePlayScene.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+using engine::Director;
+
+// The host activity as far as the game can see it: a class with static
+// methods, some of which may be missing or throw.
+struct FakeHost {
+    std::vector<std::string> methods{"showAd", "hideAd"};
+    std::string throwing;  // a method that raises a Java exception
+    std::vector<std::string> calls;
+    bool pending = false;
+    int described = 0;
+    int liveClassRefs = 0;
+
+    JNINativeInterface_ functions{};
+    JNIInvokeInterface_ invoke{};
+    JNIEnv env{};
+    JavaVM vm{};
+    std::vector<std::string> ids;  // jmethodID = index + 1
+};
+
+FakeHost* host = nullptr;
+char classToken;
+
+jint getEnv(JavaVM*, void** out, jint) {
+    *out = &host->env;
+    return JNI_OK;
+}
+jclass findClass(JNIEnv*, const char* name) {
+    if (std::strcmp(name, AdmobHelper::AppActivityClassName) != 0) {
+        host->pending = true;  // NoClassDefFoundError
+        return nullptr;
+    }
+    ++host->liveClassRefs;
+    return reinterpret_cast<jclass>(&classToken);
+}
+jmethodID getStaticMethodId(JNIEnv*, jclass, const char* name, const char* signature) {
+    for (const auto& m : host->methods) {
+        if (m == name && std::strcmp(signature, "()V") == 0) {
+            host->ids.push_back(name);
+            return reinterpret_cast<jmethodID>(host->ids.size());
+        }
+    }
+    host->pending = true;  // NoSuchMethodError
+    return nullptr;
+}
+void callStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list) {
+    const std::string& name = host->ids.at(reinterpret_cast<std::size_t>(id) - 1);
+    host->calls.push_back(name);
+    if (name == host->throwing) host->pending = true;
+}
+jboolean exceptionCheck(JNIEnv*) { return host->pending ? JNI_TRUE : JNI_FALSE; }
+void exceptionClear(JNIEnv*) { host->pending = false; }
+void exceptionDescribe(JNIEnv*) { ++host->described; }
+void deleteLocalRef(JNIEnv*, jobject ref) {
+    if (ref == reinterpret_cast<jobject>(&classToken)) --host->liveClassRefs;
+}
+
+class LifecycleTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        fake.functions.FindClass = findClass;
+        fake.functions.GetStaticMethodID = getStaticMethodId;
+        fake.functions.CallStaticVoidMethodV = callStaticVoidMethodV;
+        fake.functions.ExceptionCheck = exceptionCheck;
+        fake.functions.ExceptionClear = exceptionClear;
+        fake.functions.ExceptionDescribe = exceptionDescribe;
+        fake.functions.DeleteLocalRef = deleteLocalRef;
+        fake.invoke.GetEnv = getEnv;
+        fake.env.functions = &fake.functions;
+        fake.vm.functions = &fake.invoke;
+        host = &fake;
+        engine::HostBridge::setJavaVM(&fake.vm);
+        engine::setExitHook([this](int status) { exitStatus = status; });
+        AdmobHelper::isAdShowing = true;
+    }
+    void TearDown() override {
+        engine::HostBridge::setJavaVM(nullptr);
+        host = nullptr;
+        AdmobHelper::isAdShowing = true;
+        GameTest::TearDown();
+    }
+
+    FakeHost fake;
+    std::optional<int> exitStatus;
+    GameApp app;
+};
+
+// --- background and foreground -------------------------------------------------
+
+TEST_F(LifecycleTest, BackgroundStopsAndPausesAndForegroundResumesRunningGame) {
+    auto& director = Director::instance();
+    app.didEnterBackground();
+    EXPECT_FALSE(director.isAnimating());
+    EXPECT_TRUE(director.isPaused());
+
+    app.willEnterForeground();
+    EXPECT_TRUE(director.isAnimating());
+    EXPECT_FALSE(director.isPaused());
+}
+
+TEST_F(LifecycleTest, ComingBackKeepsTheLevelCompletePopupPaused) {
+    auto& director = Director::instance();
+    GameState::getInstance()->setLevel(1);
+    testing_support::runScene(GamePlayScene::createScene());
+    testing_support::steps(1);
+    auto* field = testing_support::screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+    field->showPopup();
+    ASSERT_TRUE(director.isPaused());
+
+    app.didEnterBackground();
+    app.willEnterForeground();
+    testing_support::steps(5);
+
+    EXPECT_TRUE(director.isAnimating());
+    EXPECT_TRUE(director.isPaused());
+    EXPECT_NE(field->popup, nullptr);
+
+    // Continue is still what resumes play.
+    field->clickBtnContinue();
+    EXPECT_FALSE(director.isPaused());
+}
+
+TEST_F(LifecycleTest, SecondBackgroundDoesNotTakeItsOwnPauseForTheGames) {
+    app.didEnterBackground();
+    app.didEnterBackground();
+    app.willEnterForeground();
+    EXPECT_FALSE(Director::instance().isPaused());
+
+    // A foreground without a background before it leaves a pause alone.
+    Director::instance().pause();
+    app.willEnterForeground();
+    EXPECT_TRUE(Director::instance().isPaused());
+}
+
+// --- the advertisement bridge ------------------------------------------------------
+
+TEST_F(LifecycleTest, AdCallsReachTheHostAndSetTheFlag) {
+    AdmobHelper::hideAd();
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+    AdmobHelper::showAd();
+    EXPECT_TRUE(AdmobHelper::isAdShowing);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"hideAd", "showAd"}));
+    EXPECT_EQ(fake.liveClassRefs, 0);
+}
+
+TEST_F(LifecycleTest, MissingHostMethodLeavesTheFlag) {
+    fake.methods = {"showAd"};
+    AdmobHelper::hideAd();
+    EXPECT_TRUE(AdmobHelper::isAdShowing);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_FALSE(fake.pending);
+    EXPECT_EQ(fake.liveClassRefs, 0);
+
+    engine::HostBridge::setJavaVM(nullptr);
+    AdmobHelper::isAdShowing = false;
+    AdmobHelper::showAd();
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+}
+
+TEST_F(LifecycleTest, HostMethodThatThrowsIsDescribedAndCleared) {
+    fake.throwing = "hideAd";
+    AdmobHelper::hideAd();
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"hideAd"});
+    EXPECT_FALSE(fake.pending);
+    EXPECT_EQ(fake.described, 1);
+    EXPECT_EQ(fake.liveClassRefs, 0);
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+}
+
+// --- the Back-key rule ----------------------------------------------------------------
+
+class BackKeyTest : public LifecycleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackKeyTest, HidesTheAdEndsAndExitsWithZero) {
+    try {
+        applyBackKeyRule(GetParam());
+        ADD_FAILURE() << "the rule returned";
+    } catch (const engine::ProcessExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"hideAd"});
+    EXPECT_FALSE(AdmobHelper::isAdShowing);
+    EXPECT_TRUE(Director::instance().isEnding());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BackKeyTest,
+                         ::testing::Values(engine::KeyCode::Back, engine::KeyCode::Backspace));
+
+TEST_F(LifecycleTest, BackKeyStillExitsWithoutAHost) {
+    engine::HostBridge::setJavaVM(nullptr);
+    EXPECT_THROW(applyBackKeyRule(engine::KeyCode::Back), engine::ProcessExit);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(AdmobHelper::isAdShowing);
+}
+
+TEST_F(LifecycleTest, OtherKeysDoNothing) {
+    for (int key : {engine::KeyCode::Menu, engine::KeyCode::Enter, engine::KeyCode::Up,
+                    engine::KeyCode::Down, engine::KeyCode::Left, engine::KeyCode::Right,
+                    engine::KeyCode::Center, engine::KeyCode::Play, engine::KeyCode::None}) {
+        EXPECT_NO_THROW(applyBackKeyRule(key)) << key;
+    }
+    EXPECT_FALSE(exitStatus.has_value());
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_FALSE(Director::instance().isEnding());
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The headless driver's script: what it accepts, how it reports what it
+// doesn't, and the command line it runs under.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/KeyCode.h"
+#include "platform/CommandLine.h"
+#include "platform/Script.h"
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+TEST(ScriptTest, ReadsEveryCommand) {
+    const Script script = Script::parse(
+        "# a comment line\n"
+        "\n"
+        "wait 0.5\n"
+        "wait 0.01   # rounds to one step\n"
+        "wait 0\n"
+        "frames 7\r\n"
+        "down 1 10 20.5\n"
+        "move 1 -3 4\n"
+        "up 1 5 6\n"
+        "cancel 2 0 0\n"
+        "\ttap  100   200\n"
+        "key back\n"
+        "key backspace\n"
+        "key center\n"
+        "background\n"
+        "foreground\n"
+        "snapshot\n"
+        "screenshot level-3_a.b\n"
+        "autoplay on\n"
+        "autoplay off\n");
+    ASSERT_TRUE(script.ok()) << script.errors().front().describe();
+    const auto& c = script.commands();
+    ASSERT_EQ(c.size(), 18u);
+
+    EXPECT_EQ(c[0].kind, Kind::Steps);
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(c[0].steps, 30u);
+    EXPECT_EQ(c[1].steps, 1u);
+    EXPECT_EQ(c[2].steps, 0u);
+    EXPECT_EQ(c[3].steps, 7u);
+    EXPECT_EQ(c[4].kind, Kind::Down);
+    EXPECT_EQ(c[4].touchId, 1);
+    EXPECT_FLOAT_EQ(c[4].x, 10);
+    EXPECT_FLOAT_EQ(c[4].y, 20.5f);
+    EXPECT_EQ(c[5].kind, Kind::Move);
+    EXPECT_FLOAT_EQ(c[5].x, -3);
+    EXPECT_EQ(c[6].kind, Kind::Up);
+    EXPECT_EQ(c[7].kind, Kind::Cancel);
+    EXPECT_EQ(c[7].touchId, 2);
+    EXPECT_EQ(c[8].kind, Kind::Tap);
+    EXPECT_FLOAT_EQ(c[8].x, 100);
+    EXPECT_FLOAT_EQ(c[8].y, 200);
+    EXPECT_EQ(c[9].keyCode, engine::KeyCode::Back);
+    EXPECT_EQ(c[10].keyCode, engine::KeyCode::Backspace);
+    EXPECT_EQ(c[11].keyCode, engine::KeyCode::Center);
+    EXPECT_EQ(c[12].kind, Kind::Background);
+    EXPECT_EQ(c[13].kind, Kind::Foreground);
+    EXPECT_EQ(c[14].kind, Kind::Snapshot);
+    EXPECT_EQ(c[15].name, "level-3_a.b");
+    EXPECT_TRUE(c[16].on);
+    EXPECT_FALSE(c[17].on);
+    EXPECT_EQ(c[17].line, 20);
+}
+
+TEST(ScriptTest, KeyNamesMapToEngineCodes) {
+    const std::pair<const char*, int> keys[] = {
+        {"back", engine::KeyCode::Back},   {"backspace", engine::KeyCode::Backspace},
+        {"menu", engine::KeyCode::Menu},   {"enter", engine::KeyCode::Enter},
+        {"up", engine::KeyCode::Up},       {"down", engine::KeyCode::Down},
+        {"left", engine::KeyCode::Left},   {"right", engine::KeyCode::Right},
+        {"center", engine::KeyCode::Center}, {"play", engine::KeyCode::Play},
+    };
+    for (const auto& [name, code] : keys) EXPECT_EQ(Script::keyCodeFor(name), code) << name;
+}
+
+struct BadLine {
+    const char* text;
+    int line;
+    const char* says;
+};
+
+class ScriptErrorTest : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScriptErrorTest, ReportsTheLineAndRunsNothing) {
+    const BadLine& c = GetParam();
+    // Good commands before and after: none of them may survive a bad line.
+    const Script script = Script::parse(std::string("snapshot\n# note\nwait 1\n") + c.text +
+                                        "\nsnapshot\n");
+    ASSERT_FALSE(script.ok());
+    EXPECT_TRUE(script.commands().empty());
+    ASSERT_EQ(script.errors().size(), 1u);
+    const ScriptError& e = script.errors().front();
+    EXPECT_EQ(e.line, c.line);
+    EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
+    EXPECT_EQ(e.describe().rfind("script:" + std::to_string(c.line) + ": ", 0), 0u)
+        << e.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptErrorTest,
+    ::testing::Values(
+        BadLine{"jump 3", 4, "unknown command 'jump'"},
+        BadLine{"Snapshot", 4, "unknown command"},
+        BadLine{"wait", 4, "takes 1 argument"},
+        BadLine{"tap 1 2 3", 4, "takes 2 arguments (X Y), got 3"},
+        BadLine{"snapshot now", 4, "takes no arguments"},
+        BadLine{"down 0 1", 4, "takes 3 arguments"},
+        BadLine{"wait -1", 4, "non-negative"},
+        BadLine{"wait 1e3", 4, "non-negative"},
+        BadLine{"wait .5", 4, "non-negative"},
+        BadLine{"wait nan", 4, "non-negative"},
+        BadLine{"wait 99999999999999999999", 4, "too long"},
+        BadLine{"frames 2.5", 4, "whole number"},
+        BadLine{"frames -1", 4, "whole number"},
+        BadLine{"down -1 0 0", 4, "touch ID"},
+        BadLine{"down 0 x 0", 4, "X must be"},
+        BadLine{"tap 10 1,5", 4, "Y must be"},
+        BadLine{"key escape", 4, "unknown key 'escape'"},
+        BadLine{"key BACK", 4, "unknown key"},
+        BadLine{"autoplay yes", 4, "on or off"},
+        BadLine{"screenshot ../up", 4, "screenshot name"},
+        BadLine{"screenshot .hidden", 4, "screenshot name"},
+        BadLine{"screenshot a/b", 4, "screenshot name"},
+        BadLine{"screenshot /tmp/x", 4, "screenshot name"}));
+
+TEST(ScriptTest, ReportsEveryBadLine) {
+    const Script script = Script::parse("wait x\nsnapshot\n\nkey nope\n");
+    ASSERT_EQ(script.errors().size(), 2u);
+    EXPECT_EQ(script.errors()[0].line, 1);
+    EXPECT_EQ(script.errors()[1].line, 4);
+    EXPECT_TRUE(script.commands().empty());
+}
+
+TEST(ScriptTest, UnreadableFileIsAnError) {
+    const Script script = Script::load("/nonexistent/folder/script.txt");
+    ASSERT_FALSE(script.ok());
+    EXPECT_NE(script.errors().front().message.find("can't read"), std::string::npos);
+}
+
+// --- the command line ---------------------------------------------------------------
+
+bool parse(std::vector<const char*> args, Options& options, std::string& error) {
+    args.insert(args.begin(), "huemunch");
+    return CommandLine::parse(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--frame", "720x1280", "--resources", "/r", "--store", "s.db", "--headless",
+                       "--script", "-", "--snapshots", "snap.jsonl", "--screenshots", "shots",
+                       "--scene", "LevelScene", "--mode", "2", "--level", "-3", "--autoplay"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.frame, (engine::Size{720, 1280}));
+    EXPECT_EQ(o.resources, "/r");
+    EXPECT_EQ(o.store, "s.db");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "-");
+    EXPECT_EQ(o.snapshots, "snap.jsonl");
+    EXPECT_EQ(o.screenshots, "shots");
+    EXPECT_EQ(o.scene, "LevelScene");
+    EXPECT_EQ(o.mode, 2);
+    EXPECT_EQ(o.level, -3);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_FALSE(o.help);
+
+    Options defaults;
+    ASSERT_TRUE(parse({}, defaults, error));
+    EXPECT_EQ(defaults.frame, (engine::Size{960, 640}));
+    EXPECT_FALSE(defaults.mode.has_value());
+}
+
+struct BadArguments {
+    std::vector<const char*> args;
+    const char* says;
+};
+
+class CommandLineErrorTest : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(CommandLineErrorTest, OneLineMessage) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse(GetParam().args, o, error));
+    EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineErrorTest,
+    ::testing::Values(BadArguments{{"--fullscreen"}, "unknown option '--fullscreen'"},
+                      BadArguments{{"extra"}, "unknown option 'extra'"},
+                      BadArguments{{"--frame"}, "needs a value"},
+                      BadArguments{{"--frame", "720"}, "WxH"},
+                      BadArguments{{"--frame", "0x480"}, "WxH"},
+                      BadArguments{{"--frame", "-720x480"}, "WxH"},
+                      BadArguments{{"--frame", "720x480x2"}, "WxH"},
+                      BadArguments{{"--frame", "72.5x480"}, "WxH"},
+                      BadArguments{{"--frame", "99999999999x480"}, "WxH"},
+                      BadArguments{{"--mode", "two"}, "integer"},
+                      BadArguments{{"--level", "1.5"}, "integer"},
+                      BadArguments{{"--level", "99999999999"}, "integer"},
+                      BadArguments{{"--headless", "--level"}, "needs a value"},
+                      BadArguments{{"--scene", ""}, "non-empty"}));
+
+TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
+    EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");
+    // The build's folder exists while tests run from the build tree.
+    EXPECT_EQ(CommandLine::resourceFolder(""), HUEMUNCH_BUILD_RESOURCES);
+}
+
+}  // namespace
