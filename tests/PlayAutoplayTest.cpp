@@ -1,0 +1,111 @@
+// The built-in player, through touches only, as the outer loop drives it.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameState.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "play/Autoplay.h"
+#include "play/ClassicPlay.h"
+#include "play/ColourTag.h"
+#include "play/GamePlayScene.h"
+#include "screens/GameOverPanel.h"
+#include "support/GameFixture.h"
+
+using namespace testing_support;
+
+class PlayAutoplay : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        quiet = std::cout.rdbuf(sink.rdbuf());
+        Autoplay::instance().setEnabled(true);
+    }
+    void TearDown() override {
+        Autoplay::instance().setEnabled(false);
+        std::cout.rdbuf(quiet);
+        GameTest::TearDown();
+    }
+    static void step() {
+        Autoplay::instance().beforeStep();
+        engine::Director::instance().step();
+    }
+
+    std::ostringstream sink;  // the diagnostic lines of a long run
+    std::streambuf* quiet = nullptr;
+};
+
+// From level 1 to the endless level 20 without a single miss, pressing
+// continue on each of the nineteen popups.
+TEST_F(PlayAutoplay, ClimbsAQuickRunToLevelTwentyWithoutAMiss) {
+    GameState::getInstance()->setLevel(1);
+    runScene(GamePlayScene::createScene());
+    auto* field = screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+
+    std::vector<std::string> texts;
+    const PopupLayer* seen = nullptr;
+    const long limit = 3L * 60 * 60 * 60;  // three hours of play
+    long n = 0;
+    for (; n < limit && !(field->level == 20 && !field->popup); ++n) {
+        step();
+        ASSERT_EQ(screen<GamePlayScene>(), field) << "the run ended at level " << field->level;
+        if (field->popup && field->popup != seen) {
+            seen = field->popup;
+            texts.push_back(field->popup->goalLabel->text());
+        }
+    }
+    ASSERT_LT(n, limit);
+    EXPECT_EQ(field->energy, 100);
+    EXPECT_FALSE(engine::Director::instance().isPaused());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Catch 40 Candies to complete Next Level!",
+                         "Catch 100 Candies to complete Next Level!",
+                         "Catch 150 Candies to complete Next Level!",
+                         "Catch 200 Candies to complete Next Level!",
+                         "Catch 20 Candies to complete Next Level! Touch Down on Right side for "
+                         "Orange Monster , Touch Down on Left side for Purple Moster and leave "
+                         "for Green.",
+                         "Catch 40 Candies to complete Next Level!",
+                         "Catch 100 Candies to complete Next Level!",
+                         "Catch 150 Candies to complete Next Level!",
+                         "Catch 200 Candies to complete Next Level!",
+                         "Catch 20 Green Candies to complete Next Level!",
+                         "Catch 20 Orange Candies to complete Next Level!",
+                         "Catch 20 Purple Candies to complete Next Level!",
+                         "Catch 20 Green , 20 Purple and 20 Orange Candies to complete Next Level!",
+                         "Catch 50 Green , 50 Purple and 50 Orange Candies to complete Next Level!",
+                         "Catch 300 Candies to complete Next Level!",
+                         "Catch 350 Candies to complete Next Level!",
+                         "Catch 400 Candies to complete Next Level!",
+                         "Catch 450 Candies to complete Next Level!",
+                         "You've Completed the Series, That's endless Next Level!",
+                     }));
+    std::cerr << "climb: " << n << " steps, " << n / 3600.0 << " minutes of play, score "
+              << field->score << "\n";
+}
+
+// Classic at one candy a second, close arrivals from both corners, and a
+// score panel at the end that it leaves alone.
+TEST_F(PlayAutoplay, PlaysClassicWithoutAMissAndLeavesOtherScreensAlone) {
+    runScene(ClassicPlay::createScene());
+    auto* field = screen<ClassicPlay>();
+    for (int i = 0; i < 10 * 60 * 60; ++i) step();
+    ASSERT_EQ(screen<ClassicPlay>(), field);
+    EXPECT_GE(field->score, 590);
+
+    // A miss it could not help ends the game.
+    auto candy = engine::Sprite::create("candy-1.png");
+    candy->setTag(field->monster->tag() == ColourTag::Green ? ColourTag::Orange : ColourTag::Green);
+    field->monsterMoveFinished(field->addChild(std::move(candy)));
+    step();
+    ASSERT_NE(screen<GameOverPanel>(), nullptr);
+    const auto before = allNodes().size();
+    for (int i = 0; i < 120; ++i) step();
+    EXPECT_NE(screen<GameOverPanel>(), nullptr);
+    EXPECT_EQ(allNodes().size(), before);
+}

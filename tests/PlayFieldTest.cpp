@@ -1,0 +1,245 @@
+// The play fields as the player sees them: where everything stands, the
+// timers they start, and how touches set the monster's colour.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "engine/Director.h"
+#include "engine/KeyCode.h"
+#include "engine/Label.h"
+#include "engine/Process.h"
+#include "engine/ProgressBar.h"
+#include "engine/Sprite.h"
+#include "play/CasualPlay.h"
+#include "play/ClassicPlay.h"
+#include "play/ColourTag.h"
+#include "play/GamePlayScene.h"
+#include "support/GameFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string describe(engine::Node* node) {
+    if (auto* s = dynamic_cast<engine::Sprite*>(node)) return "sprite " + s->picture();
+    if (auto* l = dynamic_cast<engine::Label*>(node)) return "label " + l->text();
+    if (dynamic_cast<engine::ProgressBar*>(node)) return "bar";
+    return "other";
+}
+
+std::vector<std::string> childrenOf(engine::Node* node) {
+    std::vector<std::string> out;
+    for (auto* child : node->children()) out.push_back(describe(child));
+    return out;
+}
+
+void expectAt(engine::Node* node, float x, float y) {
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->position().x, x, 0.01) << describe(node);
+    EXPECT_NEAR(node->position().y, y, 0.01) << describe(node);
+}
+
+void expectFieldLabel(engine::Label* label, float size) {
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->font(), "Arial");
+    EXPECT_EQ(label->fontSize(), size);
+    EXPECT_EQ(label->box(), (engine::Size{0, 0}));
+    EXPECT_EQ(label->hAlign(), engine::HAlign::Center);
+    EXPECT_EQ(label->vAlign(), engine::VAlign::Top);
+    EXPECT_EQ(label->color(), (engine::Color3{41, 152, 85}));
+}
+
+}  // namespace
+
+// A 720 x 1280 portrait phone: visible 180 x 320 from (150, 0), so the labels
+// hang from h - w/4 = 275 while the monster and the icons follow the window.
+TEST(PlayFieldLayout, QuickRunOnAPortraitPhone) {
+    setUpGame({720, 1280});
+    GameState::getInstance()->setLevel(7);
+    runScene(GamePlayScene::createScene());
+    auto* field = screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+
+    EXPECT_EQ(childrenOf(field),
+              (std::vector<std::string>{"sprite pBackground.png", "sprite monster-1.png",
+                                        "label Score : 0", "label Level : 7", "bar", "label 0",
+                                        "label 0", "label 0", "sprite candy-1.png",
+                                        "sprite candy-2.png", "sprite candy-3.png"}));
+    const auto nodes = field->children();
+    expectAt(nodes[0], 240, 160);
+    expectAt(field->monster, 240, 320.0f / 7);
+    EXPECT_EQ(field->monster->tag(), ColourTag::Green);
+    expectAt(field->scoreLabel, 480 / 1.7, 275);
+    expectAt(field->levelLabel, 192, 275);
+    expectAt(field->energyBar, 240, 260);
+    expectFieldLabel(field->scoreLabel, 12);
+    expectFieldLabel(field->levelLabel, 12);
+    expectFieldLabel(field->greenCountLabel, 10);
+
+    // Each count stands one icon width (the green icon's) right of its icon.
+    const float g = nodes[8]->contentSize().width;
+    EXPECT_GT(g, 0);
+    expectAt(nodes[8], 480 / 2.82, 320 / 1.64);
+    expectAt(nodes[9], 480 / 2.81, 320 / 1.8);
+    expectAt(nodes[10], 480 / 2.8, 160);
+    expectAt(field->greenCountLabel, 480 / 2.82 + g, 320 / 1.64);
+    expectAt(field->purpleCountLabel, 480 / 2.81 + g, 320 / 1.8);
+    expectAt(field->orangeCountLabel, 480 / 2.8 + g, 160);
+
+    EXPECT_EQ(field->energyBar->type(), engine::ProgressBar::Type::Bar);
+    EXPECT_EQ(field->energyBar->midpoint(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(field->energyBar->barChangeRate(), (engine::Vec2{1, 0}));
+    EXPECT_EQ(field->energyBar->percentage(), 100);
+    EXPECT_EQ(field->energyBar->sprite()->picture(), "bar.png");
+
+    EXPECT_TRUE(field->isKeyboardEnabled());
+    EXPECT_FLOAT_EQ(field->scheduledInterval("addMonster"), 0.76f);
+    EXPECT_FLOAT_EQ(field->scheduledInterval("updateGameLevel"), 0.02f);
+    tearDownGame();
+}
+
+TEST(PlayFieldLayout, CasualAndClassicShowOnlyScoreAndLives) {
+    setUpGame({720, 1280});
+    runScene(CasualPlay::createScene());
+    auto* casual = screen<CasualPlay>();
+    ASSERT_NE(casual, nullptr);
+    EXPECT_EQ(childrenOf(casual),
+              (std::vector<std::string>{"sprite pBackground.png", "sprite monster-1.png",
+                                        "label Score : 0", "sprite live.png", "sprite live.png",
+                                        "sprite live.png"}));
+    expectAt(casual->lifeIcon1, 200, 275);
+    expectAt(casual->lifeIcon2, 480 / 2.6, 275);
+    expectAt(casual->lifeIcon3, 480 / 2.85, 275);
+    EXPECT_EQ(casual->lives, 3);
+    EXPECT_FLOAT_EQ(casual->scheduledInterval("addMonster"), 1.0f);
+    EXPECT_FALSE(casual->isScheduled("updateGameLevel"));
+    EXPECT_TRUE(casual->isKeyboardEnabled());
+
+    runScene(ClassicPlay::createScene());
+    auto* classic = screen<ClassicPlay>();
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(childrenOf(classic),
+              (std::vector<std::string>{"sprite pBackground.png", "sprite monster-1.png",
+                                        "label Score : 0"}));
+    EXPECT_FLOAT_EQ(classic->scheduledInterval("addMonster"), 1.0f);
+    EXPECT_EQ(classic->entryPoints, 2);
+    EXPECT_FLOAT_EQ(classic->fallDuration, 3.4f);
+    tearDownGame();
+}
+
+// 1280 x 720: visible 480 x 270 from (0, 25); the labels and bar go by the
+// visible size alone, not its origin.
+TEST(PlayFieldLayout, LandscapeLabelsFollowTheVisibleSize) {
+    setUpGame({1280, 720});
+    GameState::getInstance()->setLevel(1);
+    runScene(GamePlayScene::createScene());
+    auto* field = screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+    expectAt(field->children()[0], 240, 160);
+    EXPECT_NEAR(field->scoreLabel->position().y, 150, 0.01);
+    EXPECT_NEAR(field->levelLabel->position().y, 150, 0.01);
+    EXPECT_NEAR(field->energyBar->position().y, 110, 0.01);
+    tearDownGame();
+}
+
+// --- the touch rule --------------------------------------------------------------
+
+namespace {
+
+struct TouchCase {
+    const char* name;
+    int mode;
+    int level;
+    // Touches, each applied by the step after it; x along the window, y = 160.
+    std::vector<std::function<void()>> touches;
+    int colour;  // the monster's afterwards
+};
+
+std::unique_ptr<engine::Scene> fieldFor(int mode) {
+    if (mode == GameMode::Classic) return ClassicPlay::createScene();
+    if (mode == GameMode::Casual) return CasualPlay::createScene();
+    return GamePlayScene::createScene();
+}
+
+std::function<void()> down(float x, int id = 0) {
+    return [=] { touchDown(x, 160, id); };
+}
+std::function<void()> move(float x, int id = 0) {
+    return [=] { touchMove(x, 160, id); };
+}
+std::function<void()> up(float x, int id = 0) {
+    return [=] { touchUp(x, 160, id); };
+}
+
+}  // namespace
+
+class PlayTouchRule : public GameTest {};
+
+TEST_F(PlayTouchRule, ColourByWhereTheTouchBegan) {
+    using namespace GameMode;
+    const int G = ColourTag::Green, P = ColourTag::Purple, O = ColourTag::Orange;
+    const TouchCase cases[] = {
+        {"quick level 1, right half is purple too", QuickRun, 1, {down(400)}, P},
+        {"quick level 5, centre line is purple", QuickRun, 5, {down(240)}, P},
+        {"quick level 6, left half", QuickRun, 6, {down(10)}, P},
+        {"quick level 6, right half", QuickRun, 6, {down(470)}, O},
+        {"quick level 6, centre keeps green", QuickRun, 6, {down(240)}, G},
+        {"quick level 6, centre keeps orange", QuickRun, 6, {down(400, 1), down(240, 2)}, O},
+        {"classic, right half", Classic, 0, {down(300)}, O},
+        {"classic, centre turns green", Classic, 0, {down(400, 1), down(240, 2)}, G},
+        {"casual, centre turns green", Casual, 0, {down(100, 1), down(240, 2)}, G},
+        {"casual, left half", Casual, 0, {down(239)}, P},
+        {"slide to the other half keeps purple", QuickRun, 8, {down(100), move(400)}, P},
+        {"slide keeps orange in classic", Classic, 0, {down(400), move(10)}, O},
+        {"lifting turns green", Casual, 0, {down(100), up(100)}, G},
+        {"second finger sets its own colour", QuickRun, 9, {down(100, 1), down(400, 2)}, O},
+        {"first lift turns green, other finger resting", Classic, 0,
+         {down(100, 1), down(400, 2), up(100, 1)}, G},
+    };
+    for (const TouchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState::getInstance()->setLevel(c.level);
+        runScene(fieldFor(c.mode));
+        steps(1);
+        auto* field = screen<PlayField>();
+        ASSERT_NE(field, nullptr);
+        for (const auto& touch : c.touches) {
+            touch();
+            steps(1);
+        }
+        EXPECT_EQ(field->monster->tag(), c.colour);
+        EXPECT_EQ(field->monster->picture(), ColourTag::monsterPicture(c.colour));
+        engine::Director::instance().reset();
+    }
+}
+
+// --- keys --------------------------------------------------------------------------
+
+TEST_F(PlayTouchRule, BackEndsTheGameOnEveryPlayFieldAndOverThePopup) {
+    int status = -1;
+    engine::setExitHook([&](int s) { status = s; });
+    for (int mode : {GameMode::QuickRun, GameMode::Classic, GameMode::Casual}) {
+        GameState::getInstance()->setLevel(1);
+        runScene(fieldFor(mode));
+        steps(1);
+        engine::Director::instance().queueKey(engine::KeyCode::Menu);
+        EXPECT_NO_THROW(steps(1));
+        status = -1;
+        engine::Director::instance().queueKey(engine::KeyCode::Back);
+        EXPECT_THROW(steps(1), engine::ProcessExit);
+        EXPECT_EQ(status, 0);
+    }
+    runScene(GamePlayScene::createScene());
+    auto* field = screen<GamePlayScene>();
+    field->greenCaught = 20;
+    steps(2);
+    ASSERT_NE(field->popup, nullptr);
+    engine::Director::instance().queueKey(engine::KeyCode::Backspace);
+    EXPECT_THROW(steps(1), engine::ProcessExit);
+    EXPECT_EQ(status, 0);
+}
