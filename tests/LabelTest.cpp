@@ -78,13 +78,14 @@ TEST_F(LabelTest, BoxedTextWrapsIntoLinesInsideTheBox) {
     EXPECT_LE(ink[2], 610);
     EXPECT_GE(ink[1], 120);
     EXPECT_LT(ink[1], 135) << "aligned to the top of the box";
-    const auto bands = shot.inkBands();
-    EXPECT_GE(bands.size(), 2u);
-    EXPECT_LE(bands.back().second, 200) << "a few lines, not one per word";
+    // Two lines: more than one line skip of ink, less than two.
+    const float skip = 2 * Label::create("Level", "Helvetica", 12)->contentSize().height;
+    EXPECT_GT(ink[3] - ink[1], skip);
+    EXPECT_LT(ink[3] - ink[1], 2 * skip);
 
     // Centred lines; the strongest pixels are the label's colour.
     int left = 960, right = -1;
-    for (int y = bands[0].first; y <= bands[0].second; ++y)
+    for (int y = ink[1]; y < ink[1] + int(skip * 0.7f); ++y)
         for (int x = 0; x < 960; ++x)
             if (shot.inked(x, y)) left = std::min(left, x), right = std::max(right, x);
     EXPECT_NEAR((left + right) / 2.0, 480, 3);
@@ -123,7 +124,8 @@ TEST_F(LabelTest, LinesAlignInsideTheBoxAndLongWordsBreak) {
             EXPECT_GE(ink[2], c.expectRight - 3);
         }
         if (c.expectLeft < 0 && c.expectRight < 0) {
-            EXPECT_GE(shot.inkBands().size(), 2u);
+            const float skip = 2 * Label::create("S", "Arial", 12)->contentSize().height;
+            EXPECT_GT(ink[3] - ink[1], 2 * skip) << "broken into three lines";
         }
     }
 }

@@ -43,6 +43,7 @@ const Rgb kYellow{200, 200, 0};
 // The tests' own pictures, two pixels per design unit:
 //   fx/stripes.png  480 x 320, red below x 150, green to 330, blue beyond
 //   fx/halves.png   100 x 10, red left half, blue right half
+//   fx/levels.png   100 x 10, green lower half, yellow upper half
 //   fx/solid.png    10 x 10, yellow
 //   fx/broken.png   a PNG header and nothing decodable after it
 //   a/same.png 10 x 10, b/same.png 30 x 30, b/only-b.png
@@ -54,6 +55,7 @@ std::string pictureRoot() {
         writeBandPicture(dir + "/fx/stripes.png", {480, 320}, 2,
                          {{0, kRed}, {150, kGreen}, {330, kBlue}});
         writeBandPicture(dir + "/fx/halves.png", {100, 10}, 2, {{0, kRed}, {50, kBlue}});
+        writeBandPicture(dir + "/fx/levels.png", {100, 10}, 2, {{0, kGreen}, {5, kYellow}}, true);
         writeBandPicture(dir + "/fx/solid.png", {10, 10}, 2, {{0, kYellow}});
         writeBandPicture(dir + "/a/same.png", {10, 10}, 2, {{0, kRed}});
         writeBandPicture(dir + "/b/same.png", {30, 30}, 2, {{0, kBlue}});
@@ -218,12 +220,15 @@ TEST_F(RenderTest, NeighbouringPicturesLeaveNoSeam) {
 }
 
 TEST_F(RenderTest, ProgressBarShowsThePartGivenByThePercentage) {
-    // halves.png centred at (240, 160): frame 380..580, quarters 50 px wide.
-    // Sampled in the top and the bottom quarter of its height.
+    // A bar centred at (240, 160): frame 380..580 x 310..330, quarters 50 px wide.
+    // Sampled a little above and a little below its middle.
     using Quarters = std::array<Rgb, 4>;
     const Quarters none{kBlack, kBlack, kBlack, kBlack};
-    const Quarters whole{kRed, kRed, kBlue, kBlue};
+    const Quarters halves{kRed, kRed, kBlue, kBlue};
+    const Quarters green{kGreen, kGreen, kGreen, kGreen};
+    const Quarters yellow{kYellow, kYellow, kYellow, kYellow};
     struct Case {
+        const char* picture;
         float percentage;
         Vec2 midpoint;
         Vec2 rate;
@@ -231,19 +236,21 @@ TEST_F(RenderTest, ProgressBarShowsThePartGivenByThePercentage) {
         Quarters bottom;
     };
     const Case cases[] = {
-        {100, {0, 0}, {1, 0}, whole, whole},
-        {50, {0, 0}, {1, 0}, {kRed, kRed, kBlack, kBlack}, {kRed, kRed, kBlack, kBlack}},
-        {0, {0, 0}, {1, 0}, none, none},
-        {25, {1, 0}, {1, 0}, {kBlack, kBlack, kBlack, kBlue}, {kBlack, kBlack, kBlack, kBlue}},
-        {50, {0.5f, 0}, {1, 0}, {kBlack, kRed, kBlue, kBlack}, {kBlack, kRed, kBlue, kBlack}},
-        {50, {0, 0}, {0, 1}, none, whole},  // upwards from the bottom edge
+        {"halves.png", 100, {0, 0}, {1, 0}, halves, halves},
+        {"halves.png", 50, {0, 0}, {1, 0}, {kRed, kRed, kBlack, kBlack}, {kRed, kRed, kBlack, kBlack}},
+        {"halves.png", 0, {0, 0}, {1, 0}, none, none},
+        {"halves.png", 25, {1, 0}, {1, 0}, {kBlack, kBlack, kBlack, kBlue}, {kBlack, kBlack, kBlack, kBlue}},
+        {"halves.png", 50, {0.5f, 0}, {1, 0}, {kBlack, kRed, kBlue, kBlack}, {kBlack, kRed, kBlue, kBlack}},
+        // upwards from the bottom edge
+        {"levels.png", 100, {0, 0}, {0, 1}, yellow, green},
+        {"levels.png", 50, {0, 0}, {0, 1}, none, green},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.percentage << "% from (" << c.midpoint.x << ","
-                                          << c.midpoint.y << ") along (" << c.rate.x << ","
-                                          << c.rate.y << ")");
+        SCOPED_TRACE(::testing::Message() << c.picture << " " << c.percentage << "% from ("
+                                          << c.midpoint.x << "," << c.midpoint.y << ") along ("
+                                          << c.rate.x << "," << c.rate.y << ")");
         auto frame = Scene::create();
-        auto bar = ProgressBar::create(Sprite::create("halves.png"));
+        auto bar = ProgressBar::create(Sprite::create(c.picture));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->contentSize(), (Size{100, 10}));
         bar->setType(ProgressBar::Type::Bar);
@@ -255,8 +262,8 @@ TEST_F(RenderTest, ProgressBarShowsThePartGivenByThePercentage) {
         PixelShot shot(frame.get(), "bar");
         ASSERT_TRUE(shot.ok());
         for (int q = 0; q < 4; ++q) {
-            EXPECT_TRUE(near(shot.at(405 + 50 * q, 313), c.top[q])) << "quarter " << q << " top";
-            EXPECT_TRUE(near(shot.at(405 + 50 * q, 327), c.bottom[q])) << "quarter " << q << " bottom";
+            EXPECT_TRUE(near(shot.at(405 + 50 * q, 314), c.top[q])) << "quarter " << q << " top";
+            EXPECT_TRUE(near(shot.at(405 + 50 * q, 323), c.bottom[q])) << "quarter " << q << " bottom";
         }
     }
 }

@@ -60,29 +60,18 @@ std::vector<int> PixelShot::inkBounds() const {
     return b;
 }
 
-std::vector<std::pair<int, int>> PixelShot::inkBands() const {
-    std::vector<std::pair<int, int>> bands;
-    bool inBand = false;
-    for (int y = 0; y < height(); ++y) {
-        bool any = false;
-        for (int x = 0; x < width() && !any; ++x) any = inked(x, y);
-        if (any && !inBand) bands.push_back({y, y});
-        if (any) bands.back().second = y;
-        inBand = any;
-    }
-    return bands;
-}
-
 std::string writeBandPicture(const std::string& path, engine::Size units, float pixelsPerUnit,
-                             const std::vector<ColourBand>& bands) {
+                             const std::vector<ColourBand>& bands, bool across) {
     const int w = int(std::ceil(units.width * pixelsPerUnit));
     const int h = int(std::ceil(units.height * pixelsPerUnit));
+    const int length = across ? h : w;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        const int left = int(std::lround(bands[i].fromUnit * pixelsPerUnit));
-        const int right =
-            i + 1 < bands.size() ? int(std::lround(bands[i + 1].fromUnit * pixelsPerUnit)) : w;
-        SDL_Rect r{left, 0, right - left, h};
+        const int from = int(std::lround(bands[i].fromUnit * pixelsPerUnit));
+        const int to =
+            i + 1 < bands.size() ? int(std::lround(bands[i + 1].fromUnit * pixelsPerUnit)) : length;
+        // Rows run top-down in the file.
+        const SDL_Rect r = across ? SDL_Rect{0, h - to, w, to - from} : SDL_Rect{from, 0, to - from, h};
         const Rgb c = bands[i].colour;
         SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
     }

@@ -40,22 +40,21 @@ public:
     // Bounding box of the inked pixels as {left, top, right, bottom}
     // (inclusive); all -1 when nothing is inked.
     std::vector<int> inkBounds() const;
-    // Runs of rows holding ink, top-down, as (first, last) pairs.
-    std::vector<std::pair<int, int>> inkBands() const;
 
 private:
     SDL_Surface* surface_ = nullptr;
 };
 
 struct ColourBand {
-    float fromUnit;  // left edge, in design units
+    float fromUnit;  // left edge (bottom edge when across), in design units
     Rgb colour;
 };
 
 // Writes a PNG of width x height design units at `pixelsPerUnit`, filled with
-// vertical bands (each from its fromUnit to the next one's). Returns the path.
+// bands side by side, left to right, or `across`, bottom to top (each from
+// its fromUnit to the next one's). Returns the path.
 std::string writeBandPicture(const std::string& path, engine::Size units, float pixelsPerUnit,
-                             const std::vector<ColourBand>& bands);
+                             const std::vector<ColourBand>& bands, bool across = false);
 
 // A folder in the build tree for the test's own files (made if needed).
 std::string scratchFolder(const std::string& name);
