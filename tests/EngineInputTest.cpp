@@ -317,3 +317,24 @@ TEST_F(InputTest, KeysReachEveryKeyEnabledLayerAndBackEndsTheProcess) {
     // The director goes on after the exit path was taken in a test.
     step();
 }
+
+TEST_F(InputTest, FramePixelsArriveInWindowCoordinates) {
+    auto view = std::make_unique<View>("portrait", Size{720, 1280});
+    view->setDesignResolutionSize(480, 320, ResolutionPolicy::NoBorder);
+    director().setView(std::move(view));
+    Vec2 at{-1, -1};
+    auto l = TouchListener::create();
+    l->onTouchBegan = [&](const Touch& t) {
+        at = t.location;
+        return false;
+    };
+    scene().addTouchListener(l);
+    // The screen's centre and its top-left pixel: (150, 0) is the visible
+    // area's lower-left corner, 320 units high.
+    director().queueTouch(TouchPhase::Began, 0, {360, 640});
+    step();
+    EXPECT_EQ(at, (Vec2{240, 160}));
+    director().queueTouch(TouchPhase::Began, 1, {0, 0});
+    step();
+    EXPECT_EQ(at, (Vec2{150, 320}));
+}
