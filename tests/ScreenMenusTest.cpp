@@ -285,7 +285,10 @@ protected:
 
     void usePictures(const std::vector<std::pair<std::string, float>>& heights) {
         namespace fs = std::filesystem;
-        const fs::path root = scratchFolder("screen-heights");
+        // One folder per test: ctest runs the tests of this file side by side.
+        const fs::path root = scratchFolder(
+            std::string("screen-heights-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root / "custom");
         fs::create_directories(root / "custom");
         if (!fs::exists(root / "sd", ec_))
