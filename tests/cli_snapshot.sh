@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# What a snapshot shows: the display terms of the worked frames, time and
+# steps, the first screen, and input that reaches the game.
+# $1: the huemunch executable, $2: the resource folder.
+set -u
+exe=$1
+resources=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# play SCRIPT ARGS... : runs the script, snapshots into $tmp/snap.jsonl,
+# the game's standard output into $tmp/out.
+play() {
+  local script=$1
+  shift
+  rm -f "$tmp/snap.jsonl"
+  printf '%b' "$script" | "$exe" --headless --resources "$resources" --store "$tmp/store.db" \
+    --script - --snapshots "$tmp/snap.jsonl" "$@" >"$tmp/out" 2>"$tmp/err" ||
+    fail "'$*' exited with $? ($(head -c 300 "$tmp/err"))"
+}
+
+# expect LINE JQ-TEST : the snapshot on that line passes the test.
+expect() {
+  sed -n "$1p" "$tmp/snap.jsonl" | jq -e "$2" >/dev/null || fail "snapshot $1: $2"
+}
+
+# --- the worked frames --------------------------------------------------------
+play 'snapshot\n' --frame 720x1280
+[[ $(cat "$tmp/out") == "In HD2" ]] || fail "720x1280: stdout '$(cat "$tmp/out")'"
+expect 1 '.view == {"frame": [720, 1280], "window": [480, 320], "visible": [180, 320],
+                    "origin": [150, 0], "scale": 4, "contentScale": 6.4, "folder": "hd2"}'
+
+play 'snapshot\n' --frame 1280x720
+[[ $(cat "$tmp/out") == "In HD1" ]] || fail "1280x720: stdout '$(cat "$tmp/out")'"
+expect 1 '.view == {"frame": [1280, 720], "window": [480, 320], "visible": [480, 270],
+                    "origin": [0, 25], "scale": 2.66667, "contentScale": 3.2, "folder": "hd1"}'
+
+play 'snapshot\n' --frame 320x480
+[[ $(cat "$tmp/out") == "In sd" ]] || fail "320x480: stdout '$(cat "$tmp/out")'"
+expect 1 '.view == {"frame": [320, 480], "window": [480, 320], "visible": [213.333, 320],
+                    "origin": [133.333, 0], "scale": 1.5, "contentScale": 1.5, "folder": "sd"}'
+
+# --- time, the first screen and the game state -----------------------------------
+play 'snapshot\nwait 0.5\nsnapshot\nframes 1\nsnapshot\n'
+expect 1 '.step == 0 and .time == 0 and .scene == "MainMenuScene" and .paused == false'
+expect 2 '.step == 30 and .time == 0.5'
+expect 3 '.step == 31'
+expect 1 '.root.kind == "scene" and .root.children[0].class == "MainMenuScene"'
+expect 1 '.store == {"high_score": 0, "classic_high_score": 0, "casual_high_score": 0, "level_explored": 0}'
+
+play 'snapshot\n' --scene LevelScene --mode 1 --level 4
+expect 1 '.scene == "LevelScene" and .step == 0 and .state.mode == 1 and .state.level == 4'
+
+play 'snapshot\n' --scene PopupLayer --level 1
+expect 1 '.scene == "GamePlayScene" and .paused == true'
+expect 1 '[.. | objects | select(.kind == "layer") | .class] | index("PopupLayer") != null'
+
+# --- input: press the main menu's play button where a snapshot says it is ----------
+play 'snapshot\n'
+read -r px py < <(jq -r '.. | objects | select(.kind == "button" and .picture == "play.png")
+                         | "\(.wx * 2 | round) \(640 - .wy * 2 | round)"' "$tmp/snap.jsonl")
+if [[ -n "${px:-}" ]]; then
+  play "down 3 $px $py\nsnapshot\nframes 1\nup 3 $px $py\nframes 1\nsnapshot\n"
+  expect 1 '.scene == "MainMenuScene"'
+  expect 2 '.scene == "MainPlayScene"'
+  play "tap $px $py\nsnapshot\n"
+  expect 1 '.scene == "MainPlayScene" and .step == 2'
+else
+  fail "no play button on the main menu"
+fi
+
+# --- screenshots -----------------------------------------------------------------------
+play 'screenshot menu\n' --screenshots "$tmp/shots"
+[[ -s "$tmp/shots/menu.png" ]] || fail "no screenshot written"
+head -c 8 "$tmp/shots/menu.png" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is not a PNG"
+
+if ((failures)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "cli_snapshot: all checks passed"

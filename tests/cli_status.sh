@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Exit statuses and streams of the executable, as tools that drive it see them.
+# $1: the huemunch executable, $2: the resource folder.
+set -u
+exe=$1
+resources=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# run NAME EXPECTED-STATUS ARGS... ; standard input is the script if any.
+run() {
+  local name=$1 expected=$2
+  shift 2
+  "$exe" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+  local status=$?
+  [[ $status -eq $expected ]] || fail "$name: status $status, expected $expected ($(head -c 300 "$tmp/$name.err"))"
+}
+
+game=(--headless --resources "$resources" --store "$tmp/store.db")
+
+# --- the command line ---------------------------------------------------------
+run unknown 2 --fullscreen
+[[ $(wc -l <"$tmp/unknown.err") -eq 1 ]] || fail "unknown option: not one line on stderr"
+[[ ! -s "$tmp/unknown.out" ]] || fail "unknown option: something on stdout"
+for bad in "--frame 720" "--frame 0x640" "--frame 720x" "--frame" "--mode two" "--level"; do
+  # shellcheck disable=SC2086
+  run badvalue 2 $bad
+  [[ $(wc -l <"$tmp/badvalue.err") -eq 1 ]] || fail "'$bad': not one line on stderr"
+done
+run help 0 --help
+grep -q -- '--snapshots FILE' "$tmp/help.out" || fail "--help: usage not on stdout"
+run version 0 --version
+[[ $(cat "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
+run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
+grep -q "unknown scene 'NoSuchScreen'" "$tmp/scene.err" || fail "unknown scene: no message"
+
+# --- scripts --------------------------------------------------------------------
+printf 'snapshot\nwait 1\nframes x\nsnapshot\n' >"$tmp/bad.txt"
+run badscript 2 "${game[@]}" --script "$tmp/bad.txt" --snapshots "$tmp/bad.jsonl"
+grep -q '^script:3: ' "$tmp/badscript.err" || fail "bad script: no 'script:3:' line"
+[[ ! -s "$tmp/bad.jsonl" ]] || fail "bad script: a snapshot was written, so something ran"
+[[ ! -e "$tmp/store.db" ]] || fail "bad script: the store was opened"
+[[ ! -s "$tmp/badscript.out" ]] || fail "bad script: the game started (stdout not empty)"
+
+run noscript 2 "${game[@]}" --script "$tmp/missing.txt"
+
+printf 'snapshot\nkey back\nframes 1\nsnapshot\n' |
+  run back 0 "${game[@]}" --script - --snapshots "$tmp/back.jsonl"
+[[ $(wc -l <"$tmp/back.jsonl") -eq 1 ]] || fail "key back: $(wc -l <"$tmp/back.jsonl") snapshots, expected the one before it"
+
+printf 'snapshot\nkey menu\nkey enter\nkey left\nkey play\nframes 2\nsnapshot\n' |
+  run menu 0 "${game[@]}" --script - --snapshots "$tmp/menu.jsonl"
+if [[ $(wc -l <"$tmp/menu.jsonl") -eq 2 ]]; then
+  before=$(head -1 "$tmp/menu.jsonl" | jq -c '[.scene, .paused, .root]')
+  after=$(tail -1 "$tmp/menu.jsonl" | jq -c '[.scene, .paused, .root]')
+  [[ "$before" == "$after" ]] || fail "key menu changed the screen"
+else
+  fail "key menu: expected 2 snapshots"
+fi
+
+# Standard output carries the game's own lines only; snapshots default to stderr.
+printf 'wait 0.1\nsnapshot\n' | run streams 0 "${game[@]}" --script -
+[[ $(cat "$tmp/streams.out") == "In HD1" ]] || fail "stdout: '$(head -c 200 "$tmp/streams.out")'"
+grep '^{' "$tmp/streams.err" | jq -e '.step == 6' >/dev/null || fail "no snapshot on stderr"
+
+if ((failures)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "cli_status: all checks passed"
