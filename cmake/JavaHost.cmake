@@ -22,11 +22,22 @@ add_jar(huemunch_host_jar
   ENTRY_POINT org.huemunch.AppActivity)
 get_target_property(HUEMUNCH_HOST_JAR huemunch_host_jar JAR_FILE)
 
+# A sanitized library can only be loaded into java with the ASan runtime
+# preloaded, and the VM's own use of SIGSEGV and its never-freed memory must
+# be left to it.
+set(HUEMUNCH_HOST_ENV "")
+if("${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-fsanitize=[^ ]*address")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE HUEMUNCH_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(HUEMUNCH_HOST_ENV
+    "export LD_PRELOAD='${HUEMUNCH_ASAN_RUNTIME}' ASAN_OPTIONS=\"handle_segv=0:detect_leaks=0:\${ASAN_OPTIONS:-}\"\n")
+endif()
+
 file(GENERATE OUTPUT $<TARGET_FILE_DIR:huemunch_exe>/huemunch-host
   CONTENT "#!/bin/sh
 # Runs the game inside a Java VM through org.huemunch.AppActivity; takes the
 # same command line as huemunch.
-exec '${Java_JAVA_EXECUTABLE}' '-Dhuemunch.library=$<TARGET_FILE:huemunch>' -cp '${HUEMUNCH_HOST_JAR}' org.huemunch.AppActivity \"$@\"
+${HUEMUNCH_HOST_ENV}exec '${Java_JAVA_EXECUTABLE}' '-Dhuemunch.library=$<TARGET_FILE:huemunch>' -cp '${HUEMUNCH_HOST_JAR}' org.huemunch.AppActivity \"$@\"
 "
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

@@ -11,6 +11,12 @@
 using engine::HostBridge;
 using engine::StaticMethodInfo;
 
+// The VM is never destroyed, so what it allocated is still there at exit; in
+// sanitizer builds that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libz.so\n";
+}
+
 namespace {
 
 // A VM can be created only once in a process, so every test shares this one.
