@@ -18,7 +18,10 @@ wait 0.2
 key back
 SCRIPT
 
-timeout 120 "$host" --headless --resources "$resources" --store "$work/store.sqlite3" \
+# The store's name also checks that the command line reaches the game as the
+# same bytes, characters outside the BMP included.
+store="$work/ünï 😀.sqlite3"
+LC_ALL=C.UTF-8 timeout 120 "$host" --headless --resources "$resources" --store "$store" \
   --script "$work/script" >"$work/out" 2>"$work/err"
 status=$?
 
@@ -39,6 +42,10 @@ if [[ $shows -ne 1 ]]; then
 fi
 if [[ $(grep -x 'host: [a-zA-Z]*' "$work/err" | tr '\n' ' ') != "host: showAd host: hideAd " ]]; then
   echo "FAIL: the host's calls came in the wrong order" >&2
+  fail=1
+fi
+if [[ ! -e $store ]]; then
+  echo "FAIL: no store at $store:" $(ls "$work") >&2
   fail=1
 fi
 if ((fail)); then
