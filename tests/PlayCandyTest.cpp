@@ -137,6 +137,17 @@ TEST_F(PlayCandy, QuickRunDropsOrangeOnlyFromLevelSix) {
     }
 }
 
+// A level below 1 (a bad --level) leaves no entry point to draw from; the
+// field falls back on the first instead of dividing by zero.
+TEST_F(PlayCandy, AnImpossibleStartLevelStillDropsCandies) {
+    auto* field = start<GamePlayScene>(-3);
+    EXPECT_LT(field->entryPoints, 1);
+    for (int i = 0; i < 5; ++i) field->addMonster(0);
+    for (auto* candy : candiesOn(*field)) EXPECT_EQ(candy->position(), PlayField::entryPointTable(1));
+    seconds(5);
+    EXPECT_NE(screen<GamePlayScene>(), nullptr);
+}
+
 // The colour at the moment of arrival decides: a finger lifted just before
 // a purple candy lands turns the monster green and the candy is lost.
 TEST_F(PlayCandy, TheColourAtArrivalDecides) {

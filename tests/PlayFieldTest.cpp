@@ -175,6 +175,11 @@ std::function<void()> move(float x, int id = 0) {
 std::function<void()> up(float x, int id = 0) {
     return [=] { touchUp(x, 160, id); };
 }
+std::function<void()> cancel(float x, int id = 0) {
+    return [=] {
+        engine::Director::instance().queueTouchInWindow(engine::TouchPhase::Cancelled, id, {x, 160});
+    };
+}
 
 }  // namespace
 
@@ -197,6 +202,8 @@ TEST_F(PlayTouchRule, ColourByWhereTheTouchBegan) {
         {"slide to the other half keeps purple", QuickRun, 8, {down(100), move(400)}, P},
         {"slide keeps orange in classic", Classic, 0, {down(400), move(10)}, O},
         {"lifting turns green", Casual, 0, {down(100), up(100)}, G},
+        {"a cancelled touch keeps the colour", QuickRun, 7, {down(400), cancel(400)}, O},
+        {"until a later touch ends", QuickRun, 7, {down(400), cancel(400), down(10), up(10)}, G},
         {"second finger sets its own colour", QuickRun, 9, {down(100, 1), down(400, 2)}, O},
         {"first lift turns green, other finger resting", Classic, 0,
          {down(100, 1), down(400, 2), up(100, 1)}, G},
