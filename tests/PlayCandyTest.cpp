@@ -80,7 +80,8 @@ protected:
 TEST_F(PlayCandy, EntryPointTable) {
     const engine::Vec2 expected[] = {{0, 640},   {480, 640}, {240, 320}, {120, 320}, {360, 640},
                                      {300, 320}, {60, 320},  {288, 320}, {288, 320}};
-    for (int row = 1; row <= 9; ++row) EXPECT_EQ(PlayField::entryPointTable(row), expected[row - 1]) << row;
+    for (int row = 1; row <= 9; ++row)
+        EXPECT_EQ(PlayField::entryPointTable(row), expected[row - 1]) << row;
     EXPECT_EQ(PlayField::monsterPoint(), (engine::Vec2{240, 320.0f / 7}));
 }
 
@@ -143,7 +144,8 @@ TEST_F(PlayCandy, AnImpossibleStartLevelStillDropsCandies) {
     auto* field = start<GamePlayScene>(-3);
     EXPECT_LT(field->entryPoints, 1);
     for (int i = 0; i < 5; ++i) field->addMonster(0);
-    for (auto* candy : candiesOn(*field)) EXPECT_EQ(candy->position(), PlayField::entryPointTable(1));
+    for (auto* candy : candiesOn(*field))
+        EXPECT_EQ(candy->position(), PlayField::entryPointTable(1));
     seconds(5);
     EXPECT_NE(screen<GamePlayScene>(), nullptr);
 }
@@ -301,7 +303,8 @@ TEST_F(PlayCandy, BurstsStandByTheMonsterInTheCandysColourAndGoWhenPlayed) {
             ASSERT_GT(w, 0);
             for (std::size_t i = 0; i < bursts.size(); ++i) {
                 EXPECT_EQ(bursts[i]->picture(), c.firstFrames[i]);
-                EXPECT_NEAR(bursts[i]->position().x, field->monster->position().x + c.dx[i] * w, 1e-3);
+                EXPECT_NEAR(bursts[i]->position().x,
+                            field->monster->position().x + c.dx[i] * w, 1e-3);
                 EXPECT_FLOAT_EQ(bursts[i]->position().y, field->monster->position().y);
             }
             // Drawn over the monster: added after it.

@@ -177,7 +177,8 @@ std::function<void()> up(float x, int id = 0) {
 }
 std::function<void()> cancel(float x, int id = 0) {
     return [=] {
-        engine::Director::instance().queueTouchInWindow(engine::TouchPhase::Cancelled, id, {x, 160});
+        engine::Director::instance().queueTouchInWindow(engine::TouchPhase::Cancelled, id,
+                                                        {x, 160});
     };
 }
 

@@ -28,7 +28,8 @@ bool PopupLayer::init() {
     background->setPosition(w / 2, h / 2);
 
     auto button = engine::ImageButton::create(
-        "continue.png", "continue.png", [this](engine::Node* sender) { continueBtnCallback(sender); });
+        "continue.png", "continue.png",
+        [this](engine::Node* sender) { continueBtnCallback(sender); });
     button->setPosition(w / 2, h / 4);
     continueBtn = button.get();
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
