@@ -134,8 +134,11 @@ TEST_F(RenderTest, FirstFolderOfTheSearchListWinsAndPixelsWaitForDrawing) {
     EXPECT_EQ(same->surface->w, 20);
     EXPECT_NE(resources.picture("only-b.png"), nullptr);
 
-    useTestPictures({"b", "a"});
+    // A new list is seen at once; what was handed out stays valid until clear().
+    resources.setSearchPaths({"b", "a"});
     EXPECT_EQ(Sprite::create("same.png")->contentSize(), (Size{30, 30}));
+    EXPECT_EQ(same->pixelWidth, 20);
+    EXPECT_EQ(same->surface->w, 20);
 }
 
 TEST_F(RenderTest, MissingOrBrokenPictureIsSaidOnceAndDrawsNothing) {

@@ -22,20 +22,22 @@ struct Resources::Impl {
     std::unordered_set<std::string> reported;
     std::unordered_set<const Picture*> undecodable;
 
-    void forgetMissing() {
-        for (auto it = pictures.begin(); it != pictures.end();) {
-            if (!it->second)
-                it = pictures.erase(it);
-            else
-                ++it;
-        }
+    // Pictures found through an earlier root or search list. A lookup after
+    // the change must see the new folders, but pointers handed out stay
+    // valid until clear(), so the old pictures are kept aside until then.
+    std::vector<std::unique_ptr<Picture>> retired;
+
+    void folderChanged() {
+        for (auto& [name, picture] : pictures)
+            if (picture) retired.push_back(std::move(picture));
+        pictures.clear();
     }
 
     void freeAll() {
-        for (auto& [name, picture] : pictures) {
-            if (picture && picture->surface) SDL_FreeSurface(picture->surface);
-        }
-        pictures.clear();
+        folderChanged();
+        for (auto& picture : retired)
+            if (picture->surface) SDL_FreeSurface(picture->surface);
+        retired.clear();
         reported.clear();
         undecodable.clear();
     }
@@ -73,15 +75,17 @@ Resources::Resources() : impl_(std::make_unique<Impl>()) {}
 Resources::~Resources() { impl_->freeAll(); }
 
 void Resources::setRootDirectory(const std::string& dir) {
+    if (dir == impl_->root) return;
     impl_->root = dir;
-    impl_->forgetMissing();
+    impl_->folderChanged();
 }
 
 const std::string& Resources::rootDirectory() const { return impl_->root; }
 
 void Resources::setSearchPaths(std::vector<std::string> paths) {
+    if (paths == impl_->paths) return;
     impl_->paths = std::move(paths);
-    impl_->forgetMissing();
+    impl_->folderChanged();
 }
 
 const std::vector<std::string>& Resources::searchPaths() const { return impl_->paths; }
