@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -107,7 +106,14 @@ std::vector<std::string_view> split(std::string_view line) {
     return words;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '\'';
+    out += s;
+    out += '\'';
+    return out;
+}
 
 // Parses one line's words into `command`; "" when fine, else what is wrong.
 std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand& command) {
