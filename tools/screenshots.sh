@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Headless screenshots of every screen at 960x640, and of a Quick Run on a
+# 720x1280 portrait phone, into docs/screenshots/.
+#
+#   tools/screenshots.sh [path/to/huemunch]
+#
+# Without an argument it uses build/release/huemunch and builds the release
+# preset first if that is missing. Every run starts from an empty store in a
+# temporary folder, so the pictures come out the same each time: the game's
+# random numbers are never seeded and time is simulated.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+exe=${1:-$top/build/release/huemunch}
+if [[ $# -eq 0 && ! -x $exe ]]; then
+  (cd "$top" && cmake --preset release >&2 && cmake --build --preset release --target huemunch_exe >&2)
+fi
+[[ -x $exe ]] || { echo "screenshots: no game executable at $exe" >&2; exit 1; }
+
+out=$top/docs/screenshots
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# game FRAME STORE SCRIPT-TEXT [game options...]: one headless run
+game() {
+  local frame=$1 store=$2
+  printf '%s\n' "$3" > "$work/script"
+  shift 3
+  "$exe" --headless --frame "$frame" --store "$work/$store" --screenshots "$out" \
+    --script "$work/script" "$@" > /dev/null
+}
+
+# shoot NAME STORE SCRIPT-TEXT [game options...]: a run at 960x640 whose
+# script takes the screenshot NAME
+shoot() {
+  local name=$1
+  shift
+  rm -f "$out/$name.png"
+  game 960x640 "$@"
+  [[ -f $out/$name.png ]] || { echo "screenshots: $name.png was not written" >&2; exit 1; }
+  echo "$out/$name.png"
+}
+
+# The screens that need nothing but being opened.
+for scene in MainMenuScene MainPlayScene FirstScreen QuickRunFirstScreen ScoresMainPlay LeaderBoardMainPlay; do
+  shoot "$scene" empty.sqlite3 "frames 2
+screenshot $scene" --scene "$scene" --mode 2
+done
+shoot ShowAd empty.sqlite3 "frames 2
+screenshot ShowAd" --scene ShowAd --mode 1
+
+# Level selection with a few levels open: the built-in player first climbs
+# some Quick Run levels in this store.
+game 960x640 climbed.sqlite3 "wait 100" --scene GamePlayScene --mode 1 --level 1 --autoplay
+shoot LevelScene climbed.sqlite3 "frames 2
+screenshot LevelScene" --scene LevelScene --mode 1
+
+# The play fields with candies on their way down.
+shoot GamePlayScene play.sqlite3 "wait 6.5
+screenshot GamePlayScene" --scene GamePlayScene --mode 1 --level 6 --autoplay
+shoot ClassicPlay play.sqlite3 "wait 6.6
+screenshot ClassicPlay" --scene ClassicPlay --mode 2 --autoplay
+shoot CasualPlay play.sqlite3 "wait 6.5
+screenshot CasualPlay" --scene CasualPlay --mode 3 --autoplay
+
+# The level-complete popup: find the step in which the first one shows (the
+# built-in player would press its continue button a step later), then stop
+# the player right there.
+probe=$work/probe.script
+for ((i = 0; i < 3600; ++i)); do printf 'frames 1\nsnapshot\n'; done > "$probe"
+"$exe" --headless --frame 960x640 --store "$work/probe.sqlite3" --script "$probe" \
+  --snapshots "$work/probe.jsonl" --scene GamePlayScene --mode 1 --level 1 --autoplay > /dev/null
+step=$(grep -m1 '"paused": true' "$work/probe.jsonl" | sed -E 's/.*"step": ([0-9]+).*/\1/')
+[[ $step =~ ^[0-9]+$ ]] || { echo "screenshots: no popup within a minute of play" >&2; exit 1; }
+shoot PopupLayer popup.sqlite3 "frames $step
+autoplay off
+frames 10
+screenshot PopupLayer" --scene GamePlayScene --mode 1 --level 1 --autoplay
+
+# The score panel as a game ends: a Classic game played well for a while,
+# then the player lets go and the next miss ends it.
+shoot GameOverPanel classic.sqlite3 "wait 20
+autoplay off
+wait 6
+screenshot GameOverPanel" --scene ClassicPlay --mode 2 --autoplay
+
+# A Quick Run on a portrait phone: only the middle 180 x 320 of the design
+# area shows.
+rm -f "$out/QuickRunPortrait.png"
+game 720x1280 portrait.sqlite3 "wait 6.5
+screenshot QuickRunPortrait" --scene GamePlayScene --mode 1 --level 6 --autoplay
+[[ -f $out/QuickRunPortrait.png ]] || { echo "screenshots: QuickRunPortrait.png was not written" >&2; exit 1; }
+echo "$out/QuickRunPortrait.png"
