@@ -18,14 +18,16 @@
 #include "platform/SdlInput.h"
 #include "platform/SdlWindow.h"
 #include "platform/Session.h"
+#include "platform/Snapshot.h"
 #include "platform/StepAccumulator.h"
 
 // Hidden switches for tests and measurements, read from the environment:
 //   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr)
 //   HUEMUNCH_WINDOW_SHOT=FILE     write the first drawn frame as a BMP file
-//   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  append a snapshot line after the first
-//                                 frame and after each touch that begins or
-//                                 ends and each resize has reached the game
+//   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  a snapshot line after the first frame,
+//                                 and after the step that follows each touch
+//                                 beginning or ending, each resize and each
+//                                 trip to the background and back
 
 namespace {
 
@@ -129,9 +131,11 @@ public:
     void key(int keyCode) override { Director::instance().queueKey(keyCode); }
     void enterBackground() override {
         if (auto* app = engine::Application::instance()) app->didEnterBackground();
+        snapshotDue_ = true;
     }
     void enterForeground() override {
         if (auto* app = engine::Application::instance()) app->willEnterForeground();
+        snapshotDue_ = true;
     }
     void resized() override {
         int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -172,19 +176,51 @@ private:
     SdlInput input_;
     engine::Renderer renderer_;
     std::string snapshotPath_;
+    struct CloseFile {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> snapshots_;
     bool snapshotDue_ = false;
     int closeStepsLeft_ = -1;
 };
 
 void WindowGame::writeSnapshot() {
-    // Filled in once the snapshot writer lands.
+    if (!snapshots_) {
+        snapshots_.reset(std::fopen(snapshotPath_.c_str(), "w"));
+        if (!snapshots_) {
+            std::fprintf(stderr, "huemunch: can't write snapshots to %s\n", snapshotPath_.c_str());
+            snapshotPath_.clear();
+            return;
+        }
+    }
+    // Flushed at once: the Back key ends the process from inside a step.
+    std::fprintf(snapshots_.get(), "%s\n", Snapshot::capture().c_str());
+    std::fflush(snapshots_.get());
 }
 
 // SDL's video for as long as the window runs.
 struct SdlVideo {
-    bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    bool ok = false;
+    SdlVideo() {
+        onlyRealDisplays();
+        ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
     ~SdlVideo() {
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // Left to itself SDL falls back to drivers that draw into memory, and the
+    // game would play on unseen. Unless SDL_VIDEODRIVER asks for one, try
+    // only the drivers that show something.
+    static void onlyRealDisplays() {
+        if (!environment("SDL_VIDEODRIVER").empty()) return;
+        std::string list;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i) ? SDL_GetVideoDriver(i) : "";
+            if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            if (!list.empty()) list += ',';
+            list += name;
+        }
+        if (!list.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
     }
 };
 

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The desktop window end to end on a virtual X display, driven like a player:
+# the window's size, that it shows the game, that clicks reach the game as
+# touches at the right place (also after a resize), hiding and showing the
+# window, and both ways out (Escape, and a close request) with status 0.
+#   $1 the huemunch executable, $2 the resource folder
+set -uo pipefail
+exe=$1 resources=$2
+
+if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
+  for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
+      exit 77
+    fi
+  done
+  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11
+unset SDL_RENDER_DRIVER
+work=$(mktemp -d)
+game=""
+trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# start NAME ARGS...: runs the game with its snapshots in $work/NAME.jsonl;
+# sets $game (pid) and $wid (window).
+start() {
+  local name=$1
+  shift
+  snaps=$work/$name.jsonl
+  HUEMUNCH_WINDOW_SNAPSHOTS=$snaps HUEMUNCH_WINDOW_SHOT=$work/$name.bmp \
+    "$exe" --resources "$resources" --store "$work/$name.store" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  game=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Hue Munch$' | head -1)
+  if [[ -z "$wid" ]]; then
+    echo "FAIL: no window appeared"; cat "$work/$name.err"; exit 1
+  fi
+  wait_lines 1
+}
+
+# wait_lines N: until the game has written N snapshot lines.
+wait_lines() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [[ -f "$snaps" && $(wc -l <"$snaps") -ge $1 ]] && return 0
+    sleep 0.05
+  done
+  fail "snapshot $1 never came"
+  return 1
+}
+
+# last FIELD-REGEX: the last match in the newest snapshot line.
+last() { tail -n 1 "$snaps" | grep -o "$1" | tail -n 1; }
+lines() { wc -l <"$snaps"; }
+
+# press/release X Y: the left button at window pixel X, Y; each waits for
+# the snapshot that follows the touch reaching the game.
+press() {
+  local n; n=$(lines)
+  timeout 10 xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
+  wait_lines $((n + 1))
+}
+release() {
+  local n; n=$(lines)
+  timeout 10 xdotool mouseup 1
+  wait_lines $((n + 1))
+}
+monster() { last '"picture": "monster-[0-9].png", "tag": -\?[0-9]*'; }
+expect_monster() {  # TAG WHY
+  local want="\"picture\": \"monster-$1.png\", \"tag\": $1" got
+  got=$(monster)
+  [[ "$got" == "$want" ]] || fail "$2: monster is '$got', wanted '$want'"
+}
+
+# finish STATUS WHY: the game ends by itself with this status.
+finish() {
+  local i status
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$game" 2>/dev/null; then
+    fail "$2: the game is still running"
+    kill "$game"
+  fi
+  wait "$game"; status=$?
+  game=""
+  [[ $status -eq $1 ]] || fail "$2: exit status $status, wanted $1"
+}
+
+# --- the main menu in an 800 x 600 window ------------------------------------
+start menu --frame 800x600
+geometry=$(xdotool getwindowgeometry "$wid" | grep -o 'Geometry: [0-9x]*')
+[[ "$geometry" == "Geometry: 800x600" ]] || fail "window size: $geometry"
+[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [800, 600]' ]] || fail "the game's frame: $(last '"frame": \[[0-9, ]*\]')"
+[[ $(last '"folder": "[a-z0-9]*"') == '"folder": "hd1"' ]] || fail "resource folder for 600 pixels high"
+grep -qx 'In HD1' "$work/menu.out" || fail "start-up's diagnostic line: $(cat "$work/menu.out")"
+
+# The first frame as drawn: many colours and mostly not black. The BMP's
+# pixels start at the offset in bytes 10-13 of its header.
+shot=$work/menu.bmp
+if [[ -s "$shot" ]]; then
+  offset=$(od -An -tu4 -j 10 -N 4 "$shot" | tr -d ' ')
+  read -r distinct lit < <(od -An -v -tu1 -j "$offset" "$shot" | tr -s ' ' '\n' | awk '
+    NF { seen[$1] = 1; n++; if ($1 > 16) lit++ }
+    END { c = 0; for (v in seen) c++; printf "%d %d\n", c, 100 * lit / n }')
+  ((distinct >= 64 && lit >= 50)) || fail "the window looks blank: $distinct byte values, $lit% lit"
+else
+  fail "no picture of the first frame: $(cat "$work/menu.err")"
+fi
+
+# Play is the upper button, centred a little below the middle: a touch there
+# (y from the top) opens mode selection, so both axes map right.
+press 400 362
+release
+[[ $(last '"scene": "[A-Za-z]*"') == '"scene": "MainPlayScene"' ]] || fail "clicking Play: $(last '"scene": "[A-Za-z]*"')"
+
+timeout 10 xdotool windowfocus --sync "$wid" key Escape
+finish 0 "Escape"
+
+# --- the monster follows the mouse button ------------------------------------
+start classic --frame 800x600 --scene ClassicPlay
+expect_monster 1 "at the start"
+# The centre line is pixel 400 of 800 (the design area's x = 240).
+press 390 300; expect_monster 2 "button down just left of the centre"
+release;       expect_monster 1 "button up"
+press 410 300; expect_monster 3 "button down just right of the centre"
+timeout 10 xdotool mousemove --window "$wid" 100 300
+release;       expect_monster 1 "button up after a drag to the left"
+
+# A resize refits the design area to the new frame; the pictures stay the
+# ones start-up chose (480 high would have chosen sd).
+n=$(lines)
+timeout 10 xdotool windowsize "$wid" 640 480
+wait_lines $((n + 1))
+[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [640, 480]' ]] || fail "frame after resize: $(last '"frame": \[[0-9, ]*\]')"
+[[ $(last '"folder": "[a-z0-9]*"') == '"folder": "hd1"' ]] || fail "the resource folder changed on resize"
+press 310 200; expect_monster 2 "left of the new centre (320)"
+release
+press 330 200; expect_monster 3 "right of the new centre"
+release
+
+# Hidden, the game goes to the background (paused, not drawn); shown, back.
+n=$(lines)
+timeout 10 xdotool windowunmap --sync "$wid"
+wait_lines $((n + 1))
+[[ $(last '"paused": [a-z]*') == '"paused": true' ]] || fail "hidden window: not paused"
+timeout 10 xdotool windowmap --sync "$wid"
+wait_lines $((n + 2))
+[[ $(last '"paused": [a-z]*') == '"paused": false' ]] || fail "shown again: still paused"
+
+# Asked to close (SDL turns SIGTERM into the same quit request as the
+# window's close button): it leaves as the Back key does.
+kill -TERM "$game"
+finish 0 "close request"
+
+if ((failures)); then
+  echo "--- stderr of the last game"; cat "$work/classic.err"
+  exit 1
+fi
+echo "window: size, picture, clicks, resize, hide/show, Escape and close all fine"

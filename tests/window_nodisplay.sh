@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Without a display the window can't open: one clear line that points to
+# --headless, exit status 1, and nothing of the game started. The advice
+# holds: --headless plays in the same environment.
+#   $1 the huemunch executable, $2 the resource folder
+set -uo pipefail
+exe=$1 resources=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+
+# No X, no Wayland compositor (an empty runtime folder), and SDL left to pick
+# a video driver itself. Should a window open after all, it is not left
+# playing unseen.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/run" timeout 20)
+
+"${nodisplay[@]}" "$exe" --resources "$resources" --store "$work/store" >"$work/out" 2>"$work/err"
+status=$?
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[[ $status -eq 1 ]] || fail "exit status $status, wanted 1"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "wanted one line on stderr"
+grep -Eq '^huemunch: no display \(.+\); use --headless to run without one$' "$work/err" ||
+  fail "unclear message"
+[[ ! -s "$work/out" ]] || fail "the game started anyway: $(cat "$work/out")"
+
+printf 'wait 0.5\n' | "${nodisplay[@]}" "$exe" --headless --script - \
+  --resources "$resources" --store "$work/store" >/dev/null 2>"$work/headless.err"
+status=$?
+[[ $status -eq 0 ]] || fail "--headless without a display: status $status: $(cat "$work/headless.err")"
+
+if ((failures)); then
+  echo "--- stderr:"; cat "$work/err"
+  exit 1
+fi
+echo "no display: $(cat "$work/err")"
