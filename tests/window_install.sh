@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installing into a fresh prefix gives a desktop entry, an icon, the
+# resources, and an executable that finds its library relative to itself
+# wherever the tree lands, and plays headless from there.
+#   $1 the huemunch executable (in the build folder), $2 the resource folder
+set -uo pipefail
+exe=$1
+build=$(dirname "$exe")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"; exit 1
+fi
+# Moved after installing: nothing may point back into the first prefix.
+mv "$work/first" "$work/prefix"
+prefix=$work/prefix
+
+entry=$prefix/share/applications/org.huemunch.HueMunch.desktop
+if [[ -f "$entry" ]]; then
+  for line in '[Desktop Entry]' 'Type=Application' 'Name=Hue Munch' 'Exec=huemunch' 'Icon=huemunch' 'Categories=Game;'; do
+    grep -qxF "$line" "$entry" || fail "desktop entry lacks '$line'"
+  done
+else
+  fail "no desktop entry"
+fi
+
+png=$prefix/share/icons/hicolor/256x256/apps/huemunch.png
+if [[ -f "$png" ]]; then
+  # PNG: the signature, then IHDR with the width and height, big-endian.
+  [[ $(od -An -tx1 -N 8 "$png" | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "the icon is not a PNG"
+  size=$(od -An -tu1 -j 16 -N 8 "$png" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
+  [[ "$size" == 256x256 ]] || fail "the icon is $size"
+else
+  fail "no 256x256 icon"
+fi
+[[ -f $prefix/share/icons/hicolor/scalable/apps/huemunch.svg ]] || fail "no scalable icon"
+for folder in sd hd1 hd2; do
+  [[ -f $prefix/share/huemunch/$folder/monster-1.png ]] || fail "no $folder pictures installed"
+done
+
+installed=$prefix/bin/huemunch
+if command -v readelf >/dev/null; then
+  readelf -d "$installed" | grep -q 'R.*PATH.*\[\$ORIGIN/' || fail "the executable's library path is not relative to it"
+fi
+printf 'wait 0.5\nsnapshot\n' >"$work/script"
+env -u LD_LIBRARY_PATH "$installed" --headless --script "$work/script" --store "$work/store" \
+  --snapshots "$work/snap.jsonl" >/dev/null 2>"$work/err"
+status=$?
+[[ $status -eq 0 ]] || fail "the installed game: status $status: $(cat "$work/err")"
+grep -q '"scene": "MainMenuScene"' "$work/snap.jsonl" 2>/dev/null || fail "the installed game showed no main menu"
+[[ ! -s "$work/err" ]] || fail "the installed game complained: $(cat "$work/err")"
+
+((failures)) && exit 1
+echo "install: entry, icons, resources and a relocatable executable"
