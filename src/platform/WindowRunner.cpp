@@ -85,6 +85,11 @@ public:
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         bool drawnOnce = false;
+        // Whether the loop sleeps until the next step itself: when present
+        // doesn't wait for the display (the software renderer, or a display
+        // that ignores vsync), drawing without a step in between would only
+        // show the same picture again.
+        bool paced = !window_.presentWaits();
 
         while (!director.isEnding()) {
             SDL_Event event;
@@ -96,10 +101,9 @@ public:
             for (int i = 0; i < steps && !director.isEnding(); ++i) afterStep(stepOnce());
             if (director.isEnding() || closeDeadlinePassed()) break;
 
-            bool drawn = false;
-            if (director.isAnimating()) {
+            const bool draw = director.isAnimating() && (!paced || steps > 0 || !drawnOnce);
+            if (draw) {
                 renderer_.drawScene(director.runningScene());
-                drawn = true;
                 if (measure)
                     frameReport().stats.add(
                         1000.0 * secondsBetween(frameStart, SDL_GetPerformanceCounter(), frequency));
@@ -110,13 +114,11 @@ public:
                     if (!snapshotPath_.empty()) writeSnapshot();
                 }
             }
-            // Without a present that waits for the display (software renderer,
-            // minimised window, or a display that ignores vsync) sleep until
-            // the next step is due instead of spinning.
             const double frameTime = secondsBetween(frameStart, SDL_GetPerformanceCounter(), frequency);
-            if (!drawn || !window_.presentWaits() || frameTime < 0.002) {
+            if (draw && window_.presentWaits() && !paced) paced = frameTime < 0.002;
+            if (!draw || paced) {
                 const double wait = clock.untilNextStep() - frameTime;
-                if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+                if (wait > 0.0) SDL_Delay(static_cast<Uint32>(std::ceil(wait * 1000.0)));
             }
         }
         return 0;
