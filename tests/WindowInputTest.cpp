@@ -97,12 +97,15 @@ TEST_F(WindowInput, LeftButtonIsTouchZeroInDrawablePixels) {
                                                   "ended 0 780,598"}));
 }
 
-TEST_F(WindowInput, OtherButtonsAndMiceMadeUpFromTouchesAreIgnored) {
+TEST_F(WindowInput, OtherButtonsAndMadeUpEventsAreIgnored) {
     feed({mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT),
           mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
           mouseMotion(20, 20, SDL_TOUCH_MOUSEID),
           mouseButton(SDL_MOUSEBUTTONUP, 20, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
-          mouseButton(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT)});
+          mouseButton(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT),
+          // and the fingers SDL makes up from the mouse when asked to
+          finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+          finger(SDL_FINGERUP, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID)});
     EXPECT_TRUE(sink.log.empty());
 
     // A touch goes through once, as a finger, even with its made-up mouse.

@@ -118,6 +118,9 @@ int SdlInput::freeTouchId() const {
 }
 
 void SdlInput::fingerEvent(const SDL_TouchFingerEvent& e) {
+    // With SDL's mouse-as-touch hint on, the mouse comes as fingers as well;
+    // it is touch 0 through its own events already.
+    if (e.touchId == SDL_MOUSE_TOUCHID) return;
     const Vec2 p = fingerPixel(e.x, e.y);
     int id = findFinger(e.touchId, e.fingerId);
     if (e.type == SDL_FINGERDOWN) {
