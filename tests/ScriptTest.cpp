@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/Director.h"
 #include "engine/KeyCode.h"
+#include "engine/Process.h"
 #include "platform/CommandLine.h"
+#include "platform/HeadlessDriver.h"
 #include "platform/Script.h"
+#include "screens/MainMenuScene.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -142,6 +147,44 @@ TEST(ScriptTest, UnreadableFileIsAnError) {
     const Script script = Script::load("/nonexistent/folder/script.txt");
     ASSERT_FALSE(script.ok());
     EXPECT_NE(script.errors().front().message.find("can't read"), std::string::npos);
+}
+
+// --- running a script ----------------------------------------------------------------
+
+class ScriptRunTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        testing_support::runScene(MainMenuScene::createScene());
+    }
+    void run(const char* text) {
+        const Script script = Script::parse(text);
+        ASSERT_TRUE(script.ok());
+        driver.runCommands(script);
+    }
+    std::uint64_t steps() const { return engine::Director::instance().stepCount(); }
+
+    HeadlessDriver driver{Options{}};
+};
+
+TEST_F(ScriptRunTest, EndingOnKeyBackExitsThroughTheBackKeyRule) {
+    try {
+        run("wait 0.1\nkey back\n");
+        ADD_FAILURE() << "the script ended without the Back key acting";
+    } catch (const engine::ProcessExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_TRUE(engine::Director::instance().isEnding());
+}
+
+TEST_F(ScriptRunTest, InputLeftQueuedAtTheEndGetsOneStep) {
+    run("frames 2\nkey menu\n");
+    EXPECT_EQ(steps(), 3u);
+    run("down 0 5 5\nframes 1\n");
+    EXPECT_EQ(steps(), 4u);
+    run("tap 5 5\nsnapshot\n");
+    EXPECT_EQ(steps(), 6u);
+    EXPECT_FALSE(engine::Director::instance().isEnding());
 }
 
 // --- the command line ---------------------------------------------------------------

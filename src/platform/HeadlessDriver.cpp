@@ -67,6 +67,9 @@ int HeadlessDriver::run() {
 
 void HeadlessDriver::runCommands(const Script& script) {
     for (const ScriptCommand& command : script.commands()) execute(command);
+    // Input is applied by the next step; a script that ends on input (most
+    // often "key back") means it to happen, so the end gives it that step.
+    if (inputPending_) stepGame();
 }
 
 void HeadlessDriver::execute(const ScriptCommand& command) {
@@ -74,10 +77,12 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     auto& director = engine::Director::instance();
     auto touch = [&](engine::TouchPhase phase) {
         director.queueTouch(phase, command.touchId, {command.x, command.y});
+        inputPending_ = true;
     };
     switch (command.kind) {
     case Kind::Steps:
         for (std::uint64_t i = 0; i < command.steps; ++i) stepGame();
+        if (command.steps > 0) inputPending_ = false;
         break;
     case Kind::Down: touch(engine::TouchPhase::Began); break;
     case Kind::Move: touch(engine::TouchPhase::Moved); break;
@@ -88,8 +93,12 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
         stepGame();
         director.queueTouch(engine::TouchPhase::Ended, 0, {command.x, command.y});
         stepGame();
+        inputPending_ = false;
         break;
-    case Kind::Key: director.queueKey(command.keyCode); break;
+    case Kind::Key:
+        director.queueKey(command.keyCode);
+        inputPending_ = true;
+        break;
     case Kind::Background:
         if (auto* app = engine::Application::instance()) app->didEnterBackground();
         break;

@@ -21,7 +21,9 @@ public:
     // opened. A Back key in the script ends the process from inside with 0.
     int run();
 
-    // Runs already checked commands on a started game.
+    // Runs already checked commands on a started game. Input still queued
+    // after the last command gets one more step, so that a script may end
+    // with "key back".
     void runCommands(const Script& script);
 
 private:
@@ -32,4 +34,5 @@ private:
     Options options_;
     std::FILE* snapshots_ = stderr;
     bool ownsSnapshots_ = false;
+    bool inputPending_ = false;  // queued since the last step
 };
