@@ -158,12 +158,14 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
 std::string CommandLine::resourceFolder(const std::string& given) {
     namespace fs = std::filesystem;
     if (!given.empty()) return given;
-    if (isDirectory(HUEMUNCH_BUILD_RESOURCES)) return HUEMUNCH_BUILD_RESOURCES;
+    // An installed game uses the pictures installed beside it, even on the
+    // machine that built it; a game run from its build folder has none there.
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const fs::path installed = (exe.parent_path() / ".." / "share" / "huemunch").lexically_normal();
         if (isDirectory(installed)) return installed.string();
     }
+    if (isDirectory(HUEMUNCH_BUILD_RESOURCES)) return HUEMUNCH_BUILD_RESOURCES;
     return HUEMUNCH_INSTALL_RESOURCES;
 }
