@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -177,6 +178,7 @@ TEST_F(RenderTest, ScreenshotShowsPicturesAtTheirFramePixels) {
     auto* hidden = scene->addChild(Node::create());
     hidden->setVisible(false);
     addSprite(hidden, "solid.png", {400, 250});        // hidden with its parent
+    addSprite(scene.get(), "solid.png", {std::nanf(""), 1e30f});  // bad input draws nothing
 
     PixelShot shot(scene.get(), "placement");
     ASSERT_TRUE(shot.ok());

@@ -48,6 +48,9 @@ FontLibrary& FontLibrary::instance() {
 }
 
 FontLibrary::~FontLibrary() {
+    // Fontconfig keeps its configuration until told to let go; every pattern
+    // made here is destroyed by now.
+    if (usedFontconfig_) FcFini();
     // Whoever shut SDL_ttf down first has freed the fonts with it.
     if (!TTF_WasInit()) return;
     for (auto& [key, font] : fonts_)
@@ -65,7 +68,13 @@ bool FontLibrary::ready() {
 
 const std::string& FontLibrary::fileFor(const std::string& family) {
     if (auto it = files_.find(family); it != files_.end()) return it->second;
-    std::string file = looksLikeFontFile(family) ? family : matchFamily(family);
+    std::string file;
+    if (looksLikeFontFile(family)) {
+        file = family;
+    } else {
+        usedFontconfig_ = true;
+        file = matchFamily(family);
+    }
     if (file.empty())
         std::fprintf(stderr, "huemunch: no font for \"%s\"\n", family.c_str());
     return files_.emplace(family, std::move(file)).first->second;

@@ -29,6 +29,7 @@ private:
 
     bool triedInit_ = false;
     bool initOk_ = false;
+    bool usedFontconfig_ = false;
     std::unordered_map<std::string, std::string> files_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::unordered_set<std::string> badFiles_;

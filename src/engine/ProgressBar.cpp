@@ -9,7 +9,8 @@ namespace engine {
 
 namespace {
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// NaN counts as 0, so a bad percentage shows an empty bar rather than garbage.
+float clamp01(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -22,8 +23,9 @@ namespace {
 constexpr std::uint64_t kIdleFrames = 120;
 
 // One rounding for every edge, so two pictures that meet at a window
-// coordinate meet at the same pixel.
-int edge(double v) { return int(std::floor(v + 0.5)); }
+// coordinate meet at the same pixel. Far-off nodes are pinned well outside
+// any frame instead of overflowing.
+int edge(double v) { return int(std::clamp(std::floor(v + 0.5), -1e8, 1e8)); }
 
 }  // namespace
 
@@ -61,6 +63,9 @@ struct Renderer::Impl {
     void copy(SDL_Renderer* sdl, const View& view, SDL_Surface* surface, std::uintptr_t key,
               const char* what, Rect rect, Rect clip) {
         if (!sdl) return;
+        for (float v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height,
+                        clip.origin.x, clip.origin.y, clip.size.width, clip.size.height})
+            if (!std::isfinite(v)) return;
         const double w = surface->w;
         const double h = surface->h;
         const int srcLeft = edge(clip.origin.x * w);
