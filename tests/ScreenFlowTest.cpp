@@ -43,19 +43,6 @@ const std::pair<const char*, SceneFactory> allScreens[] = {
     {"ShowAd", &ShowAd::createScene},
 };
 
-engine::ImageButton* button(const std::string& picture) {
-    for (auto* node : allNodes())
-        if (auto* b = dynamic_cast<engine::ImageButton*>(node); b && b->normalPicture() == picture)
-            return b;
-    return nullptr;
-}
-
-void tapButton(const std::string& picture) {
-    auto* b = button(picture);
-    ASSERT_NE(b, nullptr) << picture;
-    tap(b->worldPosition().x, b->worldPosition().y);
-}
-
 // The exit status the key ended the process with; -1 if it did not.
 int exitStatusAfterKey(int keyCode) {
     engine::Director::instance().queueKey(keyCode);

@@ -44,19 +44,6 @@ std::vector<T*> nodesOf() {
     return out;
 }
 
-engine::ImageButton* button(const std::string& picture) {
-    for (auto* b : nodesOf<engine::ImageButton>())
-        if (b->normalPicture() == picture) return b;
-    return nullptr;
-}
-
-void tapButton(const std::string& picture) {
-    auto* b = button(picture);
-    ASSERT_NE(b, nullptr) << picture;
-    const engine::Vec2 at = b->worldPosition();
-    tap(at.x, at.y);
-}
-
 // The layer's own children, in drawing order, by kind.
 std::vector<engine::NodeKind> layerKinds(engine::Node* layer) {
     std::vector<engine::NodeKind> kinds;

@@ -41,19 +41,6 @@ void open(const SceneFactory& factory) {
     steps(1);
 }
 
-engine::ImageButton* button(const std::string& picture) {
-    for (auto* node : allNodes())
-        if (auto* b = dynamic_cast<engine::ImageButton*>(node); b && b->normalPicture() == picture)
-            return b;
-    return nullptr;
-}
-
-void tapButton(const std::string& picture) {
-    auto* b = button(picture);
-    ASSERT_NE(b, nullptr) << picture;
-    tap(b->worldPosition().x, b->worldPosition().y);
-}
-
 // The paragraph of the instruction screens and the prompt.
 void expectParagraph(engine::Node* node) {
     auto* label = dynamic_cast<engine::Label*>(node);

@@ -70,4 +70,18 @@ std::vector<engine::Node*> allNodes() {
     return out;
 }
 
+engine::ImageButton* button(const std::string& picture) {
+    for (auto* node : allNodes())
+        if (auto* b = dynamic_cast<engine::ImageButton*>(node); b && b->normalPicture() == picture)
+            return b;
+    return nullptr;
+}
+
+void tapButton(const std::string& picture) {
+    auto* b = button(picture);
+    ASSERT_NE(b, nullptr) << picture;
+    const engine::Vec2 at = b->worldPosition();
+    tap(at.x, at.y);
+}
+
 }  // namespace testing_support

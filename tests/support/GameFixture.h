@@ -12,6 +12,7 @@
 
 #include "engine/Director.h"
 #include "engine/Geometry.h"
+#include "engine/ImageButton.h"
 #include "engine/Scene.h"
 
 namespace testing_support {
@@ -42,6 +43,11 @@ T* screen() {
 
 // Every node of the running scene, depth first in drawing order.
 std::vector<engine::Node*> allNodes();
+
+// The running scene's button showing `picture` as its normal picture; null if none.
+engine::ImageButton* button(const std::string& picture);
+// Taps the centre of that button (fails the test when there is none).
+void tapButton(const std::string& picture);
 
 class GameTest : public ::testing::Test {
 protected:
