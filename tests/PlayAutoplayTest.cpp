@@ -15,6 +15,7 @@
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
+#include "support/PopupTexts.h"
 
 using namespace testing_support;
 
@@ -62,29 +63,7 @@ TEST_F(PlayAutoplay, ClimbsAQuickRunToLevelTwentyWithoutAMiss) {
     ASSERT_LT(n, limit);
     EXPECT_EQ(field->energy, 100);
     EXPECT_FALSE(engine::Director::instance().isPaused());
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Catch 40 Candies to complete Next Level!",
-                         "Catch 100 Candies to complete Next Level!",
-                         "Catch 150 Candies to complete Next Level!",
-                         "Catch 200 Candies to complete Next Level!",
-                         "Catch 20 Candies to complete Next Level! Touch Down on Right side for "
-                         "Orange Monster , Touch Down on Left side for Purple Moster and leave "
-                         "for Green.",
-                         "Catch 40 Candies to complete Next Level!",
-                         "Catch 100 Candies to complete Next Level!",
-                         "Catch 150 Candies to complete Next Level!",
-                         "Catch 200 Candies to complete Next Level!",
-                         "Catch 20 Green Candies to complete Next Level!",
-                         "Catch 20 Orange Candies to complete Next Level!",
-                         "Catch 20 Purple Candies to complete Next Level!",
-                         "Catch 20 Green , 20 Purple and 20 Orange Candies to complete Next Level!",
-                         "Catch 50 Green , 50 Purple and 50 Orange Candies to complete Next Level!",
-                         "Catch 300 Candies to complete Next Level!",
-                         "Catch 350 Candies to complete Next Level!",
-                         "Catch 400 Candies to complete Next Level!",
-                         "Catch 450 Candies to complete Next Level!",
-                         "You've Completed the Series, That's endless Next Level!",
-                     }));
+    EXPECT_EQ(texts, popupTexts);
     std::cerr << "climb: " << n << " steps, " << n / 3600.0 << " minutes of play, score "
               << field->score << "\n";
 }

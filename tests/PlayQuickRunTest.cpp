@@ -16,6 +16,7 @@
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
+#include "support/PopupTexts.h"
 
 using namespace testing_support;
 
@@ -96,28 +97,6 @@ TEST_F(PlayQuickRun, LevelGoals) {
 TEST_F(PlayQuickRun, AClimbFromLevelOne) {
     CoutCapture out;
     auto* field = start(1);
-    const char* texts[] = {
-        "Catch 40 Candies to complete Next Level!",
-        "Catch 100 Candies to complete Next Level!",
-        "Catch 150 Candies to complete Next Level!",
-        "Catch 200 Candies to complete Next Level!",
-        "Catch 20 Candies to complete Next Level! Touch Down on Right side for Orange Monster , "
-        "Touch Down on Left side for Purple Moster and leave for Green.",
-        "Catch 40 Candies to complete Next Level!",
-        "Catch 100 Candies to complete Next Level!",
-        "Catch 150 Candies to complete Next Level!",
-        "Catch 200 Candies to complete Next Level!",
-        "Catch 20 Green Candies to complete Next Level!",
-        "Catch 20 Orange Candies to complete Next Level!",
-        "Catch 20 Purple Candies to complete Next Level!",
-        "Catch 20 Green , 20 Purple and 20 Orange Candies to complete Next Level!",
-        "Catch 50 Green , 50 Purple and 50 Orange Candies to complete Next Level!",
-        "Catch 300 Candies to complete Next Level!",
-        "Catch 350 Candies to complete Next Level!",
-        "Catch 400 Candies to complete Next Level!",
-        "Catch 450 Candies to complete Next Level!",
-        "You've Completed the Series, That's endless Next Level!",
-    };
     const char* held[] = {"1 3.4 2",    "0.96 3.2 3", "0.92 3 4",   "0.88 2.8 5",
                           "0.84 2.6 6", "0.8 2.4 7",  "0.76 2.2 8", "0.72 2 8"};
     std::vector<std::string> expectedLines{"SpeedTimer : 1 AttackSpeed : 3.4 Randomness : 2"};
@@ -128,7 +107,7 @@ TEST_F(PlayQuickRun, AClimbFromLevelOne) {
         field->greenCaught = field->purpleCaught = field->orangeCaught = 450;
         field->updateGameLevel(0);
         ASSERT_NE(field->popup, nullptr);
-        EXPECT_EQ(field->popup->goalLabel->text(), texts[level - 1]);
+        EXPECT_EQ(field->popup->goalLabel->text(), popupTexts[level - 1]);
         EXPECT_EQ(field->level, level + 1);
         std::istringstream values(before);
         std::string spawn, fall, rows;
