@@ -8,24 +8,24 @@ class GameState : public engine::Layer {
 public:
     static GameState* getInstance();
 
-    void setMode(int mode) { mode_ = mode; }
-    int getMode() const { return mode_; }
-    void setLevel(int level) { level_ = level; }
-    int getLevel() const { return level_; }
-    void setLocalScore(int score) { localScore_ = score; }
-    int getLocalScore() const { return localScore_; }
-    void setClassicLocalScore(int score) { classicLocalScore_ = score; }
-    int getClassicLocalScore() const { return classicLocalScore_; }
-    void setCasualLocalScore(int score) { casualLocalScore_ = score; }
-    int getCasualLocalScore() const { return casualLocalScore_; }
+    void setMode(int value) { mode = value; }
+    int getMode() const { return mode; }
+    void setLevel(int value) { level = value; }
+    int getLevel() const { return level; }
+    void setLocalScore(int value) { localScore = value; }
+    int getLocalScore() const { return localScore; }
+    void setClassicLocalScore(int value) { classicLocalScore = value; }
+    int getClassicLocalScore() const { return classicLocalScore; }
+    void setCasualLocalScore(int value) { casualLocalScore = value; }
+    int getCasualLocalScore() const { return casualLocalScore; }
 
     // Back to the values of a fresh process (tests).
-    void reset() { mode_ = level_ = localScore_ = classicLocalScore_ = casualLocalScore_ = 0; }
+    void reset() { mode = level = localScore = classicLocalScore = casualLocalScore = 0; }
 
 private:
-    int mode_ = 0;
-    int level_ = 0;
-    int localScore_ = 0;
-    int classicLocalScore_ = 0;
-    int casualLocalScore_ = 0;
+    int mode = 0;               // GameMode of the current or last game
+    int level = 0;              // Quick Run level the next play field starts at
+    int localScore = 0;         // last finished Quick Run
+    int classicLocalScore = 0;  // last finished Classic game
+    int casualLocalScore = 0;   // last finished Casual game
 };

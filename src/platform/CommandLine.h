@@ -27,8 +27,9 @@ public:
     // A decimal integer with an optional sign that fits an int.
     static bool parseInt(std::string_view text, int& value);
 
-    // The folder holding sd/, hd1/ and hd2/: `given` if set, else the build's
-    // folder if it exists, else share/huemunch beside the installed
-    // executable, else the configured install folder.
+    // The folder holding sd/, hd1/ and hd2/: `given` if set, else
+    // share/huemunch beside the running executable if it exists (an installed
+    // game), else the build's folder if it exists, else the configured
+    // install folder.
     static std::string resourceFolder(const std::string& given);
 };

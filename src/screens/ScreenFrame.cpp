@@ -55,17 +55,20 @@ engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
     return layer.addChild(makeMenu(std::move(buttons)));
 }
 
-std::unique_ptr<engine::Label> makeParagraph(const std::string& text, engine::Size win) {
-    auto label = engine::Label::create(text, "Helvetica", 10, {130, 200}, engine::HAlign::Center,
-                                       engine::VAlign::Top);
-    label->setPosition(win.width / 2, static_cast<float>(static_cast<double>(win.height) / 2.2));
-    label->setColor(TextColour);
-    return label;
+std::unique_ptr<engine::Label> makeParagraph(const std::string& text) {
+    return engine::Label::create(text, "Helvetica", 10, {130, 200}, engine::HAlign::Center,
+                                 engine::VAlign::Top);
+}
+
+void placeParagraph(engine::Label& label, engine::Size win) {
+    label.setPosition(win.width / 2, static_cast<float>(static_cast<double>(win.height) / 2.2));
+    label.setColor(TextColour);
 }
 
 engine::Label* buildInstructions(engine::Layer& layer, engine::Size win, const std::string& text,
                                  engine::ImageButton::Handler onContinue) {
-    auto paragraph = makeParagraph(text, win);
+    auto paragraph = makeParagraph(text);
+    placeParagraph(*paragraph, win);
     auto background = makeBackground(win);
     auto continueButton = makeButton("continue.png", std::move(onContinue));
     continueButton->setPosition(win.width / 2, win.height / 3);

@@ -59,9 +59,11 @@ engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
                             engine::ImageButton::Handler casual);
 
 // The instruction screens and the watch-video prompt: a paragraph of small
-// green text wrapping in a 130 x 200 box, centred and hanging from the top,
-// with its centre at (W / 2, H / 2.2). Not yet added.
-std::unique_ptr<engine::Label> makeParagraph(const std::string& text, engine::Size win);
+// text wrapping in a 130 x 200 box, centred and hanging from the top. Not yet
+// placed or added.
+std::unique_ptr<engine::Label> makeParagraph(const std::string& text);
+// Centres the paragraph at (W / 2, H / 2.2) and makes it green.
+void placeParagraph(engine::Label& label, engine::Size win);
 
 // The instruction screens: the paragraph made first, then background, a menu
 // with the continue button alone at (W / 2, H / 3), and the paragraph on top

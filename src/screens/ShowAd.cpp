@@ -12,9 +12,10 @@ bool ShowAd::init() {
     if (!engine::Layer::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
 
-    auto question = ScreenFrame::makeParagraph("", win);
+    auto question = ScreenFrame::makeParagraph("");
     questionLabel = question.get();
     setLabel();
+    ScreenFrame::placeParagraph(*question, win);
 
     auto background = ScreenFrame::makeBackground(win);
 
