@@ -1,5 +1,6 @@
 // The main menu, mode selection and the two pickers: where the buttons sit,
-// where each leads, and what reaches the advertisement bridge.
+// where each leads, and what reaches the advertisement bridge. With pictures
+// of chosen heights, which height places which button, the prompt's included.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
 #include "screens/ScoresMainPlay.h"
+#include "screens/ShowAd.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 
@@ -324,6 +326,16 @@ TEST_F(ChosenHeightsTest, ModeColumnsUseEachButtonsOwnHeight) {
         EXPECT_EQ(button("classic.png")->worldPosition(), (engine::Vec2{columnX, 75}));
         EXPECT_EQ(button("casual.png")->worldPosition(), (engine::Vec2{columnX, 20}));
     }
+}
+
+TEST_F(ChosenHeightsTest, PromptHangsNoFromTheYesPictureOnly) {
+    usePictures({{"yes.png", 40}, {"No.png", 60}});
+    runScene(ShowAd::createScene());
+    steps(1);
+    ASSERT_FLOAT_EQ(button("No.png")->contentSize().height, 60);
+    EXPECT_EQ(button("yes.png")->worldPosition(), (engine::Vec2{240, 160}));
+    EXPECT_EQ(button("No.png")->worldPosition(),
+              (engine::Vec2{240, static_cast<float>(160 - 1.2 * 40)}));
 }
 
 // ----------------------------------------------------------- mode selection
