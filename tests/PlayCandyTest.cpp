@@ -273,21 +273,24 @@ TEST_F(PlayCandy, BurstsStandByTheMonsterInTheCandysColourAndGoWhenPlayed) {
     struct Case {
         int candy;
         int monster;
-        std::vector<double> dx;  // from the monster's centre, in monster widths
+        std::vector<int> sides;  // -1 left of the monster, +1 right, 0 over it
+        bool wholeWidth;         // apart by the monster's width, not width / 1.1
         std::vector<std::string> firstFrames;
         double seconds;
     };
-    const double near = 1 / 1.1;
     const Case cases[] = {
-        {ColourTag::Green, ColourTag::Green, {-near, near},
+        {ColourTag::Green, ColourTag::Green, {-1, 1}, false,
          {"pngs/L-1-fire-1.png", "pngs/M-1-fire-1.png"}, 0.24},
-        {ColourTag::Purple, ColourTag::Purple, {-near, near},
+        {ColourTag::Purple, ColourTag::Purple, {-1, 1}, false,
          {"pngs/L-2-fire-1.png", "pngs/M-2-fire-1.png"}, 0.24},
-        {ColourTag::Orange, ColourTag::Orange, {-1, 1},
+        {ColourTag::Orange, ColourTag::Orange, {-1, 1}, true,
          {"pngs/L-3-fire-1.png", "pngs/M-3-fire-1.png"}, 0.24},
-        {ColourTag::Green, ColourTag::Orange, {0}, {"pngs/Monster_1_bomb_blast-0.png"}, 0.25},
-        {ColourTag::Purple, ColourTag::Orange, {0}, {"pngs/Monster_4_bomb_blast-0.png"}, 0.25},
-        {ColourTag::Orange, ColourTag::Green, {0}, {"pngs/Monster_2_bomb_blast-1.png"}, 0.25},
+        {ColourTag::Green, ColourTag::Orange, {0}, false, {"pngs/Monster_1_bomb_blast-0.png"},
+         0.25},
+        {ColourTag::Purple, ColourTag::Orange, {0}, false, {"pngs/Monster_4_bomb_blast-0.png"},
+         0.25},
+        {ColourTag::Orange, ColourTag::Green, {0}, false, {"pngs/Monster_2_bomb_blast-1.png"},
+         0.25},
     };
     // The same family on every field; a Classic miss would end the game.
     for (int mode : {GameMode::Casual, GameMode::QuickRun, GameMode::Classic}) {
@@ -298,21 +301,24 @@ TEST_F(PlayCandy, BurstsStandByTheMonsterInTheCandysColourAndGoWhenPlayed) {
             field->setMonsterColour(c.monster);
             arrive(*field, c.candy);
             auto bursts = burstsOn(*field);
-            ASSERT_EQ(bursts.size(), c.dx.size());
+            ASSERT_EQ(bursts.size(), c.sides.size());
             const float w = field->monster->contentSize().width;
             ASSERT_GT(w, 0);
+            // To the last bit: width / 1.1 is divided in double and kept as a
+            // float, which a float division misses by a unit or so.
+            const float apart = c.wholeWidth ? w : static_cast<float>(w / 1.1);
             for (std::size_t i = 0; i < bursts.size(); ++i) {
                 EXPECT_EQ(bursts[i]->picture(), c.firstFrames[i]);
-                EXPECT_NEAR(bursts[i]->position().x,
-                            field->monster->position().x + c.dx[i] * w, 1e-3);
-                EXPECT_FLOAT_EQ(bursts[i]->position().y, field->monster->position().y);
+                EXPECT_EQ(bursts[i]->position().x,
+                          field->monster->position().x + static_cast<float>(c.sides[i]) * apart);
+                EXPECT_EQ(bursts[i]->position().y, field->monster->position().y);
             }
             // Drawn over the monster: added after it.
             EXPECT_EQ(field->children().back(), bursts.back());
             // Gone in the first step at which its time is used up.
             const int frames = static_cast<int>(std::ceil(c.seconds * 60 - 1e-9));
             steps(frames - 1);
-            EXPECT_EQ(burstsOn(*field).size(), c.dx.size());
+            EXPECT_EQ(burstsOn(*field).size(), c.sides.size());
             steps(1);
             EXPECT_TRUE(burstsOn(*field).empty());
         }

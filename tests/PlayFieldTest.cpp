@@ -38,10 +38,13 @@ std::vector<std::string> childrenOf(engine::Node* node) {
     return out;
 }
 
+// To the last bit: the callers pass the double quotient where the field divides
+// by a decimal, and it arrives here rounded to float as the field stores it; a
+// division made in float instead lands a few units in the last place away.
 void expectAt(engine::Node* node, float x, float y) {
     ASSERT_NE(node, nullptr);
-    EXPECT_NEAR(node->position().x, x, 0.01) << describe(node);
-    EXPECT_NEAR(node->position().y, y, 0.01) << describe(node);
+    EXPECT_EQ(node->position().x, x) << describe(node);
+    EXPECT_EQ(node->position().y, y) << describe(node);
 }
 
 void expectFieldLabel(engine::Label* label, float size) {

@@ -10,6 +10,7 @@
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "play/ColourTag.h"
@@ -127,6 +128,14 @@ TEST_F(PlayQuickRun, AClimbFromLevelOne) {
     EXPECT_EQ(field->level, 20);
     EXPECT_EQ(field->popup, nullptr);
     EXPECT_EQ(out.lines(), expectedLines);
+
+    // Re-arming takes the lowered interval on the timers already running;
+    // a second spawn timer beside the first would double the candies.
+    const std::size_t timers = engine::Scheduler::current()->size();
+    field->continueBtnCallback(nullptr);
+    EXPECT_FLOAT_EQ(field->scheduledInterval("addMonster"), 0.68f);
+    EXPECT_FLOAT_EQ(field->scheduledInterval("updateGameLevel"), 0.02f);
+    EXPECT_EQ(engine::Scheduler::current()->size(), timers);
 }
 
 // The line shows the values before their limits; play uses the limited ones.
