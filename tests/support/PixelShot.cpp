@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/Director.h"
 #include "engine/Renderer.h"
@@ -11,8 +14,20 @@
 
 namespace testing_support {
 
+// ctest runs every test case in a process of its own, many at once: each
+// process gets its own scratch folders, so that one never reads a picture
+// while another is rewriting it. The folders go when the process ends.
 std::string scratchFolder(const std::string& name) {
-    const auto dir = std::filesystem::path(HUEMUNCH_BINARY_DIR) / "test-scratch" / name;
+    struct ProcessFolder {
+        std::filesystem::path path = std::filesystem::path(HUEMUNCH_BINARY_DIR) / "test-scratch" /
+                                     std::to_string(::getpid());
+        ~ProcessFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const ProcessFolder folder;
+    const auto dir = folder.path / name;
     std::filesystem::create_directories(dir);
     return dir.string();
 }
