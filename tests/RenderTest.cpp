@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
+#include <SDL_image.h>
+
+#include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -270,5 +275,109 @@ TEST_F(RenderTest, ProgressBarShowsThePartGivenByThePercentage) {
             EXPECT_TRUE(near(shot.at(405 + 50 * q, 314), c.top[q])) << "quarter " << q << " top";
             EXPECT_TRUE(near(shot.at(405 + 50 * q, 323), c.bottom[q])) << "quarter " << q << " bottom";
         }
+    }
+}
+
+namespace {
+
+// Noise, so that every pixel the filter gets wrong shows; RGBA with runs of
+// clear, opaque and half clear pixels, or RGB.
+void writeNoisePicture(const std::string& path, int w, int h, bool alpha, unsigned seed) {
+    std::mt19937 random(seed);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < w * 4; ++x) row[x] = Uint8(random());
+        for (int x = 0; x < w; ++x) {
+            const int band = (x / 3 + y / 2) % 4;
+            if (band < 3) row[x * 4 + 3] = band == 0 ? 0 : band == 1 ? 255 : 128;
+        }
+    }
+    SDL_Surface* out = alpha ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+    IMG_SavePNG(out, path.c_str());
+    if (out != s) SDL_FreeSurface(out);
+    SDL_FreeSurface(s);
+}
+
+// A picture of a kind the renderer leaves to SDL_image.
+void writePalettePicture(const std::string& path) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 12, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_Color colours[2] = {{250, 40, 40, 255}, {40, 40, 250, 255}};
+    SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = Uint8((x + y) % 2);
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+TEST_F(RenderTest, WindowsSoftwareRendererDrawsWhatScreenshotsShow) {
+    // Screenshots scale what shows straight from the decoded part of each
+    // picture; a window with SDL's software renderer keeps scaled textures
+    // from frame to frame. Both have to give SDL's own pixels, frame after
+    // frame, while things move, fill and change colour.
+    const std::string fx = pictureRoot() + "/fx";
+    writeNoisePicture(fx + "/noise-rgba.png", 37, 23, true, 1);
+    writeNoisePicture(fx + "/noise-rgb.png", 300, 200, false, 2);
+    writeNoisePicture(fx + "/noise-bar.png", 90, 14, true, 3);
+    writePalettePicture(fx + "/palette.png");
+    for (const Size frame : {Size{960, 640}, Size{1280, 720}, Size{720, 1280}, Size{320, 480}}) {
+        SCOPED_TRACE(::testing::Message() << frame.width << "x" << frame.height);
+        start(frame);
+        auto* back = addSprite(scene.get(), "noise-rgb.png", {120, 250});
+        auto* mover = addSprite(scene.get(), "noise-rgba.png", {160, 160});
+        addSprite(scene.get(), "noise-rgba.png", {472.3f, 4.1f});
+        addSprite(back, "noise-rgba.png", {20, 30});
+        addSprite(scene.get(), "palette.png", {300, 200});
+        auto* bar = scene->addChild(ProgressBar::create(Sprite::create("noise-bar.png")));
+        ASSERT_NE(bar, nullptr);
+        bar->setType(ProgressBar::Type::Bar);
+        bar->setMidpoint({0, 0});
+        bar->setBarChangeRate({1, 0});
+        bar->setPosition(240, 100);
+        auto* label = scene->addChild(Label::create("Hue 42", "Arial", 14));
+        label->setPosition(250.3f, 140.6f);
+
+        const auto& view = *Director::instance().view();
+        SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(window);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        {
+            Renderer renderer(sdl, view);
+            for (int i = 0; i < 6; ++i) {
+                SCOPED_TRACE(::testing::Message() << "frame " << i);
+                mover->setPosition(160 + 0.37f * float(i), 160 - 0.61f * float(i));
+                bar->setPercentage(float(i % 4) * 30);
+                label->setColor({Uint8(255 - 40 * i), 200, Uint8(40 * i)});
+                if (i == 4) label->setText("Hue 43");
+                renderer.drawScene(scene.get());
+                SDL_RenderFlush(sdl);
+
+                const std::string path = testing_support::scratchFolder("shots") + "/window.png";
+                ASSERT_TRUE(Renderer::renderToPng(scene.get(), view, path));
+                SDL_Surface* loaded = IMG_Load(path.c_str());
+                ASSERT_NE(loaded, nullptr);
+                SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(loaded);
+                int differing = 0, inked = 0;
+                for (int y = 0; y < shot->h; ++y) {
+                    const auto* a = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
+                    const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(window->pixels) + y * window->pitch);
+                    for (int x = 0; x < shot->w; ++x) {
+                        differing += a[x] != b[x];
+                        inked += (a[x] & 0xffffff) != 0;
+                    }
+                }
+                const int area = shot->w * shot->h;
+                SDL_FreeSurface(shot);
+                EXPECT_EQ(differing, 0);
+                EXPECT_GT(inked, area / 20);
+            }
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(window);
+        testing_support::tearDownGame();
     }
 }

@@ -1,8 +1,15 @@
 #pragma once
-// The pixel size of a PNG from its header, without decoding it: sprites are
-// made by the thousand in headless runs, and only their size matters there.
+// PNG files read and written with libpng itself rather than through SDL_image:
+// the pixel size from the header alone (sprites are made by the thousand in
+// headless runs, and only their size matters there), the pixels of just the
+// part of a picture that is drawn, and screenshots written quickly.
+// Everything goes through SDL's file access, so it also reads from an
+// Android APK's assets.
 #include <optional>
 #include <string>
+
+struct SDL_Rect;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -12,8 +19,21 @@ struct PngSize {
 };
 
 // Reads the signature and the IHDR chunk; nullopt when the file can't be opened
-// or is not a PNG. Goes through SDL's file access, so it also reads from an
-// Android APK's assets.
+// or is not a PNG.
 std::optional<PngSize> readPngSize(const std::string& path);
+
+// The pixels of `region` (picture pixels, rows top-down) of an 8-bit RGB or
+// RGBA picture that is neither interlaced nor keyed by a tRNS chunk, laid out
+// as SDL's software renderer keeps such a picture's texture: RGBA as
+// SDL_PIXELFORMAT_RGBA32 with blending, RGB as SDL_PIXELFORMAT_RGB888 without.
+// Rows below the region are not decoded. Null for any other kind of file, a
+// region outside the picture, or a file that breaks off; SDL_image reads those
+// (and says what is wrong with them).
+SDL_Surface* readPngRegion(const std::string& path, const SDL_Rect& region);
+
+// Writes an SDL_PIXELFORMAT_ARGB8888 surface as an 8-bit RGBA PNG. Screenshots
+// are written often and compared by their pixels, so speed comes before size.
+// False, with SDL_GetError() saying why, when it can't.
+bool writePng(SDL_Surface* surface, const std::string& path);
 
 }  // namespace engine

@@ -1,6 +1,12 @@
 #pragma once
 // Draws the running scene with an SDL renderer: pictures at their content size
 // scaled to the frame, text rasterised at the frame's pixel density.
+//
+// With SDL's software renderer (the window without a GPU, and screenshots)
+// the pictures are scaled here, with the same filter and to the same pixels
+// as SDL would: a screenshot scales only the part of a picture that shows,
+// from just that part decoded, and a window scales a picture once per size it
+// is drawn at rather than once per frame.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +29,8 @@ public:
     Renderer(SDL_Renderer* sdl, const View& view);
     ~Renderer();
 
-    // Headless: draws the scene with SDL's software renderer into an
-    // offscreen surface of the view's frame size and writes it as PNG. Returns
+    // Headless: draws the scene into an offscreen surface of the view's frame
+    // size, as SDL's software renderer would, and writes it as PNG. Returns
     // false (after one stderr line) when it can't.
     static bool renderToPng(Node* scene, const View& view, const std::string& path);
 

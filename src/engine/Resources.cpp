@@ -129,6 +129,7 @@ Picture* Resources::picture(const std::string& name) {
     if (picture) {
         picture->name = name;
         picture->path = path;
+        picture->key = newSurfaceKey();
     }
     Picture* raw = picture.get();
     impl_->pictures.emplace(name, std::move(picture));
@@ -138,7 +139,11 @@ Picture* Resources::picture(const std::string& name) {
 SDL_Surface* Resources::surface(Picture& picture) {
     if (picture.surface) return picture.surface;
     if (impl_->undecodable.count(&picture)) return nullptr;
-    SDL_Surface* decoded = IMG_Load(picture.path.c_str());
+    // The common kinds of PNG straight into the layout a texture takes;
+    // SDL_image for everything else.
+    const SDL_Rect whole{0, 0, picture.pixelWidth, picture.pixelHeight};
+    SDL_Surface* decoded = readPngRegion(picture.path, whole);
+    if (!decoded) decoded = IMG_Load(picture.path.c_str());
     if (!decoded) {
         impl_->undecodable.insert(&picture);
         impl_->reportOnce(picture.name, "cannot decode picture " + picture.name + " (" +
@@ -157,6 +162,11 @@ SDL_Surface* Resources::surface(Picture& picture) {
     tagSurface(decoded);
     picture.surface = decoded;
     return decoded;
+}
+
+void Resources::releaseSurface(Picture& picture) {
+    if (picture.surface) SDL_FreeSurface(picture.surface);
+    picture.surface = nullptr;
 }
 
 Size Resources::contentSizeOf(const std::string& name) {

@@ -3,6 +3,7 @@
 // search list names the folders (relative to the root) in which a picture is
 // looked up, first match wins. Only the size of a picture is read when it is
 // first asked for; its pixels are decoded when it is first drawn.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct Picture {
     int pixelWidth = 0;
     int pixelHeight = 0;
     SDL_Surface* surface = nullptr;  // decoded on first use, owned by Resources
+    // Names this picture in the renderer's caches. Unlike the address, never
+    // used again by another picture, even after clear().
+    std::uintptr_t key = 0;
 };
 
 class Resources {
@@ -36,7 +40,12 @@ public:
     // name). The pointer stays valid until clear().
     Picture* picture(const std::string& name);
     // The decoded pixels (loaded on first call); null when missing or broken.
+    // The renderer decodes pictures itself where it scales them itself, and
+    // comes here for the rest.
     SDL_Surface* surface(Picture& picture);
+    // Lets the decoded pixels go once a texture holds them; surface() decodes
+    // them again when they are needed.
+    void releaseSurface(Picture& picture);
     // Content size of a picture: pixel size / content scale factor; {0, 0}
     // when it is missing.
     Size contentSizeOf(const std::string& name);
