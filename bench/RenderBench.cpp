@@ -1,6 +1,6 @@
 // Costs of pictures, text and drawing: what a sprite and a label cost to make
 // (headless runs make thousands and never draw), and one drawn frame of the
-// Quick Run play field with the software renderer at two screen sizes.
+// Quick Run play field with the software renderer at three screen sizes.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,11 @@ void drawPlayField(benchmark::State& state) {
     director.reset();
     std::cout.rdbuf(out);
 }
-BENCHMARK(drawPlayField)->Args({960, 640})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(drawPlayField)
+    ->Args({960, 640})
+    ->Args({1280, 720})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -103,6 +103,8 @@ BENCHMARK(BM_StartToFirstFrame)
 bool coldStart(engine::Size frame, double& ms, double& peakMb) {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    // Or the child would print what is still buffered a second time.
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
