@@ -137,8 +137,11 @@ bool coldStart(engine::Size frame, double& ms, double& peakMb) {
 int main(int argc, char** argv) {
     bool allOk = true;
     std::printf("first start to first frame, each in a fresh process (goals: 100 ms, 40 MB)\n");
+    // Phones, then a desktop and a tablet: the biggest pictures (hd2) at the
+    // most pixels.
     for (const engine::Size frame : {engine::Size{320, 480}, engine::Size{960, 640},
-                                     engine::Size{1280, 720}, engine::Size{720, 1280}}) {
+                                     engine::Size{1280, 720}, engine::Size{720, 1280},
+                                     engine::Size{1920, 1080}, engine::Size{2048, 1536}}) {
         double ms = 0, peak = 0;
         if (!coldStart(frame, ms, peak)) {
             std::printf("  %4.0fx%-4.0f  FAILED\n", frame.width, frame.height);

@@ -299,6 +299,23 @@ void writeNoisePicture(const std::string& path, int w, int h, bool alpha, unsign
     SDL_FreeSurface(s);
 }
 
+// A picture too big for a screenshot to hold decoded: smooth runs that
+// compress well, broken by steps and by alpha that varies.
+void writeBigPicture(const std::string& path, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 0] = Uint8(x * 3 + y);
+            row[x * 4 + 1] = Uint8((x / 7) * 29 + y * 2);
+            row[x * 4 + 2] = Uint8(y * 5 - x);
+            row[x * 4 + 3] = Uint8((x + y) % 97 < 40 ? 255 : (x * y) % 251);
+        }
+    }
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
 // A picture of a kind the renderer leaves to SDL_image.
 void writePalettePicture(const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 12, 8, SDL_PIXELFORMAT_INDEX8);
@@ -308,6 +325,30 @@ void writePalettePicture(const std::string& path) {
         for (int x = 0; x < s->w; ++x) static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = Uint8((x + y) % 2);
     IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
+}
+
+// Pixels of `window` that differ from a screenshot of `scene`; -1 when none
+// could be taken. `inked` counts the screenshot's pixels that are not black.
+int differingFromScreenshot(Node* scene, const SDL_Surface* window, int* inked = nullptr) {
+    const std::string path = testing_support::scratchFolder("shots") + "/window.png";
+    if (!Renderer::renderToPng(scene, *Director::instance().view(), path)) return -1;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!shot || shot->w != window->w || shot->h != window->h) return -1;
+    int differing = 0, ink = 0;
+    for (int y = 0; y < shot->h; ++y) {
+        const auto* a = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
+        const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(window->pixels) + y * window->pitch);
+        for (int x = 0; x < shot->w; ++x) {
+            differing += a[x] != b[x];
+            ink += (a[x] & 0xffffff) != 0;
+        }
+    }
+    SDL_FreeSurface(shot);
+    if (inked) *inked = ink;
+    return differing;
 }
 
 }  // namespace
@@ -355,29 +396,64 @@ TEST_F(RenderTest, WindowsSoftwareRendererDrawsWhatScreenshotsShow) {
                 renderer.drawScene(scene.get());
                 SDL_RenderFlush(sdl);
 
-                const std::string path = testing_support::scratchFolder("shots") + "/window.png";
-                ASSERT_TRUE(Renderer::renderToPng(scene.get(), view, path));
-                SDL_Surface* loaded = IMG_Load(path.c_str());
-                ASSERT_NE(loaded, nullptr);
-                SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-                SDL_FreeSurface(loaded);
-                int differing = 0, inked = 0;
-                for (int y = 0; y < shot->h; ++y) {
-                    const auto* a = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
-                    const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(window->pixels) + y * window->pitch);
-                    for (int x = 0; x < shot->w; ++x) {
-                        differing += a[x] != b[x];
-                        inked += (a[x] & 0xffffff) != 0;
-                    }
-                }
-                const int area = shot->w * shot->h;
-                SDL_FreeSurface(shot);
-                EXPECT_EQ(differing, 0);
-                EXPECT_GT(inked, area / 20);
+                int inked = 0;
+                EXPECT_EQ(differingFromScreenshot(scene.get(), window, &inked), 0);
+                EXPECT_GT(inked, window->w * window->h / 20);
             }
         }
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(window);
         testing_support::tearDownGame();
     }
+}
+
+TEST_F(RenderTest, ScreenshotsDrawBigPicturesAsTheyAreDecoded) {
+    // Too big to hold decoded: a screenshot scales the rows as they come out
+    // of the decoder. The window holds it whole; both give the same pixels.
+    const std::string fx = pictureRoot() + "/fx";
+    writeBigPicture(fx + "/big.png", 2000, 1200);
+    for (const Size frame : {Size{720, 1280}, Size{1280, 720}}) {
+        SCOPED_TRACE(::testing::Message() << frame.width << "x" << frame.height);
+        start(frame);
+        Director::instance().setContentScaleFactor(6.4f);  // 312.5 x 187.5 units
+        addSprite(scene.get(), "big.png", {200.25f, 120.5f});
+        addSprite(scene.get(), "solid.png", {250, 150});  // over it
+
+        SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(window);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        {
+            Renderer renderer(sdl, *Director::instance().view());
+            renderer.drawScene(scene.get());
+            SDL_RenderFlush(sdl);
+        }
+        int inked = 0;
+        EXPECT_EQ(differingFromScreenshot(scene.get(), window, &inked), 0);
+        EXPECT_GT(inked, window->w * window->h / 4);
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(window);
+        testing_support::tearDownGame();
+    }
+
+    // One that breaks off halfway is said once; the screenshot is still taken.
+    std::ifstream in(fx + "/big.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(fx + "/big-cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    start({720, 1280});
+    Director::instance().setContentScaleFactor(6.4f);
+    addSprite(scene.get(), "big-cut.png", {240, 160});
+    ::testing::internal::CaptureStderr();
+    PixelShot first(scene.get(), "cut-1");
+    PixelShot second(scene.get(), "cut-2");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(first.ok() && second.ok());
+    std::istringstream lines(err);
+    int said = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("huemunch:", 0) == 0) {
+            ++said;
+            EXPECT_NE(line.find("big-cut.png"), std::string::npos) << line;
+        }
+    EXPECT_EQ(said, 1) << err;
 }

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -44,87 +45,91 @@ void writeToFile(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-// No C++ object with a destructor may live in these two functions: libpng
-// leaves them by longjmp when it fails.
-SDL_Surface* decode(SDL_RWops* file, const SDL_Rect& region) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
-    if (!png) return nullptr;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return nullptr;
-    }
-    SDL_Surface* volatile surface = nullptr;
-    png_bytep volatile row = nullptr;
-    if (setjmp(png_jmpbuf(png))) {
-        SDL_FreeSurface(surface);
-        SDL_free(row);
-        png_destroy_read_struct(&png, &info, nullptr);
-        return nullptr;
-    }
-    png_set_read_fn(png, file, readFromFile);
-    png_read_info(png, info);
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    const bool alpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
-    if (depth != 8 || interlace != PNG_INTERLACE_NONE || (!alpha && colour != PNG_COLOR_TYPE_RGB) ||
-        png_get_valid(png, info, PNG_INFO_tRNS))
-        png_error(png, "left to SDL_image");
-    if (std::int64_t(region.x) + region.w > std::int64_t(width) ||
-        std::int64_t(region.y) + region.h > std::int64_t(height))
-        png_error(png, "region outside the picture");
-    // Every IDAT chunk's CRC already covers the compressed bytes; zlib's own
-    // checksum over the inflated ones costs a tenth of the decoding and
-    // finds nothing more.
-#ifdef PNG_IGNORE_ADLER32
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    png_read_update_info(png, info);
-    const std::size_t channels = alpha ? 4 : 3;
-    if (png_get_rowbytes(png, info) != std::size_t(width) * channels)
-        png_error(png, "unexpected row size");
+}  // namespace
 
-    surface = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32,
-                                             alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB888);
-    if (!surface) png_error(png, "no memory for the pixels");
-    // RGBA rows that are wanted whole go straight into the surface; the rest
-    // through one row, from which the wanted columns are taken (RGB widened to
-    // four bytes by hand: libpng's filler transform is slower than decoding).
-    const bool direct = alpha && region.x == 0 && std::uint32_t(region.w) == width;
-    if (!direct) {
-        row = static_cast<png_bytep>(SDL_malloc(std::size_t(width) * channels));
-        if (!row) png_error(png, "no memory for a row");
+struct PngRows::Impl {
+    SDL_RWops* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    bool good = false;
+    bool alpha = false;
+    int width = 0;  // of the file
+    int height = 0;
+    int left = 0;   // the columns handed out
+    int columns = 0;
+    int rowsLeft = 0;
+    std::vector<unsigned char> raw;  // a row as the file has it
+
+    ~Impl() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (file) SDL_RWclose(file);
     }
-    auto* pixels = static_cast<unsigned char*>(surface->pixels);
-    const int end = region.y + region.h;
-    for (int y = 0; y < end; ++y) {
-        if (y < region.y) {
-            // Rows above the region still have to be inflated to reach it.
-            png_read_row(png, row, nullptr);
-            continue;
-        }
-        unsigned char* out = pixels + std::size_t(y - region.y) * surface->pitch;
-        if (direct) {
-            png_read_row(png, out, nullptr);
-        } else if (alpha) {
-            png_read_row(png, row, nullptr);
-            std::memcpy(out, row + std::size_t(region.x) * 4, std::size_t(region.w) * 4);
-        } else {
-            png_read_row(png, row, nullptr);
-            const unsigned char* in = row + std::size_t(region.x) * 3;
-            auto* wide = reinterpret_cast<std::uint32_t*>(out);
-            // The spare byte left 0, as SDL's own conversion leaves it.
-            for (int x = 0; x < region.w; ++x, in += 3)
-                wide[x] = (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | std::uint32_t(in[2]);
-        }
+
+    // No object with a destructor may live in this function or in next():
+    // libpng leaves them by longjmp when it fails.
+    bool start(const char* path) {
+        file = SDL_RWFromFile(path, "rb");
+        if (!file) return false;
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
+        if (!png) return false;
+        info = png_create_info_struct(png);
+        if (!info) return false;
+        if (setjmp(png_jmpbuf(png))) return false;
+        png_set_read_fn(png, file, readFromFile);
+        png_read_info(png, info);
+        png_uint_32 w = 0, h = 0;
+        int depth = 0, colour = 0, interlace = 0;
+        png_get_IHDR(png, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+        alpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
+        if (depth != 8 || interlace != PNG_INTERLACE_NONE || (!alpha && colour != PNG_COLOR_TYPE_RGB) ||
+            png_get_valid(png, info, PNG_INFO_tRNS) || w > 0x7fffffffu || h > 0x7fffffffu)
+            return false;  // left to SDL_image
+        width = int(w);
+        height = int(h);
+        if (left < 0 || columns <= 0 || std::int64_t(left) + columns > width) return false;
+#ifdef PNG_IGNORE_ADLER32
+        // Every IDAT chunk's CRC already covers the compressed bytes; zlib's
+        // own checksum over the inflated ones costs a tenth of the decoding
+        // and finds nothing more.
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+        png_read_update_info(png, info);
+        const std::size_t bytes = std::size_t(width) * (alpha ? 4 : 3);
+        if (png_get_rowbytes(png, info) != bytes) return false;
+        raw.resize(bytes);
+        rowsLeft = height;
+        return true;
     }
-    SDL_Surface* done = surface;
-    SDL_free(row);
-    // What follows the region is never looked at.
-    png_destroy_read_struct(&png, &info, nullptr);
-    return done;
-}
+
+    bool next(void* out) {
+        if (!good || rowsLeft <= 0) return false;
+        if (setjmp(png_jmpbuf(png))) {
+            good = false;
+            return false;
+        }
+        --rowsLeft;
+        if (out && alpha && left == 0 && columns == width) {
+            png_read_row(png, static_cast<png_bytep>(out), nullptr);
+            return true;
+        }
+        png_read_row(png, raw.data(), nullptr);
+        if (!out) return true;
+        if (alpha) {
+            std::memcpy(out, raw.data() + std::size_t(left) * 4, std::size_t(columns) * 4);
+            return true;
+        }
+        // RGB widened to four bytes by hand (libpng's filler transform is
+        // slower than the decoding), the spare byte left 0 as SDL's own
+        // conversion leaves it.
+        const unsigned char* in = raw.data() + std::size_t(left) * 3;
+        auto* wide = static_cast<std::uint32_t*>(out);
+        for (int x = 0; x < columns; ++x, in += 3)
+            wide[x] = (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | std::uint32_t(in[2]);
+        return true;
+    }
+};
+
+namespace {
 
 bool encode(SDL_Surface* surface, SDL_RWops* file, Trouble& trouble) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, fail, ignore);
@@ -183,13 +188,36 @@ std::optional<PngSize> readPngSize(const std::string& path) {
     return PngSize{int(w), int(h)};
 }
 
+PngRows::PngRows(const std::string& path, int left, int width) : impl_(std::make_unique<Impl>()) {
+    impl_->left = left;
+    impl_->columns = width;
+    impl_->good = impl_->start(path.c_str());
+}
+
+PngRows::~PngRows() = default;
+
+bool PngRows::ok() const { return impl_->good; }
+int PngRows::height() const { return impl_->height; }
+std::uint32_t PngRows::format() const {
+    return impl_->alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB888;
+}
+bool PngRows::next(void* out) { return impl_->next(out); }
+
 SDL_Surface* readPngRegion(const std::string& path, const SDL_Rect& region) {
-    if (region.x < 0 || region.y < 0 || region.w <= 0 || region.h <= 0) return nullptr;
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) return nullptr;
-    SDL_Surface* surface = decode(file, region);
-    SDL_RWclose(file);
-    return surface;
+    if (region.y < 0 || region.h <= 0) return nullptr;
+    PngRows rows(path, region.x, region.w);
+    if (!rows.ok() || std::int64_t(region.y) + region.h > rows.height()) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32, rows.format());
+    if (!surface) return nullptr;
+    bool read = true;
+    // Rows above the region still have to be inflated to reach it; the ones
+    // below are never looked at.
+    for (int y = 0; read && y < region.y; ++y) read = rows.next(nullptr);
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; read && y < region.h; ++y) read = rows.next(pixels + std::size_t(y) * surface->pitch);
+    if (read) return surface;
+    SDL_FreeSurface(surface);
+    return nullptr;
 }
 
 bool writePng(SDL_Surface* surface, const std::string& path) {

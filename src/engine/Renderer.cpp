@@ -30,6 +30,11 @@ constexpr std::uint64_t kIdleFrames = 120;
 // fills needs a new one at every step, and only the latest matter.
 constexpr std::size_t kSizesPerSource = 4;
 
+// A screenshot holds the decoded part of a picture that shows only up to this
+// size, so that a picture drawn again in the same frame (level buttons,
+// candies) is decoded once; bigger parts are drawn as they are decoded.
+constexpr std::int64_t kHeldBytes = 4 << 20;
+
 // One rounding for every edge, so two pictures that meet at a window
 // coordinate meet at the same pixel. Far-off nodes are pinned well outside
 // any frame instead of overflowing.
@@ -219,6 +224,48 @@ struct Renderer::Impl {
         return &p;
     }
 
+    // Offscreen: draws a part too big to hold straight from the decoder, `need`
+    // (its footprint) row by row from the top. False when this decoder can't
+    // read the picture.
+    bool stream(Picture& picture, const SDL_Rect& need, const Placement& at) {
+        PngRows png(picture.path, need.x, need.w);
+        if (!png.ok() || need.y + need.h > png.height()) return false;
+        // The two latest rows decoded; the copy asks for no others.
+        struct Latest {
+            PngRows& png;
+            std::vector<std::uint8_t> slot[2];
+            int held[2] = {-1, -1};
+            int next = 0;
+            const void* operator()(int y) {
+                for (int i = 0; i < 2; ++i)
+                    if (held[i] == y) return slot[i].data();
+                if (y < next) return nullptr;
+                for (; next <= y; ++next) {
+                    const bool keep = next >= y - 1;
+                    const int i = held[0] < held[1] ? 0 : 1;
+                    if (!png.next(keep ? slot[i].data() : nullptr)) return nullptr;
+                    if (keep) held[i] = next;
+                }
+                return slot[held[0] == y ? 0 : 1].data();
+            }
+        } latest{png, {}, {-1, -1}, 0};
+        latest.slot[0].resize(std::size_t(need.w) * 4);
+        latest.slot[1].resize(std::size_t(need.w) * 4);
+        if (queued) {
+            SDL_RenderFlush(sdl);
+            queued = false;
+        }
+        const SDL_Rect part{at.src.x - need.x, at.src.y, at.src.w, at.src.h};
+        const SDL_BlendMode blend =
+            png.format() == SDL_PIXELFORMAT_RGB888 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (!copyRowsLikeSoftwareRenderer(std::ref(latest), png.format(), blend, part, target, at.dst)) {
+            // The file breaks off partway: SDL_image is asked, and says what
+            // is wrong; what was drawn by then stays.
+            sdlOnly.insert(picture.key);
+        }
+        return true;
+    }
+
     // Software: a texture of `at.src` of `src` scaled to `at.dst`'s size, made
     // once and kept while it is drawn.
     SDL_Texture* scaledTexture(std::uintptr_t key, SDL_Surface* src, SDL_Point origin,
@@ -397,6 +444,15 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
         SDL_Rect shown;
         if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return;
         need = d.footprint(at, shown);
+        if (std::int64_t(need.w) * need.h * 4 > kHeldBytes) {
+            if (!d.stream(picture, need, at)) {
+                d.sdlOnly.insert(picture.key);
+                d.drawBySdl(picture, rect, clip);
+            } else if (d.sdlOnly.count(picture.key)) {
+                d.drawBySdl(picture, rect, clip);
+            }
+            return;
+        }
     } else if (at.scaled()) {
         if (SDL_Texture* ready = d.readyScaled(picture.key, at)) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);

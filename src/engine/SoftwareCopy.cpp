@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -42,17 +43,22 @@ std::vector<Tap> taps(int srcLen, int dstLen, int from, int count) {
 }
 
 // `count` output rows into `out`; (left, top) is the scaled part's corner in
-// `src` and the taps are relative to it.
-void scaleRows(const SDL_Surface* src, int left, int top, const std::vector<Tap>& cols,
-               const Tap* rows, int count, void* out, int pitch) {
+// the source and the taps are relative to it. `rowAt(y)` gives the source's
+// row y, or null when it can't.
+template <class RowAt>
+bool scaleRows(RowAt&& rowAt, int left, int top, const std::vector<Tap>& cols, const Tap* rows,
+               int count, void* out, int pitch) {
     const int lo = cols.front().first;
     const std::size_t span = std::size_t(cols.back().second - lo + 1) * 4;
+    const std::ptrdiff_t skip = std::ptrdiff_t(left + lo) * 4;
     std::vector<std::uint16_t> mixed(span);
-    const auto* base = static_cast<const std::uint8_t*>(src->pixels) + std::ptrdiff_t(left + lo) * 4;
     for (int y = 0; y < count; ++y) {
         const Tap& r = rows[y];
-        const std::uint8_t* a = base + std::ptrdiff_t(top + r.first) * src->pitch;
-        const std::uint8_t* b = base + std::ptrdiff_t(top + r.second) * src->pitch;
+        const auto* a = static_cast<const std::uint8_t*>(rowAt(top + r.first));
+        const auto* b = static_cast<const std::uint8_t*>(rowAt(top + r.second));
+        if (!a || !b) return false;
+        a += skip;
+        b += skip;
         const unsigned wb = unsigned(r.weight), wa = 128 - wb;
         for (std::size_t i = 0; i < span; ++i) mixed[i] = std::uint16_t(a[i] * wa + b[i] * wb);
         auto* o = static_cast<std::uint8_t*>(out) + std::ptrdiff_t(y) * pitch;
@@ -64,6 +70,65 @@ void scaleRows(const SDL_Surface* src, int left, int top, const std::vector<Tap>
             o += 4;
         }
     }
+    return true;
+}
+
+struct Style {
+    std::uint32_t format = SDL_PIXELFORMAT_UNKNOWN;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+};
+
+// Draws into `target` where `dst` shows (`shown`): the renderer scales into a
+// scratch surface of the source's format with no mods, then blends that with
+// the source's mods; so does this, a strip of rows at a time and only where
+// it shows.
+template <class RowAt>
+bool copyStrips(RowAt&& rowAt, const Style& style, const SDL_Rect& part, SDL_Surface* target,
+                const SDL_Rect& dst, const SDL_Rect& shown) {
+    SDL_Surface* strip =
+        SDL_CreateRGBSurfaceWithFormat(0, shown.w, std::min(shown.h, kStripRows), 32, style.format);
+    if (!strip) {
+        std::fprintf(stderr, "huemunch: cannot scale a picture: %s\n", SDL_GetError());
+        return true;
+    }
+    SDL_SetSurfaceColorMod(strip, style.r, style.g, style.b);
+    SDL_SetSurfaceAlphaMod(strip, style.a);
+    SDL_SetSurfaceBlendMode(strip, style.blend);
+    const bool scaled = part.w != dst.w || part.h != dst.h;
+    std::vector<Tap> cols, rows;
+    if (scaled) {
+        cols = taps(part.w, dst.w, shown.x - dst.x, shown.w);
+        rows = taps(part.h, dst.h, shown.y - dst.y, shown.h);
+    }
+    bool ok = true;
+    for (int y = 0; ok && y < shown.h; y += kStripRows) {
+        const int count = std::min(kStripRows, shown.h - y);
+        if (scaled) {
+            ok = scaleRows(rowAt, part.x, part.y, cols, rows.data() + y, count, strip->pixels,
+                           strip->pitch);
+        } else {
+            const int top = part.y + shown.y - dst.y + y;
+            const std::size_t skip = std::size_t(part.x + shown.x - dst.x) * 4;
+            for (int i = 0; ok && i < count; ++i) {
+                const auto* from = static_cast<const std::uint8_t*>(rowAt(top + i));
+                ok = from != nullptr;
+                if (ok)
+                    std::memcpy(static_cast<std::uint8_t*>(strip->pixels) + std::size_t(i) * strip->pitch,
+                                from + skip, std::size_t(shown.w) * 4);
+            }
+        }
+        if (!ok) break;
+        SDL_Rect from{0, 0, shown.w, count};
+        SDL_Rect to{shown.x, shown.y + y, shown.w, count};
+        SDL_BlitSurface(strip, &from, target, &to);
+    }
+    SDL_FreeSurface(strip);
+    return ok;
+}
+
+auto rowsOf(const SDL_Surface* s) {
+    return [s](int y) -> const void* { return static_cast<const std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch; };
 }
 
 }  // namespace
@@ -98,7 +163,7 @@ void scaleLinear(const SDL_Surface* src, const SDL_Rect& part, int width, int he
     if (window.w <= 0 || window.h <= 0) return;
     const auto cols = taps(part.w, width, window.x, window.w);
     const auto rows = taps(part.h, height, window.y, window.h);
-    scaleRows(src, part.x, part.y, cols, rows.data(), window.h, out, pitch);
+    scaleRows(rowsOf(src), part.x, part.y, cols, rows.data(), window.h, out, pitch);
 }
 
 void copyLikeSoftwareRenderer(SDL_Surface* src, const SDL_Rect& part, SDL_Surface* target,
@@ -111,33 +176,23 @@ void copyLikeSoftwareRenderer(SDL_Surface* src, const SDL_Rect& part, SDL_Surfac
         SDL_BlitSurface(src, &from, target, &shown);
         return;
     }
-    // The renderer scales into a scratch surface of the source's format with
-    // no mods, then blends that with the source's mods; so is this, a strip
-    // at a time and only where it shows.
-    SDL_Surface* strip = SDL_CreateRGBSurfaceWithFormat(0, shown.w, std::min(shown.h, kStripRows), 32,
-                                                        src->format->format);
-    if (!strip) {
-        std::fprintf(stderr, "huemunch: cannot scale a picture: %s\n", SDL_GetError());
-        return;
-    }
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    SDL_GetSurfaceColorMod(src, &r, &g, &b);
-    SDL_GetSurfaceAlphaMod(src, &a);
-    SDL_GetSurfaceBlendMode(src, &mode);
-    SDL_SetSurfaceColorMod(strip, r, g, b);
-    SDL_SetSurfaceAlphaMod(strip, a);
-    SDL_SetSurfaceBlendMode(strip, mode);
-    const auto cols = taps(part.w, dst.w, shown.x - dst.x, shown.w);
-    const auto rows = taps(part.h, dst.h, shown.y - dst.y, shown.h);
-    for (int y = 0; y < shown.h; y += kStripRows) {
-        const int count = std::min(kStripRows, shown.h - y);
-        scaleRows(src, part.x, part.y, cols, rows.data() + y, count, strip->pixels, strip->pitch);
-        SDL_Rect from{0, 0, shown.w, count};
-        SDL_Rect to{shown.x, shown.y + y, shown.w, count};
-        SDL_BlitSurface(strip, &from, target, &to);
-    }
-    SDL_FreeSurface(strip);
+    Style style;
+    style.format = src->format->format;
+    SDL_GetSurfaceColorMod(src, &style.r, &style.g, &style.b);
+    SDL_GetSurfaceAlphaMod(src, &style.a);
+    SDL_GetSurfaceBlendMode(src, &style.blend);
+    copyStrips(rowsOf(src), style, part, target, dst, shown);
+}
+
+bool copyRowsLikeSoftwareRenderer(const SourceRow& row, std::uint32_t format, SDL_BlendMode blend,
+                                  const SDL_Rect& part, SDL_Surface* target, const SDL_Rect& dst) {
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    SDL_Rect shown;
+    if (part.w <= 0 || part.h <= 0 || !SDL_IntersectRect(&dst, &whole, &shown)) return true;
+    Style style;
+    style.format = format;
+    style.blend = blend;
+    return copyStrips(row, style, part, target, dst, shown);
 }
 
 }  // namespace engine

@@ -2,8 +2,9 @@
 // Pixels copied, scaled and blended exactly as SDL's software renderer copies
 // a texture made from a surface, but worked out here: a screenshot can then
 // scale only the part of a big picture that shows, from just that part
-// decoded, and a window can keep a picture scaled to the size it is drawn at
-// instead of scaling it again every frame.
+// decoded or straight from the decoder's rows, and a window can keep a
+// picture scaled to the size it is drawn at instead of scaling it again every
+// frame.
 //
 // The renderer scales with a bilinear filter in fixed point: source positions
 // step in 16.16 from the centre of each output pixel, weights have 7 bits, the
@@ -13,6 +14,11 @@
 //
 // Only surfaces that the software renderer keeps in a texture as they are
 // qualify (see copiesAsIs); for any other SDL converts the pixels first.
+#include <SDL_blendmode.h>
+
+#include <cstdint>
+#include <functional>
+
 struct SDL_Rect;
 struct SDL_Surface;
 
@@ -41,5 +47,15 @@ void scaleLinear(const SDL_Surface* src, const SDL_Rect& part, int width, int he
 // and blend mode. Only the footprint of what shows has to lie inside `src`.
 void copyLikeSoftwareRenderer(SDL_Surface* src, const SDL_Rect& part, SDL_Surface* target,
                               const SDL_Rect& dst);
+
+// A source handed over a row at a time, such as a picture being decoded:
+// row(y) gives row y of it, four bytes a pixel in `format` (one of those
+// copiesAsIs takes), or null when there is no more. The rows asked for only
+// move down, and never back past the two latest. Colour and alpha mods are
+// none; `blend` is the blend mode. False when a row could not be had (what
+// was drawn by then stays).
+using SourceRow = std::function<const void*(int y)>;
+bool copyRowsLikeSoftwareRenderer(const SourceRow& row, std::uint32_t format, SDL_BlendMode blend,
+                                  const SDL_Rect& part, SDL_Surface* target, const SDL_Rect& dst);
 
 }  // namespace engine
