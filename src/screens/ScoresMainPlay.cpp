@@ -12,14 +12,7 @@ std::unique_ptr<engine::Scene> ScoresMainPlay::createScene() {
 
 bool ScoresMainPlay::init() {
     if (!engine::Layer::init()) return false;
-    const engine::Size win = ScreenFrame::windowSize();
-    ScreenFrame::addBackground(*this, win);
-    ScreenFrame::addModeColumn(
-        *this, win, [this](engine::Node* s) { quickBtnCallback(s); },
-        [this](engine::Node* s) { classicBtnCallback(s); },
-        [this](engine::Node* s) { casualBtnCallback(s); });
-    setKeyboardEnabled(true);
-    return true;
+    return ScreenFrame::buildModeScreen(*this);
 }
 
 void ScoresMainPlay::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }

@@ -58,6 +58,21 @@ engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
                             engine::ImageButton::Handler classic,
                             engine::ImageButton::Handler casual);
 
+// The build step, after the base layer's, of the screens that are the mode
+// column alone (mode selection and both pickers): the background, the column
+// bound to T's three handlers, then key events on.
+template <class T>
+bool buildModeScreen(T& screen) {
+    const engine::Size win = windowSize();
+    addBackground(screen, win);
+    addModeColumn(
+        screen, win, [&screen](engine::Node* s) { screen.quickBtnCallback(s); },
+        [&screen](engine::Node* s) { screen.classicBtnCallback(s); },
+        [&screen](engine::Node* s) { screen.casualBtnCallback(s); });
+    screen.setKeyboardEnabled(true);
+    return true;
+}
+
 // The instruction screens and the watch-video prompt: a paragraph of small
 // text wrapping in a 130 x 200 box, centred and hanging from the top. Not yet
 // placed or added.
