@@ -2,17 +2,22 @@
 // Draws the running scene with an SDL renderer: pictures at their content size
 // scaled to the frame, text rasterised at the frame's pixel density.
 //
-// With SDL's software renderer (the window without a GPU, and screenshots)
-// the pictures are scaled here, with the same filter and to the same pixels
-// as SDL would: a screenshot scales only the part of a picture that shows,
-// from just that part decoded, and a window scales a picture once per size it
-// is drawn at rather than once per frame.
+// It draws in one of three ways, chosen once:
+// - by texture: SDL's renderer (a GPU) draws and scales whole textures;
+// - software: with SDL's software renderer (the window without a GPU) the
+//   pictures are scaled here, with the same filter and to the same pixels as
+//   SDL would, once per size they are drawn at rather than once per frame;
+// - offscreen: a screenshot, where only the part of a picture that shows is
+//   decoded and scaled, straight into the target surface.
+// What is kept between frames is in PictureCache; screenshots in Screenshot.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/Geometry.h"
 
+struct SDL_Point;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -20,14 +25,21 @@ struct SDL_Texture;
 namespace engine {
 
 class Node;
+class PictureCache;
 class View;
 struct Picture;
+struct Placement;
 
 class Renderer {
 public:
     // Does not own the SDL renderer.
     Renderer(SDL_Renderer* sdl, const View& view);
+    // Offscreen: draws into `target`, of which `sdl` is a software renderer
+    // (it draws what can't be drawn here). Owns neither.
+    Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target);
     ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // Headless: draws the scene into an offscreen surface of the view's frame
     // size, as SDL's software renderer would, and writes it as PNG. Returns
@@ -47,10 +59,24 @@ public:
     SDL_Renderer* sdl() const { return sdl_; }
 
 private:
+    enum class Mode { Texture, Software, Offscreen };
+
+    void drawBySdl(Picture& picture, Rect rect, Rect clip);
+    // Draws `at` of `src`, whose pixel (0, 0) is `origin` of what is drawn.
+    void drawPixels(std::uintptr_t key, SDL_Surface* src, SDL_Point origin, const Placement& at,
+                    const char* what);
+    // Copies a texture as SDL would copy `tint`: with its colour and alpha mods.
+    void copyTinted(SDL_Texture* texture, SDL_Surface* tint, const SDL_Rect* src,
+                    const SDL_Rect& dst);
+    // Offscreen: copies left to SDL are drawn before pixels are written here.
+    void flush();
+
     SDL_Renderer* sdl_;
     const View& view_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    Mode mode_ = Mode::Texture;
+    SDL_Surface* target_ = nullptr;  // offscreen: the screenshot
+    bool queued_ = false;            // offscreen: a copy left to SDL waits in its queue
+    std::unique_ptr<PictureCache> cache_;
 };
 
 }  // namespace engine
