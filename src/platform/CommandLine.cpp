@@ -1,8 +1,9 @@
 #include "platform/CommandLine.h"
 
-#include <charconv>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/Digits.h"
 
 #ifndef HUEMUNCH_VERSION
 #define HUEMUNCH_VERSION "0.0.0"
@@ -19,14 +20,6 @@ namespace {
 // Larger frames than this would ask for screenshots of gigabytes; no screen
 // we run on comes near it.
 constexpr int kMaxFrameSide = 16384;
-
-bool parseDigits(std::string_view text, int& value) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 bool isDirectory(const std::filesystem::path& path) {
     std::error_code ec;
@@ -57,16 +50,7 @@ const char* CommandLine::usage() {
 std::string CommandLine::versionLine() { return std::string("huemunch ") + HUEMUNCH_VERSION; }
 
 bool CommandLine::parseInt(std::string_view text, int& value) {
-    if (text.empty()) return false;
-    std::string_view digits = text;
-    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    if (digits.empty()) return false;
-    for (char c : digits)
-        if (c < '0' || c > '9') return false;
-    // from_chars takes '-' but not '+'.
-    std::string_view number = text.front() == '+' ? digits : text;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return ec == std::errc() && end == number.data() + number.size();
+    return parseDigits(text, value, Sign::Allowed);
 }
 
 bool CommandLine::parseFrame(std::string_view text, engine::Size& frame) {

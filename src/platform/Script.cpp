@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/KeyCode.h"
+#include "platform/Digits.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ constexpr Grammar kGrammar[] = {
     {"autoplay", Kind::Autoplay, 1, "on|off"},
 };
 
-bool allDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // Plain decimals only ("12", "0.25"): no exponents, no "inf", no hex, so a
 // script reads the same to a person as to the game.
 bool isDecimal(std::string_view s, bool allowSign) {
@@ -79,18 +73,6 @@ bool parseCoordinate(std::string_view s, float& out) {
     if (!isDecimal(s, true) || !toDouble(s, d) || std::fabs(d) > 1e9) return false;
     out = static_cast<float>(d);
     return true;
-}
-
-bool parseCount(std::string_view s, std::uint64_t& out) {
-    if (!allDigits(s)) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
-bool parseTouchId(std::string_view s, int& out) {
-    if (!allDigits(s)) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
 }
 
 std::vector<std::string_view> split(std::string_view line) {
@@ -145,7 +127,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
             const double steps = std::round(seconds * 60.0);
             if (steps > kMaxWaitSteps) return "'wait' " + std::string(words[1]) + " is too long";
             command.steps = static_cast<std::uint64_t>(steps);
-        } else if (!parseCount(words[1], command.steps)) {
+        } else if (!parseDigits(words[1], command.steps)) {
             return "'frames' wants a non-negative whole number, not " + quoted(words[1]);
         }
         return "";
@@ -153,7 +135,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
     case Kind::Move:
     case Kind::Up:
     case Kind::Cancel:
-        if (!parseTouchId(words[1], command.touchId))
+        if (!parseDigits(words[1], command.touchId))
             return "touch ID must be a non-negative whole number, not " + quoted(words[1]);
         if (!parseCoordinate(words[2], command.x))
             return "X must be a number of pixels, not " + quoted(words[2]);
