@@ -1,10 +1,15 @@
 // Text labels: measuring, wrapping in a box, and when the text is rasterised.
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
+#include "engine/FontLibrary.h"
 #include "engine/Label.h"
+#include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "support/GameFixture.h"
@@ -173,4 +178,38 @@ TEST_F(LabelTest, MissingFontIsSaidOnceAndShowsNothing) {
     EXPECT_EQ(shot.inkBounds()[0], -1);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("NoSuchFont.ttf"), std::string::npos);
+}
+
+TEST_F(LabelTest, FamiliesDrawInTheFontsShippedWithTheGame) {
+    const std::string shipped =
+        std::string(HUEMUNCH_BUILD_RESOURCES) + "/fonts/LiberationSans-Regular.ttf";
+    ASSERT_TRUE(std::filesystem::exists(shipped));
+    auto& fonts = FontLibrary::instance();
+    EXPECT_EQ(fonts.fileFor("Arial"), shipped);
+    EXPECT_EQ(fonts.fileFor("Helvetica"), shipped);
+    EXPECT_EQ(fonts.fileFor("helvetica"), shipped) << "family names match in any case";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fonts.fileFor("Comic Sans MS"), shipped) << "the table's default";
+    fonts.fileFor("Comic Sans MS");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    // The table follows the resource root; a root without one draws no text.
+    Resources::instance().setRootDirectory(testing_support::scratchFolder("no-fonts"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Label::create("Level", "Arial", 20)->contentSize(), (Size{0, 0}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("fonts.txt"), std::string::npos);
+    Resources::instance().setRootDirectory(HUEMUNCH_BUILD_RESOURCES);
+    EXPECT_GT(Label::create("Level", "Arial", 20)->contentSize().width, 0);
+
+    // Nothing in the process asks the system which fonts it has.
+    PixelShot(scene.get(), "drawn");
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            EXPECT_EQ(std::string(info->dlpi_name).find("libfontconfig"), std::string::npos)
+                << info->dlpi_name;
+            return 0;
+        },
+        nullptr);
 }

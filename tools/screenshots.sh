@@ -2,10 +2,11 @@
 # Headless screenshots of every screen at 960x640, and of a Quick Run on a
 # 720x1280 portrait phone, into docs/screenshots/.
 #
-#   tools/screenshots.sh [path/to/huemunch]
+#   tools/screenshots.sh [path/to/huemunch [out-folder]]
 #
 # Without an argument it uses build/release/huemunch and builds the release
-# preset first if that is missing. Every run starts from an empty store in a
+# preset first if that is missing. The pictures go to docs/screenshots/ unless
+# an out-folder is given (the tests take them afresh there and compare). Every run starts from an empty store in a
 # temporary folder, so the pictures come out the same each time: the game's
 # random numbers are never seeded and time is simulated.
 set -euo pipefail
@@ -16,7 +17,7 @@ if [[ $# -eq 0 && ! -x $exe ]]; then
 fi
 [[ -x $exe ]] || { echo "screenshots: no game executable at $exe" >&2; exit 1; }
 
-out=$top/docs/screenshots
+out=${2:-$top/docs/screenshots}
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,13 +1,19 @@
 #include "engine/FontLibrary.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+
+#include "engine/Resources.h"
 
 namespace engine {
 
 namespace {
+
+constexpr const char* kFolder = "fonts";
+constexpr const char* kTable = "fonts.txt";
 
 bool looksLikeFontFile(const std::string& name) {
     auto endsWith = [&](const char* ext) {
@@ -19,25 +25,21 @@ bool looksLikeFontFile(const std::string& name) {
            endsWith(".ttc");
 }
 
-std::string matchFamily(const std::string& family) {
-    if (!FcInit()) return "";
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern) return "";
-    // SDL_ttf needs outlines; a bitmap-only match would fail to open.
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
-    if (match) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
+std::string trimmed(const std::string& s) {
+    std::size_t begin = 0, end = s.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    return s.substr(begin, end - begin);
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    return a.back() == '/' ? a + b : a + "/" + b;
 }
 
 }  // namespace
@@ -48,9 +50,6 @@ FontLibrary& FontLibrary::instance() {
 }
 
 FontLibrary::~FontLibrary() {
-    // Fontconfig keeps its configuration until told to let go; every pattern
-    // made here is destroyed by now.
-    if (usedFontconfig_) FcFini();
     // Whoever shut SDL_ttf down first has freed the fonts with it.
     if (!TTF_WasInit()) return;
     for (auto& [key, font] : fonts_)
@@ -66,17 +65,53 @@ bool FontLibrary::ready() {
     return initOk_;
 }
 
+void FontLibrary::loadTable(const std::string& root) {
+    tableRoot_ = root;
+    tableRead_ = true;
+    table_.clear();
+    files_.clear();
+    const std::string folder = join(root, kFolder);
+    const std::string path = join(folder, kTable);
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "huemunch: no font table %s; labels show no text\n", path.c_str());
+        return;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        line = trimmed(line);
+        if (line.empty()) continue;
+        const auto equals = line.find('=');
+        const std::string family = equals == std::string::npos ? "" : trimmed(line.substr(0, equals));
+        const std::string file = equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
+        if (family.empty() || file.empty()) {
+            std::fprintf(stderr, "huemunch: %s:%d: expected 'family = file'\n", path.c_str(), number);
+            continue;
+        }
+        table_.emplace(lowered(family), join(folder, file));
+    }
+}
+
 const std::string& FontLibrary::fileFor(const std::string& family) {
+    const std::string& root = Resources::instance().rootDirectory();
+    if (!tableRead_ || root != tableRoot_) loadTable(root);
     if (auto it = files_.find(family); it != files_.end()) return it->second;
+
     std::string file;
     if (looksLikeFontFile(family)) {
         file = family;
-    } else {
-        usedFontconfig_ = true;
-        file = matchFamily(family);
-    }
-    if (file.empty())
+    } else if (auto it = table_.find(lowered(family)); it != table_.end()) {
+        file = it->second;
+    } else if (auto any = table_.find("*"); any != table_.end()) {
+        file = any->second;
+        std::fprintf(stderr, "huemunch: the font table names no \"%s\"; drawing it in %s\n",
+                     family.c_str(), file.c_str());
+    } else if (!table_.empty()) {
         std::fprintf(stderr, "huemunch: no font for \"%s\"\n", family.c_str());
+    }
     return files_.emplace(family, std::move(file)).first->second;
 }
 

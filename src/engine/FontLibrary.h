@@ -1,7 +1,13 @@
 #pragma once
-// Fonts for labels: a family name ("Arial") resolved to a font file through
-// fontconfig, and SDL_ttf fonts opened once per file and pixel size. Every
+// Fonts for labels. A family name ("Arial") is resolved through the table
+// fonts/fonts.txt under the resource root to a font file that ships in the
+// same folder, so every machine draws the same letters whatever fonts it has
+// installed. SDL_ttf fonts are opened once per file and pixel size. Every
 // failure is said once on stderr; callers get "" or null and draw nothing.
+//
+// The table holds one `family = file` a line ('#' starts a comment); names
+// match without regard to case, and the family `*` stands for every family
+// the table doesn't name.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -26,10 +32,15 @@ private:
     FontLibrary() = default;
     ~FontLibrary();
     bool ready();
+    void loadTable(const std::string& root);
 
     bool triedInit_ = false;
     bool initOk_ = false;
-    bool usedFontconfig_ = false;
+    // The table as read from tableRoot_; read again when the resource root
+    // changes. Keys are lower case.
+    std::string tableRoot_;
+    bool tableRead_ = false;
+    std::unordered_map<std::string, std::string> table_;
     std::unordered_map<std::string, std::string> files_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::unordered_set<std::string> badFiles_;

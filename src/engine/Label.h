@@ -1,6 +1,7 @@
 #pragma once
-// Text in a system font asked for by family name ("Arial", "Helvetica"),
-// resolved through fontconfig. Anchored at its centre.
+// Text in a font asked for by family name ("Arial", "Helvetica"), resolved
+// to one of the fonts shipped with the game (FontLibrary). Anchored at its
+// centre.
 //
 // Without a box the content size is the text's own size from the real font
 // metrics (one line per '\n'). With a box the text wraps at the box width and
