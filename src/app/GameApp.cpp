@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/AppInfo.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
 #include "engine/Resources.h"
@@ -29,6 +30,8 @@ bool inBackground = false;
 bool resumeOnReturn = false;
 
 }  // namespace
+
+void GameApp::introduce() { engine::setAppInfo({"huemunch", designSize}); }
 
 GameApp::GameApp() = default;
 GameApp::~GameApp() = default;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Seconds.h"
 #include "engine/Sprite.h"
@@ -118,7 +119,7 @@ std::unique_ptr<Sequence> Sequence::create(std::vector<std::unique_ptr<Action>> 
     auto sequence = std::make_unique<Sequence>();
     for (auto& action : actions) {
         if (!action) {
-            std::fprintf(stderr, "huemunch: a sequence was given an empty action; skipped\n");
+            logLine("a sequence was given an empty action; skipped");
             continue;
         }
         action->owner_ = sequence.get();

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/ActionManager.h"
+#include "engine/AppInfo.h"
 #include "engine/EventDispatcher.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
@@ -14,8 +16,6 @@
 namespace engine {
 
 namespace {
-
-constexpr Size kDefaultWinSize{480, 320};
 
 struct QueuedTouch {
     TouchPhase phase;
@@ -87,7 +87,7 @@ Director::~Director() = default;
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) {
-        std::fprintf(stderr, "huemunch: runWithScene without a scene; ignored\n");
+        logLine("runWithScene without a scene; ignored");
         return;
     }
     if (impl_->running) {
@@ -101,7 +101,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
 
 void Director::replaceScene(std::unique_ptr<Scene> scene) {
     if (!scene) {
-        std::fprintf(stderr, "huemunch: replaceScene without a scene; ignored\n");
+        logLine("replaceScene without a scene; ignored");
         return;
     }
     // A second request in the same step wins; the first scene never ran.
@@ -130,7 +130,7 @@ bool Director::displayStats() const { return impl_->stats; }
 void Director::step() {
     Impl& d = *impl_;
     if (d.inStep) {
-        std::fprintf(stderr, "huemunch: step() called from inside a step; ignored\n");
+        logLine("step() called from inside a step; ignored");
         return;
     }
     const ScopedFlag inStep(d.inStep);
@@ -182,7 +182,7 @@ void Director::queueTouch(TouchPhase phase, int id, Vec2 framePixel) {
     if (impl_->view) {
         at = impl_->view->frameToDesign(framePixel);
     } else {
-        at = {framePixel.x, kDefaultWinSize.height - framePixel.y};
+        at = {framePixel.x, appInfo().designSize.height - framePixel.y};
     }
     queueTouchInWindow(phase, id, at);
 }
@@ -199,7 +199,7 @@ View* Director::view() const { return impl_->view.get(); }
 void Director::setView(std::unique_ptr<View> view) { impl_->view = std::move(view); }
 
 Size Director::winSize() const {
-    return impl_->view ? impl_->view->designSize() : kDefaultWinSize;
+    return impl_->view ? impl_->view->designSize() : appInfo().designSize;
 }
 
 Size Director::visibleSize() const {
@@ -214,7 +214,7 @@ float Director::contentScaleFactor() const { return impl_->contentScale; }
 
 void Director::setContentScaleFactor(float factor) {
     if (!(factor > 0)) {
-        std::fprintf(stderr, "huemunch: content scale factor %g ignored\n", factor);
+        logLine("content scale factor %g ignored", factor);
         return;
     }
     impl_->contentScale = factor;

@@ -67,7 +67,7 @@ public:
     // The view. Null until someone sets one.
     View* view() const;
     void setView(std::unique_ptr<View> view);
-    Size winSize() const;  // the design size; 480 x 320 once set up
+    Size winSize() const;  // the view's design size; AppInfo's without a view
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
     float contentScaleFactor() const;

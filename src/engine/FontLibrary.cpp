@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/Log.h"
 #include "engine/Resources.h"
 
 namespace engine {
@@ -60,7 +61,7 @@ bool FontLibrary::ready() {
     if (!triedInit_) {
         triedInit_ = true;
         initOk_ = TTF_WasInit() > 0 || TTF_Init() == 0;
-        if (!initOk_) std::fprintf(stderr, "huemunch: no text: TTF_Init failed: %s\n", TTF_GetError());
+        if (!initOk_) logLine("no text: TTF_Init failed: %s", TTF_GetError());
     }
     return initOk_;
 }
@@ -74,7 +75,7 @@ void FontLibrary::loadTable(const std::string& root) {
     const std::string path = join(folder, kTable);
     std::ifstream in(path);
     if (!in) {
-        std::fprintf(stderr, "huemunch: no font table %s; labels show no text\n", path.c_str());
+        logLine("no font table %s; labels show no text", path.c_str());
         return;
     }
     std::string line;
@@ -88,7 +89,7 @@ void FontLibrary::loadTable(const std::string& root) {
         const std::string family = equals == std::string::npos ? "" : trimmed(line.substr(0, equals));
         const std::string file = equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
         if (family.empty() || file.empty()) {
-            std::fprintf(stderr, "huemunch: %s:%d: expected 'family = file'\n", path.c_str(), number);
+            logLine("%s:%d: expected 'family = file'", path.c_str(), number);
             continue;
         }
         table_.emplace(lowered(family), join(folder, file));
@@ -107,10 +108,9 @@ const std::string& FontLibrary::fileFor(const std::string& family) {
         file = it->second;
     } else if (auto any = table_.find("*"); any != table_.end()) {
         file = any->second;
-        std::fprintf(stderr, "huemunch: the font table names no \"%s\"; drawing it in %s\n",
-                     family.c_str(), file.c_str());
+        logLine("the font table names no \"%s\"; drawing it in %s", family.c_str(), file.c_str());
     } else if (!table_.empty()) {
-        std::fprintf(stderr, "huemunch: no font for \"%s\"\n", family.c_str());
+        logLine("no font for \"%s\"", family.c_str());
     }
     return files_.emplace(family, std::move(file)).first->second;
 }
@@ -123,7 +123,7 @@ TTF_Font* FontLibrary::font(const std::string& file, int pixelSize) {
     if (badFiles_.count(file)) return nullptr;
     TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
     if (!font) {
-        std::fprintf(stderr, "huemunch: cannot open font %s: %s\n", file.c_str(), TTF_GetError());
+        logLine("cannot open font %s: %s", file.c_str(), TTF_GetError());
         badFiles_.insert(file);
         return nullptr;
     }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace {
@@ -20,7 +22,7 @@ void detachOnExit(void* vm) { static_cast<JavaVM*>(vm)->DetachCurrentThread(); }
 void makeAttachedKey() { pthread_key_create(&attachedKey, detachOnExit); }
 
 void sayOnce(std::atomic<bool>& said, const char* text, int code) {
-    if (!said.exchange(true)) std::fprintf(stderr, "huemunch: host bridge: %s (JNI error %d)\n", text, code);
+    if (!said.exchange(true)) logLine("host bridge: %s (JNI error %d)", text, code);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FontLibrary.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/SurfaceKey.h"
 
@@ -203,8 +204,7 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
 
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) {
-            std::fprintf(stderr, "huemunch: cannot rasterise \"%s\": %s\n", text_.c_str(),
-                         SDL_GetError());
+            logLine("cannot rasterise \"%s\": %s", text_.c_str(), SDL_GetError());
             return;
         }
         SDL_FillRect(surface, nullptr, 0);
@@ -215,8 +215,7 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
             if (r.lines[i].empty()) continue;
             SDL_Surface* line = TTF_RenderUTF8_Blended(font, r.lines[i].c_str(), {255, 255, 255, 255});
             if (!line) {
-                std::fprintf(stderr, "huemunch: cannot rasterise \"%s\": %s\n", r.lines[i].c_str(),
-                             TTF_GetError());
+                logLine("cannot rasterise \"%s\": %s", r.lines[i].c_str(), TTF_GetError());
                 continue;
             }
             if (line->format->format != SDL_PIXELFORMAT_ARGB8888) {

@@ -6,6 +6,7 @@
 #include "engine/Action.h"
 #include "engine/ActionManager.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchListener.h"
 
@@ -31,7 +32,7 @@ std::unique_ptr<Node> Node::create() { return std::make_unique<Node>(); }
 
 void Node::attachChild(std::unique_ptr<Node> child, int z) {
     if (!child) {
-        std::fprintf(stderr, "huemunch: addChild without a node; ignored\n");
+        logLine("addChild without a node; ignored");
         return;
     }
     Node* raw = child.get();
@@ -110,7 +111,7 @@ Vec2 Node::toLocal(Vec2 world) const { return world - worldOrigin(); }
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action) {
-        std::fprintf(stderr, "huemunch: runAction without an action; ignored\n");
+        logLine("runAction without an action; ignored");
         return nullptr;
     }
     Director::instance();  // the director owns the list of actions

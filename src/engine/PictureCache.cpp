@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/Log.h"
 #include "engine/Placement.h"
 #include "engine/PngInfo.h"
 #include "engine/Resources.h"
@@ -51,7 +52,7 @@ PictureCache::Texture& PictureCache::texture(std::uintptr_t key, SDL_Surface* su
         entry.h = surface->h;
         entry.texture = SDL_CreateTextureFromSurface(sdl_, surface);
         if (!entry.texture)
-            std::fprintf(stderr, "huemunch: cannot make a texture of %s: %s\n", what, SDL_GetError());
+            logLine("cannot make a texture of %s: %s", what, SDL_GetError());
     }
     return entry;
 }
@@ -102,7 +103,7 @@ SDL_Texture* PictureCache::makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_
     void* out = nullptr;
     int pitch = 0;
     if (!texture || SDL_LockTexture(texture, nullptr, &out, &pitch) != 0) {
-        std::fprintf(stderr, "huemunch: cannot make a scaled texture: %s\n", SDL_GetError());
+        logLine("cannot make a scaled texture: %s", SDL_GetError());
         if (texture) SDL_DestroyTexture(texture);
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/PngInfo.h"
 #include "engine/SurfaceKey.h"
 
@@ -43,7 +44,7 @@ struct Resources::Impl {
     }
 
     void reportOnce(const std::string& name, const std::string& what) {
-        if (reported.insert(name).second) std::fprintf(stderr, "huemunch: %s\n", what.c_str());
+        if (reported.insert(name).second) logLine("%s", what.c_str());
     }
 };
 

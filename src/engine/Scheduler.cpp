@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/ScopedFlag.h"
 #include "engine/Seconds.h"
@@ -25,7 +26,7 @@ Scheduler* Scheduler::current() { return gCurrent; }
 void Scheduler::schedule(Node* node, const std::string& name, std::function<void(float)> fn,
                          float interval) {
     if (!fn) {
-        std::fprintf(stderr, "huemunch: timer '%s' has no function; not started\n", name.c_str());
+        logLine("timer '%s' has no function; not started", name.c_str());
         return;
     }
     if (!(interval >= 0)) interval = 0;  // negative or NaN: every step

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Placement.h"
 #include "engine/PngInfo.h"
 #include "engine/Renderer.h"
@@ -20,19 +21,18 @@ bool writeScreenshot(Node* scene, const View& view, const std::string& path) {
     const int w = int(std::lround(view.frameSize().width));
     const int h = int(std::lround(view.frameSize().height));
     if (w <= 0 || h <= 0) {
-        std::fprintf(stderr, "huemunch: cannot take a screenshot of a %dx%d frame\n", w, h);
+        logLine("cannot take a screenshot of a %dx%d frame", w, h);
         return false;
     }
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target) {
-        std::fprintf(stderr, "huemunch: cannot make a %dx%d screenshot surface: %s\n", w, h,
-                     SDL_GetError());
+        logLine("cannot make a %dx%d screenshot surface: %s", w, h, SDL_GetError());
         return false;
     }
     // Draws what the renderer can't itself (pictures only SDL_image reads).
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
     if (!sdl) {
-        std::fprintf(stderr, "huemunch: cannot make a software renderer: %s\n", SDL_GetError());
+        logLine("cannot make a software renderer: %s", SDL_GetError());
         SDL_FreeSurface(target);
         return false;
     }
@@ -42,7 +42,7 @@ bool writeScreenshot(Node* scene, const View& view, const std::string& path) {
     }
     SDL_DestroyRenderer(sdl);
     const bool ok = writePng(target, path);
-    if (!ok) std::fprintf(stderr, "huemunch: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+    if (!ok) logLine("cannot write %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(target);
     return ok;
 }

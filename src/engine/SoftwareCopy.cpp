@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace {
@@ -89,7 +91,7 @@ bool copyStrips(RowAt&& rowAt, const Style& style, const SDL_Rect& part, SDL_Sur
     SDL_Surface* strip =
         SDL_CreateRGBSurfaceWithFormat(0, shown.w, std::min(shown.h, kStripRows), 32, style.format);
     if (!strip) {
-        std::fprintf(stderr, "huemunch: cannot scale a picture: %s\n", SDL_GetError());
+        logLine("cannot scale a picture: %s", SDL_GetError());
         return true;
     }
     SDL_SetSurfaceColorMod(strip, style.r, style.g, style.b);

@@ -13,13 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/AppInfo.h"
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace {
 
 constexpr const char* memoryName = ":memory:";
 
-void say(const std::string& text) { std::fprintf(stderr, "huemunch: store: %s\n", text.c_str()); }
+void say(const std::string& text) { logLine("store: %s", text.c_str()); }
 
 // A file that SQLite can't make sense of, as opposed to one it can't reach.
 bool isDamage(int rc) {
@@ -327,7 +330,12 @@ void Store::setInteger(const std::string& key, int value) {
 }
 
 std::string Store::defaultPath() {
-    char* folder = SDL_GetPrefPath("", "huemunch");
+    const std::string& app = appInfo().name;
+    if (app.empty()) {
+        say("no application name to keep the store under; keeping it in memory");
+        return "";
+    }
+    char* folder = SDL_GetPrefPath("", app.c_str());
     if (!folder) {
         say(std::string("no folder for the store (") + SDL_GetError() + "); keeping it in memory");
         return "";

@@ -28,7 +28,8 @@ public:
     int getInteger(const std::string& key, int defaultValue = 0);
     void setInteger(const std::string& key, int value);
 
-    // store.sqlite3 in SDL_GetPrefPath's folder for the app "huemunch".
+    // store.sqlite3 in SDL_GetPrefPath's folder for the application's name
+    // (AppInfo); "" (memory) without one.
     static std::string defaultPath();
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/GameApp.h"
 #include "app/SceneRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
@@ -10,6 +11,7 @@
 #include "platform/WindowRunner.h"
 
 int huemunchMain(int argc, char** argv) {
+    GameApp::introduce();
     Options options;
     std::string error;
     if (!CommandLine::parse(argc, argv, options, error)) {

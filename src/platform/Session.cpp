@@ -35,6 +35,7 @@ void checkResourceFolder(const std::string& root) {
 }  // namespace
 
 bool startGame(const Options& options) {
+    GameApp::introduce();
     SceneRegistry::Factory firstScreen = nullptr;
     if (!options.scene.empty()) {
         firstScreen = SceneRegistry::find(options.scene);
