@@ -1,0 +1,299 @@
+package org.huemunch;
+
+import android.app.Activity;
+import android.content.res.AssetManager;
+import android.net.Uri;
+import android.os.Bundle;
+import android.os.Handler;
+import android.os.Looper;
+import android.util.Log;
+import android.view.View;
+import android.view.WindowManager;
+import android.webkit.ConsoleMessage;
+import android.webkit.JavascriptInterface;
+import android.webkit.ValueCallback;
+import android.webkit.WebChromeClient;
+import android.webkit.WebResourceRequest;
+import android.webkit.WebResourceResponse;
+import android.webkit.WebSettings;
+import android.webkit.WebView;
+import android.webkit.WebViewClient;
+import java.io.ByteArrayInputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.util.HashMap;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * The app's one activity. It plays the web build of the game, carried in the
+ * package's assets, in a WebView that fills the screen, and it is the host the
+ * game asks to show and hide an advertisement.
+ *
+ * The page is served from a fixed https origin that never reaches the network:
+ * every request to it is answered from the assets. A file:// page would have
+ * no localStorage of its own and couldn't stream its WebAssembly, and the
+ * origin's storage is what keeps the best scores from one run to the next.
+ */
+public final class AppActivity extends Activity {
+    private static final String TAG = "HueMunch";
+
+    /** The page's origin; its storage holds the stored keys, so it never changes. */
+    static final String SITE_HOST = "appassets.androidplatform.net";
+    static final String START_URL = "https://" + SITE_HOST + "/index.html";
+
+    /** The name under which the page finds this activity. */
+    static final String PAGE_BRIDGE_NAME = "HueMunchAndroid";
+
+    private static final Handler uiThread = new Handler(Looper.getMainLooper());
+
+    private WebView webView;
+    private boolean gameEnded;
+
+    // The game calls these from its own thread (on the page, from the
+    // WebView's bridge thread); what an advertisement does with the screen
+    // belongs on the UI thread, so that is where they run.
+
+    public static void showAd() {
+        uiThread.post(new Runnable() {
+            @Override
+            public void run() {
+                Log.i(TAG, "host: showAd");
+            }
+        });
+    }
+
+    public static void hideAd() {
+        uiThread.post(new Runnable() {
+            @Override
+            public void run() {
+                Log.i(TAG, "host: hideAd");
+            }
+        });
+    }
+
+    @Override
+    protected void onCreate(Bundle savedInstanceState) {
+        super.onCreate(savedInstanceState);
+        getWindow().addFlags(WindowManager.LayoutParams.FLAG_KEEP_SCREEN_ON
+                | WindowManager.LayoutParams.FLAG_FULLSCREEN);
+
+        webView = new WebView(this);
+        WebSettings settings = webView.getSettings();
+        settings.setJavaScriptEnabled(true);
+        settings.setDomStorageEnabled(true);
+        settings.setAllowFileAccess(false);
+        settings.setAllowContentAccess(false);
+        settings.setSupportZoom(false);
+        settings.setBuiltInZoomControls(false);
+        settings.setTextZoom(100);
+        webView.setWebViewClient(new PackagedSite(getAssets()));
+        webView.setWebChromeClient(new WebChromeClient() {
+            @Override
+            public boolean onConsoleMessage(ConsoleMessage message) {
+                Log.i(TAG, message.message());
+                return true;
+            }
+        });
+        webView.addJavascriptInterface(new PageBridge(), PAGE_BRIDGE_NAME);
+        setContentView(webView);
+        hideSystemBars();
+
+        // A fresh activity is a fresh game, as a fresh process would be;
+        // what the player has earned is in the origin's storage.
+        webView.loadUrl(START_URL);
+    }
+
+    @Override
+    public void onWindowFocusChanged(boolean hasFocus) {
+        super.onWindowFocusChanged(hasFocus);
+        if (hasFocus) {
+            hideSystemBars();
+        }
+    }
+
+    @Override
+    protected void onPause() {
+        // The game is told first, while the page still runs normally.
+        callGame("background");
+        webView.onPause();
+        super.onPause();
+    }
+
+    @Override
+    protected void onResume() {
+        super.onResume();
+        webView.onResume();
+        callGame("foreground");
+    }
+
+    @Override
+    public void onBackPressed() {
+        if (gameEnded) {
+            finish();
+            return;
+        }
+        // Back is the game's Back key; the game hides the advertisement and
+        // ends, and the page tells us through gameEnded(). A page that has no
+        // game to give it to (still loading, or broken) leaves at once.
+        webView.evaluateJavascript(
+                "(function () { var g = window.HueMunch;"
+                        + " if (!g || typeof g.back !== 'function') return false;"
+                        + " g.back(); return true; })()",
+                new ValueCallback<String>() {
+                    @Override
+                    public void onReceiveValue(String handled) {
+                        if (!"true".equals(handled)) {
+                            finish();
+                        }
+                    }
+                });
+    }
+
+    @Override
+    protected void onDestroy() {
+        if (webView != null) {
+            webView.removeJavascriptInterface(PAGE_BRIDGE_NAME);
+            webView.destroy();
+            webView = null;
+        }
+        super.onDestroy();
+    }
+
+    /** Calls a lifecycle handler of the page's game object, if the page has one yet. */
+    private void callGame(String handler) {
+        if (webView == null) {
+            return;
+        }
+        webView.evaluateJavascript("window.HueMunch && typeof window.HueMunch." + handler
+                + " === 'function' && window.HueMunch." + handler + "()", null);
+    }
+
+    private void hideSystemBars() {
+        webView.setSystemUiVisibility(View.SYSTEM_UI_FLAG_LAYOUT_STABLE
+                | View.SYSTEM_UI_FLAG_LAYOUT_HIDE_NAVIGATION
+                | View.SYSTEM_UI_FLAG_LAYOUT_FULLSCREEN
+                | View.SYSTEM_UI_FLAG_HIDE_NAVIGATION
+                | View.SYSTEM_UI_FLAG_FULLSCREEN
+                | View.SYSTEM_UI_FLAG_IMMERSIVE_STICKY);
+    }
+
+    /** What the page reaches as window.HueMunchAndroid; called on the WebView's bridge thread. */
+    private final class PageBridge {
+        @JavascriptInterface
+        public void showAd() {
+            AppActivity.showAd();
+        }
+
+        @JavascriptInterface
+        public void hideAd() {
+            AppActivity.hideAd();
+        }
+
+        @JavascriptInterface
+        public void gameEnded() {
+            runOnUiThread(new Runnable() {
+                @Override
+                public void run() {
+                    gameEnded = true;
+                    finish();
+                }
+            });
+        }
+    }
+
+    /**
+     * Answers every request to the page's origin from the package's assets,
+     * and refuses the rest of the web: the game plays offline, and the app
+     * holds no permission to go anywhere else.
+     */
+    static final class PackagedSite extends WebViewClient {
+        private static final Map<String, String> TYPES = new HashMap<>();
+
+        static {
+            TYPES.put("html", "text/html");
+            TYPES.put("js", "text/javascript");
+            TYPES.put("mjs", "text/javascript");
+            TYPES.put("wasm", "application/wasm");
+            TYPES.put("json", "application/json");
+            TYPES.put("webmanifest", "application/manifest+json");
+            TYPES.put("css", "text/css");
+            TYPES.put("txt", "text/plain");
+            TYPES.put("png", "image/png");
+            TYPES.put("svg", "image/svg+xml");
+            TYPES.put("ico", "image/x-icon");
+            TYPES.put("ttf", "font/ttf");
+            TYPES.put("woff2", "font/woff2");
+        }
+
+        private final AssetManager assets;
+
+        PackagedSite(AssetManager assets) {
+            this.assets = assets;
+        }
+
+        @Override
+        public WebResourceResponse shouldInterceptRequest(WebView view, WebResourceRequest request) {
+            Uri url = request.getUrl();
+            String scheme = url.getScheme();
+            if (!"https".equals(scheme) && !"http".equals(scheme)) {
+                return null; // data: and blob: URLs are the WebView's own business
+            }
+            if (!"https".equals(scheme) || !SITE_HOST.equals(url.getHost())) {
+                Log.w(TAG, "refused a request off the app: " + url);
+                return empty(403, "Forbidden");
+            }
+            String path = assetPath(url.getPath());
+            if (path == null) {
+                Log.w(TAG, "no such file in the app: " + url.getPath());
+                return empty(404, "Not Found");
+            }
+            try {
+                InputStream in = assets.open(path);
+                Map<String, String> headers = new HashMap<>();
+                headers.put("Cache-Control", "no-cache");
+                String type = typeOf(path);
+                String encoding = type.startsWith("text/") || type.endsWith("json") ? "utf-8" : null;
+                return new WebResourceResponse(type, encoding, 200, "OK", headers, in);
+            } catch (IOException e) {
+                Log.w(TAG, "no such file in the app: " + path);
+                return empty(404, "Not Found");
+            }
+        }
+
+        @Override
+        public boolean shouldOverrideUrlLoading(WebView view, String url) {
+            // The page never leaves its origin.
+            Uri uri = Uri.parse(url);
+            return !("https".equals(uri.getScheme()) && SITE_HOST.equals(uri.getHost()));
+        }
+
+        /** The asset for a URL path: the site's folders as they are, index.html for a folder. */
+        static String assetPath(String urlPath) {
+            String path = urlPath == null ? "" : urlPath;
+            while (path.startsWith("/")) {
+                path = path.substring(1);
+            }
+            if (path.isEmpty() || path.endsWith("/")) {
+                path += "index.html";
+            }
+            for (String part : path.split("/")) {
+                if (part.isEmpty() || part.equals(".") || part.equals("..")) {
+                    return null;
+                }
+            }
+            return path;
+        }
+
+        static String typeOf(String path) {
+            int dot = path.lastIndexOf('.');
+            String type = dot < 0 ? null : TYPES.get(path.substring(dot + 1).toLowerCase(Locale.ROOT));
+            return type != null ? type : "application/octet-stream";
+        }
+
+        private static WebResourceResponse empty(int status, String reason) {
+            return new WebResourceResponse("text/plain", "utf-8", status, reason,
+                    new HashMap<String, String>(), new ByteArrayInputStream(new byte[0]));
+        }
+    }
+}

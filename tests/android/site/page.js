@@ -1,0 +1,1 @@
+window.HueMunch = { background() {}, foreground() {}, back() {} };

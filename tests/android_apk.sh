@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Android package, built by tools/android-apk.sh and looked at with the
+# tools a store or a phone would use: it is signed and aligned, it says what
+# app and activity it is, its dex holds the activity the game calls, and its
+# assets are exactly the web site it was given and nothing else of size.
+# The site is the web build's when there is one (what ./play --web serves),
+# else the small stand-in under tests/android/site.
+# $1: the huemunch executable (its folder is the build folder).
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$(dirname "$1")" && pwd)
+site=$top/build/web/site
+[[ -f $site/index.html ]] || site=$top/tests/android/site
+out=$build/android
+apk=$out/HueMunch.apk
+
+fail=0
+check() { # what, then the command that must succeed
+  local what=$1
+  shift
+  if ! "$@"; then
+    echo "FAIL: $what" >&2
+    fail=1
+  fi
+}
+
+echo "site: $site"
+if ! "$top/tools/android-apk.sh" "$site" "$out"; then
+  echo "FAIL: the package didn't build" >&2
+  exit 1
+fi
+
+check "apksigner verify" apksigner verify "$apk"
+check "zip entries aligned for the package manager" zipalign -c -p 4 "$apk"
+
+badging=$(aapt2 dump badging "$apk")
+for line in \
+  "^package: name='org\.huemunch' " \
+  "^launchable-activity: name='org\.huemunch\.AppActivity'" \
+  "^application-label:'Hue Munch'$" \
+  "^sdkVersion:'24'$" \
+  "^targetSdkVersion:'35'$" \
+  "uses-feature: name='android\.hardware\.screen\.landscape'" \
+  "^densities: '160' '240' '320' '480' '640'$"; do
+  check "badging has $line" grep -q -- "$line" <<<"$badging"
+done
+check "no permissions asked for" bash -c '! grep -q "^uses-permission" <<<"$1"' _ "$badging"
+
+# The game calls the activity's static void showAd() and hideAd(); a
+# same-named instance method (the page's bridge has those) wouldn't do.
+dex=$(mktemp -d)
+trap 'rm -rf "$dex"' EXIT
+unzip -q -o "$apk" classes.dex -d "$dex"
+dexdump "$dex/classes.dex" >"$dex/dump.txt"
+methods=$(awk '
+  /Class descriptor/ { inside = ($0 ~ /'"'"'Lorg\/huemunch\/AppActivity;'"'"'/) }
+  inside && /Superclass/ { print "super", $NF }
+  inside && /^ +name +:/ { name = $NF }
+  inside && /^ +type +:/ { type = $NF }
+  inside && /^ +access +:/ { print name, type, $0 }' "$dex/dump.txt")
+check "AppActivity is an Activity" grep -q "^super 'Landroid/app/Activity;'" <<<"$methods"
+for m in showAd hideAd; do
+  check "static void $m() in AppActivity" grep -Eq "^'$m' '\(\)V' .*0x0009 \(PUBLIC STATIC\)" <<<"$methods"
+done
+
+# The assets: the site's files by the same names and bytes, none missing
+# and none added.
+diff <(cd "$site" && find . -type f -printf '%P\n' | sort) \
+  <(unzip -Z1 "$apk" 'assets/*' | sed 's|^assets/||' | sort) >"$dex/names.diff" ||
+  { echo "FAIL: the assets aren't the site's files (< site, > package):" >&2; cat "$dex/names.diff" >&2; fail=1; }
+while IFS= read -r -d '' f; do
+  unzip -p "$apk" "assets/${f#./}" | cmp -s - "$site/$f" ||
+    { echo "FAIL: assets/${f#./} differs from the site's" >&2; fail=1; }
+done < <(cd "$site" && find . -type f -print0)
+
+# Beside the assets: the manifest, the resource table, the icons, the code
+# and the signature, and they stay small.
+others=$(unzip -Zl "$apk" | awk '$NF !~ /^assets\// && NF >= 9 && $1 ~ /^-/ { print $4, $NF }')
+unexpected=$(awk '$2 !~ /^(AndroidManifest\.xml|resources\.arsc|classes\.dex|res\/mipmap-[a-z]+-v4\/ic_launcher\.png|META-INF\/.*)$/' <<<"$others")
+check "nothing but the app's own files beside the assets: $unexpected" test -z "$unexpected"
+extra=$(awk '{ s += $1 } END { print s + 0 }' <<<"$others")
+echo "besides the site: $extra bytes"
+check "the files beside the assets take $extra bytes, under 200000" test "$extra" -lt 200000
+
+exit $fail

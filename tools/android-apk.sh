@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Builds the Android package HueMunch.apk: the app's activity (android/) with
+# the game's web build in its assets, from Debian packages alone.
+#
+#   tools/android-apk.sh [SITE [OUT]]
+#     SITE  the web site to carry (default: build/web/site, the web build's)
+#     OUT   where HueMunch.apk and the files made on the way go (default: build/android)
+#
+# Debian 12 has the packaging tools (aapt2, zipalign, apksigner) and the
+# framework resources to link against, but no Android API stubs and no dex
+# compiler; those two come from Debian 11 (libandroid-23-java, dalvik-exchange),
+# fetched once through a private APT configuration and unpacked with dpkg -x
+# into a cache outside the build tree, so the system's packages stay as they
+# are. Environment:
+#   HUEMUNCH_ANDROID_CACHE  that cache (default: ~/.cache/huemunch/android)
+#
+# The package is signed with a debug key made here, at the first build, and
+# kept in OUT so that a later build installs over an earlier one.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+site=$(realpath -m "${1:-$top/build/web/site}")
+out=$(realpath -m "${2:-$top/build/android}")
+
+min_sdk=24
+# 35, not higher: from 36 on the system no longer sends Back to an activity
+# that hasn't moved to the predictive-back callbacks, which API 23's stubs lack.
+target_sdk=35
+
+# The Debian 11 packages, by the exact versions this was built and checked with.
+dx_version=10.0.0+r36-1
+stubs_version=6.0.1+r72-6
+old_release=bullseye
+
+say() { echo "android-apk: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+[[ -f $site/index.html ]] ||
+  die "no web site at $site (no index.html): build the web version first, or name a site folder"
+
+# --- Debian 12's tools -----------------------------------------------------------
+needed=(aapt zipalign apksigner android-framework-res librsvg2-bin openjdk-17-jdk-headless)
+missing=()
+for pkg in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  say "installing ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+framework_res=/usr/share/android-framework-res/framework-res.apk
+[[ -f $framework_res ]] || die "no $framework_res"
+
+# --- Debian 11's API stubs and dex compiler ------------------------------------------
+
+# The Debian archive this system installs from, as its APT configuration names it.
+debian_mirror() {
+  local codename uri f
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  uri=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 2>/dev/null |
+    awk -v s="$codename" '$1 == s { print $2; exit }')
+  if [[ -z $uri ]]; then
+    # No package lists yet: read the source entries themselves, both formats.
+    uri=$({
+      for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [[ -f $f ]] || continue
+        sed -e 's/\[[^]]*\]//' "$f" | awk -v s="$codename" '$1 == "deb" && $3 == s { print $2 }'
+      done
+      for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -f $f ]] || continue
+        awk -v s="$codename" 'BEGIN { RS = ""; FS = "\n" } {
+          types = ""; uris = ""; suites = ""; enabled = "yes"
+          for (i = 1; i <= NF; i++) {
+            if ($i ~ /^Types:/) types = $i
+            else if ($i ~ /^URIs:/) uris = $i
+            else if ($i ~ /^Suites:/) suites = $i
+            else if ($i ~ /^Enabled:/) enabled = $i
+          }
+          if (enabled ~ /no/ || types !~ /[: ]deb( |$)/) next
+          n = split(suites, w, " ")
+          for (j = 2; j <= n; j++) if (w[j] == s) { split(uris, u, " "); print u[2]; next }
+        }' "$f"
+      done
+    } | head -n1)
+  fi
+  [[ -n $uri ]] || return 1
+  echo "${uri%/}"
+}
+
+cache_root=${HUEMUNCH_ANDROID_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/huemunch/android}
+tools_dir=$cache_root/$old_release-dx_$dx_version-android_$stubs_version
+if [[ ! -f $tools_dir/complete ]]; then
+  mirror=$(debian_mirror) || die "can't tell the Debian archive from /etc/apt"
+  say "fetching the Android API stubs and dx from Debian 11 ($mirror)"
+  apt_dir=$(mktemp -d)
+  trap 'rm -rf "$apt_dir"' EXIT
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.d" \
+    "$apt_dir/preferences.d" "$apt_dir/debs"
+  : >"$apt_dir/status"
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $old_release main" \
+    >"$apt_dir/sources.list"
+  apt_opts=(
+    -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+    -o "Dir::Etc::sourceparts=$apt_dir/sources.d"
+    -o "Dir::Etc::preferencesparts=$apt_dir/preferences.d"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::State::status=$apt_dir/status"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Sandbox::User=root"
+  )
+  apt-get -qq "${apt_opts[@]}" update >&2 || die "can't read Debian 11's package lists from $mirror"
+  (cd "$apt_dir/debs" &&
+    apt-get -qq "${apt_opts[@]}" download "dalvik-exchange=$dx_version" "libandroid-23-java=$stubs_version" >&2) ||
+    die "can't fetch dalvik-exchange $dx_version and libandroid-23-java $stubs_version"
+  rm -rf "$tools_dir.part"
+  mkdir -p "$tools_dir.part"
+  for deb in "$apt_dir"/debs/*.deb; do
+    dpkg -x "$deb" "$tools_dir.part"
+  done
+  touch "$tools_dir.part/complete"
+  rm -rf "$tools_dir"
+  mv "$tools_dir.part" "$tools_dir"
+fi
+android_jar=$tools_dir/usr/share/java/com.android.android-23.jar
+dx_jar=$tools_dir/usr/share/java/com.android.dx-10.0.0.jar
+[[ -f $android_jar && -f $dx_jar ]] || die "the cache at $tools_dir lacks android.jar or dx: remove it and build again"
+
+# --- the package -----------------------------------------------------------------
+version=$(sed -n 's/^project(huemunch VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1 \2 \3/p' "$top/CMakeLists.txt")
+read -r major minor patch <<<"${version:-0 0 1}"
+version_name="$major.$minor.$patch"
+version_code=$((major * 10000 + minor * 100 + patch))
+
+work=$out/work
+rm -rf "$work"
+mkdir -p "$work/classes" "$work/res" "$out"
+
+# The activity: Java 8 class files against API 23's stubs, which dx turns into
+# the one dex file. Lambdas would need a newer dex format, so the source has none.
+javac -Xlint:all -Werror -source 8 -target 8 -encoding UTF-8 -bootclasspath "$android_jar" \
+  -d "$work/classes" "$top/android/org/huemunch/AppActivity.java"
+java -jar "$dx_jar" --dex --min-sdk-version="$min_sdk" --output="$work/classes.dex" "$work/classes"
+
+# The launcher icon at the usual densities (48 dp).
+for density in mdpi:48 hdpi:72 xhdpi:96 xxhdpi:144 xxxhdpi:192; do
+  mkdir -p "$work/res/mipmap-${density%%:*}"
+  rsvg-convert -w "${density##*:}" -h "${density##*:}" "$top/assets/icon/huemunch.svg" \
+    -o "$work/res/mipmap-${density%%:*}/ic_launcher.png"
+done
+aapt2 compile --dir "$work/res" -o "$work/res.zip"
+
+# The site goes in as the assets, exactly as the web build made it; its
+# folders and file names are the page's URLs.
+aapt2 link -o "$work/unaligned.apk" -I "$framework_res" \
+  --manifest "$top/android/AndroidManifest.xml" \
+  --min-sdk-version "$min_sdk" --target-sdk-version "$target_sdk" \
+  --version-code "$version_code" --version-name "$version_name" \
+  -A "$site" "$work/res.zip"
+(cd "$work" && aapt add unaligned.apk classes.dex >/dev/null)
+zipalign -p -f 4 "$work/unaligned.apk" "$work/aligned.apk"
+
+keystore=$out/debug.keystore
+if [[ ! -f $keystore ]]; then
+  say "making a debug signing key in $keystore"
+  keytool -genkeypair -noprompt -keystore "$keystore" -storetype PKCS12 \
+    -storepass android -keypass android -alias huemunch-debug \
+    -keyalg RSA -keysize 2048 -validity 10000 -dname "CN=Hue Munch debug" >/dev/null 2>&1 ||
+    die "keytool could not make $keystore"
+fi
+apksigner sign --ks "$keystore" --ks-pass pass:android --ks-key-alias huemunch-debug \
+  --out "$out/HueMunch.apk" "$work/aligned.apk"
+rm -f "$out/HueMunch.apk.idsig"
+say "built $out/HueMunch.apk ($(stat -c %s "$out/HueMunch.apk") bytes)"
