@@ -158,6 +158,81 @@ TEST_F(LifecycleTest, SecondBackgroundDoesNotTakeItsOwnPauseForTheGames) {
     EXPECT_TRUE(Director::instance().isPaused());
 }
 
+// Lifecycle calls and taps in any order, as a phone or a script may bring
+// them: after each one the engine runs exactly when the game is in the
+// foreground and no popup is up, and once back with the popup gone, candies
+// fall again.
+TEST_F(LifecycleTest, NoOrderOfTripsAndTapsFreezesThePopupOrRunsBehindIt) {
+    enum Event { Bg, Fg, Continue };
+    const std::vector<std::vector<Event>> orders{
+        {Bg, Continue, Bg, Fg},  // continue while away, then away again
+        {Bg, Fg, Fg},
+        {Fg, Bg, Bg, Continue, Fg},
+        {Continue, Bg, Fg},
+        {Bg, Fg, Continue, Bg, Fg},
+        {Bg, Bg, Fg, Bg, Continue, Fg, Continue},
+    };
+    auto& director = Director::instance();
+    for (std::size_t n = 0; n < orders.size(); ++n) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        GameState::getInstance()->setLevel(1);
+        testing_support::runScene(GamePlayScene::createScene());
+        auto* field = testing_support::screen<GamePlayScene>();
+        ASSERT_NE(field, nullptr);
+        field->showPopup();
+
+        bool away = false;
+        for (Event e : orders[n]) {
+            if (e == Bg) {
+                app.didEnterBackground();
+                away = true;
+            } else if (e == Fg) {
+                app.willEnterForeground();
+                away = false;
+            } else if (field->popup) {
+                testing_support::tapButton("continue.png");
+            }
+            testing_support::steps(3);
+            EXPECT_EQ(director.isPaused(), away || field->popup != nullptr);
+            EXPECT_EQ(director.isAnimating(), !away);
+        }
+
+        app.willEnterForeground();
+        if (field->popup) testing_support::tapButton("continue.png");
+        ASSERT_EQ(field->popup, nullptr);
+        EXPECT_FALSE(director.isPaused());
+        testing_support::seconds(1.5);
+        EXPECT_GT(field->fallingCandyCount(), 0u);
+    }
+}
+
+TEST_F(LifecycleTest, InputWhileAwayIsDropped) {
+    auto& director = Director::instance();
+    GameState::getInstance()->setLevel(1);
+    testing_support::runScene(GamePlayScene::createScene());
+    auto* field = testing_support::screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+    field->showPopup();
+
+    // A tap on continue that was on its way when the game left, and keys
+    // while away, reach nothing; Back would have ended the game.
+    engine::ImageButton* cont = testing_support::button("continue.png");
+    ASSERT_NE(cont, nullptr);
+    director.queueTouchInWindow(engine::TouchPhase::Began, 0, cont->worldPosition());
+    app.didEnterBackground();
+    director.queueTouchInWindow(engine::TouchPhase::Ended, 0, cont->worldPosition());
+    director.queueKey(engine::KeyCode::Back);
+    testing_support::steps(3);
+    EXPECT_NE(field->popup, nullptr);
+    EXPECT_FALSE(exitStatus.has_value());
+
+    app.willEnterForeground();
+    EXPECT_TRUE(director.isPaused());
+    testing_support::tapButton("continue.png");
+    EXPECT_EQ(field->popup, nullptr);
+    EXPECT_FALSE(director.isPaused());
+}
+
 // --- the advertisement bridge ------------------------------------------------------
 
 TEST_F(LifecycleTest, AdCallsReachTheHostAndSetTheFlag) {

@@ -1,12 +1,15 @@
 #include "app/GameApp.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/AppInfo.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
 #include "engine/Resources.h"
+#include "engine/Scene.h"
 #include "engine/View.h"
+#include "play/PopupLayer.h"
 #include "screens/MainMenuScene.h"
 
 namespace {
@@ -23,11 +26,25 @@ constexpr ResourceSet mediumResource{{768, 1024}, "hd1"};
 constexpr ResourceSet largeResource{{1536, 2048}, "hd2"};
 constexpr engine::Size designSize{480, 320};
 
-// Whether the trip to the background paused a running game. A game already
-// paused (the level-complete popup) must come back paused, or play would go
-// on behind the popup.
-bool inBackground = false;
-bool resumeOnReturn = false;
+// The engine runs exactly when the game is in the foreground and no
+// level-complete popup is up. Both are looked at when the game comes back,
+// not remembered from when it left, so no order of trips and taps can leave
+// it paused for good or running behind a popup. The game is in the
+// background exactly while the frame loop is stopped; nothing else stops it.
+
+bool levelCompletePopupIsUp() {
+    engine::Scene* scene = engine::Director::instance().runningScene();
+    if (!scene) return false;
+    std::vector<engine::Node*> open = scene->children();
+    while (!open.empty()) {
+        engine::Node* node = open.back();
+        open.pop_back();
+        if (dynamic_cast<PopupLayer*>(node) && node->isRunning()) return true;
+        const std::vector<engine::Node*> children = node->children();
+        open.insert(open.end(), children.begin(), children.end());
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -72,22 +89,18 @@ bool GameApp::didFinishLaunching() {
     return true;
 }
 
+// A second trip to the background, or back, in a row is no transition and
+// changes nothing.
 void GameApp::didEnterBackground() {
     auto& director = engine::Director::instance();
-    // A second call before coming back must not take our own pause for the
-    // game's.
-    if (!inBackground) {
-        resumeOnReturn = !director.isPaused();
-        inBackground = true;
-    }
+    if (!director.isAnimating()) return;
     director.stopAnimation();
     director.pause();
 }
 
 void GameApp::willEnterForeground() {
     auto& director = engine::Director::instance();
+    if (director.isAnimating()) return;
     director.startAnimation();
-    if (inBackground && resumeOnReturn) director.resume();
-    inBackground = false;
-    resumeOnReturn = false;
+    if (!levelCompletePopupIsUp()) director.resume();
 }

@@ -117,7 +117,14 @@ bool Director::hasPendingScene() const { return impl_->pending != nullptr; }
 void Director::pause() { impl_->paused = true; }
 void Director::resume() { impl_->paused = false; }
 bool Director::isPaused() const { return impl_->paused; }
-void Director::stopAnimation() { impl_->animating = false; }
+// A phone delivers no input to an application in the background, and what
+// was on its way goes with the surface: nothing queued before the stop, or
+// while stopped, reaches a screen.
+void Director::stopAnimation() {
+    impl_->animating = false;
+    impl_->touches.clear();
+    impl_->keys.clear();
+}
 void Director::startAnimation() { impl_->animating = true; }
 bool Director::isAnimating() const { return impl_->animating; }
 void Director::end() { impl_->ending = true; }
@@ -188,10 +195,12 @@ void Director::queueTouch(TouchPhase phase, int id, Vec2 framePixel) {
 }
 
 void Director::queueTouchInWindow(TouchPhase phase, int id, Vec2 windowPoint) {
-    impl_->touches.push_back({phase, id, windowPoint});
+    if (impl_->animating) impl_->touches.push_back({phase, id, windowPoint});
 }
 
-void Director::queueKey(int keyCode) { impl_->keys.push_back(keyCode); }
+void Director::queueKey(int keyCode) {
+    if (impl_->animating) impl_->keys.push_back(keyCode);
+}
 
 // --- view -------------------------------------------------------------------
 

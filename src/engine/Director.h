@@ -43,7 +43,9 @@ public:
     void pause();
     void resume();
     bool isPaused() const;
-    // The frame loop: while stopped, nothing is drawn.
+    // The frame loop: while stopped (the application in the background),
+    // nothing is drawn and input is dropped, both what is queued then and
+    // what was queued before the stop.
     void stopAnimation();
     void startAnimation();
     bool isAnimating() const;
@@ -60,6 +62,7 @@ public:
 
     // Input, in frame pixels with the origin at the top left (converted
     // through the view), or in window coordinates; applied at the next step.
+    // Dropped while the frame loop is stopped.
     void queueTouch(TouchPhase phase, int id, Vec2 framePixel);
     void queueTouchInWindow(TouchPhase phase, int id, Vec2 windowPoint);
     void queueKey(int keyCode);
