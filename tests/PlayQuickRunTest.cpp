@@ -2,6 +2,7 @@
 // energy carried from level to level, what is stored, and the end of a run.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -166,6 +167,31 @@ TEST_F(PlayQuickRun, StartsAtNineAndTwentyPlayAtTheLimits) {
     field->updateGameLevel(0);
     EXPECT_EQ(out.lines().back(), "LEVEL : 9 SpeedTimer : 0.7 MAXATTACKSPEED : 1.8 random : 8");
     EXPECT_EQ(speeds(*field), "0.7 1.8 8");
+}
+
+// The game state takes any level; the ends of int give their values without
+// overflowing, and a field far below level 1 still plays.
+TEST_F(PlayQuickRun, LevelsAtTheEndsOfIntWorkOutWithoutOverflow) {
+    struct Case {
+        int level;
+        const char* line;
+        const char* speeds;
+    };
+    const Case cases[] = {
+        {INT_MAX, "SpeedTimer : -8.58993e+07 AttackSpeed : -4.29497e+08 Randomness : 2147483648",
+         "0.7 1.8 8"},
+        {INT_MIN, "SpeedTimer : 8.58993e+07 AttackSpeed : 4.29497e+08 Randomness : -2147483647",
+         "8.58993e+07 4.29497e+08 -2147483647"},
+    };
+    for (const Case& c : cases) {
+        CoutCapture out;
+        auto* field = start(c.level);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(out.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(speeds(*field), c.speeds);
+        steps(120);
+        EXPECT_EQ(field->level, c.level);
+    }
 }
 
 // Through the real timers: the 20th catch is noticed at the next tick.

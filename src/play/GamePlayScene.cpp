@@ -1,5 +1,8 @@
 #include "play/GamePlayScene.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -140,16 +143,18 @@ bool GamePlayScene::onTouchBegan(const engine::Touch& touch) {
 // The speeds are kept as floats but worked out in double, and compared in
 // double against the limits, so a stored 0.7 or 1.8 counts as below its
 // limit. The line shows the values before the limits.
+// Any int is a level here (the game state takes what it is given), so the
+// sums are made in 64 bits; the line shows them before the limits.
 void GamePlayScene::setGameValues() {
-    const int L = level;
-    spawnInterval = static_cast<float>(1 - 0.04 * (L - 1));
-    fallDuration = static_cast<float>(3.4 - 0.2 * (L - 1));
-    entryPoints = L + 1;
+    const std::int64_t L = level;
+    spawnInterval = static_cast<float>(1 - 0.04 * static_cast<double>(L - 1));
+    fallDuration = static_cast<float>(3.4 - 0.2 * static_cast<double>(L - 1));
+    const std::int64_t points = L + 1;
     std::cout << "SpeedTimer : " << spawnInterval << " AttackSpeed : " << fallDuration
-              << " Randomness : " << entryPoints << std::endl;
+              << " Randomness : " << points << std::endl;
     if (spawnInterval < 0.7) spawnInterval = static_cast<float>(0.7);
     if (fallDuration < 1.8) fallDuration = static_cast<float>(1.8);
-    if (entryPoints > 8) entryPoints = 8;
+    entryPoints = static_cast<int>(std::clamp<std::int64_t>(points, INT_MIN, 8));
     energy = 100;
 }
 
