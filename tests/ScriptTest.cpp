@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait 99999999999999999999", 4, "too long"},
         BadLine{"frames 2.5", 4, "whole number"},
         BadLine{"frames -1", 4, "whole number"},
+        BadLine{"frames 9007199254740993", 4, "too long"},
+        BadLine{"frames 18446744073709551615", 4, "too long"},
         BadLine{"down -1 0 0", 4, "touch ID"},
         BadLine{"down 0 x 0", 4, "X must be"},
         BadLine{"tap 10 1,5", 4, "Y must be"},
@@ -144,9 +146,14 @@ TEST(ScriptTest, ReportsEveryBadLine) {
 }
 
 TEST(ScriptTest, UnreadableFileIsAnError) {
-    const Script script = Script::load("/nonexistent/folder/script.txt");
-    ASSERT_FALSE(script.ok());
-    EXPECT_NE(script.errors().front().message.find("can't read"), std::string::npos);
+    // A folder opens as a stream that reads nothing, which would pass for an
+    // empty script.
+    for (const char* path : {"/nonexistent/folder/script.txt", "/tmp", "."}) {
+        const Script script = Script::load(path);
+        ASSERT_FALSE(script.ok()) << path;
+        EXPECT_EQ(script.errors().front().line, 0);
+        EXPECT_NE(script.errors().front().message.find("can't read"), std::string::npos);
+    }
 }
 
 // --- running a script ----------------------------------------------------------------
@@ -251,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--level", "1.5"}, "integer"},
                       BadArguments{{"--level", "99999999999"}, "integer"},
                       BadArguments{{"--headless", "--level"}, "needs a value"},
+                      BadArguments{{"--headless"}, "--headless needs --script"},
+                      BadArguments{{"--headless", "--autoplay"}, "--headless needs --script"},
                       BadArguments{{"--scene", ""}, "non-empty"}));
 
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {

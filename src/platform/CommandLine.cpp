@@ -34,7 +34,7 @@ const char* CommandLine::usage() {
            "  --resources DIR     folder holding sd/, hd1/ and hd2/ (default: the build's, or the "
            "installed one)\n"
            "  --store FILE        the persistent store (default: in the user's data folder)\n"
-           "  --headless          no window and no display needed; simulated time only\n"
+           "  --headless          no window and no display needed; simulated time only (with --script)\n"
            "  --script FILE       run the commands in FILE ('-' for standard input), then exit "
            "with status 0\n"
            "  --snapshots FILE    where 'snapshot' writes, as JSON Lines (default: standard "
@@ -135,6 +135,12 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
             error = "huemunch: unknown option '" + std::string(arg) + "' (try --help)";
             return false;
         }
+    }
+    // Without a window and without a script nothing would ever end the run:
+    // it would play unseen at full speed until killed.
+    if (options.headless && options.script.empty() && !options.help && !options.version) {
+        error = "huemunch: --headless needs --script FILE ('-' for standard input)";
+        return false;
     }
     return true;
 }

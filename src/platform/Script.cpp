@@ -1,5 +1,7 @@
 #include "platform/Script.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -29,6 +31,7 @@ constexpr KeyName kKeys[] = {
 };
 
 // A wait longer than this can't be counted exactly in steps; nobody means it.
+// Counting frames is held to the same bound.
 constexpr double kMaxWaitSteps = 9007199254740992.0;  // 2^53
 
 struct Grammar {
@@ -129,6 +132,8 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
             command.steps = static_cast<std::uint64_t>(steps);
         } else if (!parseDigits(words[1], command.steps)) {
             return "'frames' wants a non-negative whole number, not " + quoted(words[1]);
+        } else if (command.steps > static_cast<std::uint64_t>(kMaxWaitSteps)) {
+            return "'frames' " + std::string(words[1]) + " is too long";
         }
         return "";
     case Kind::Down:
@@ -234,6 +239,14 @@ Script Script::load(const std::string& path) {
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
+        // A folder opens like a file here and then reads as empty: it would
+        // pass for an empty script.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            Script failed;
+            failed.errors_.push_back({0, "can't read " + quoted(path) + ": it is a folder"});
+            return failed;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             Script failed;

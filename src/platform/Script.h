@@ -5,7 +5,7 @@
 // a fixed interface that tools outside the code rely on.
 //
 //   wait SECONDS        round(SECONDS * 60) steps; SECONDS a non-negative decimal
-//   frames N            N steps
+//   frames N            N steps (at most 2^53, as for wait)
 //   down|move|up|cancel ID X Y
 //                       touch ID at frame pixel X, Y (origin top left)
 //   tap X Y             down 0, one step, up 0, one step
