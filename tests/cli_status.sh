@@ -49,6 +49,25 @@ grep -q '^script:3: ' "$tmp/badscript.err" || fail "bad script: no 'script:3:' l
 [[ ! -s "$tmp/badscript.out" ]] || fail "bad script: the game started (stdout not empty)"
 
 run noscript 2 "${game[@]}" --script "$tmp/missing.txt"
+run folderscript 2 "${game[@]}" --script "$tmp"
+grep -q '^script:0: ' "$tmp/folderscript.err" || fail "a folder as script: no 'script:0:' line"
+# Unseen with nothing to end it, a run would go on until killed.
+run headlessalone 2 "${game[@]}"
+[[ $(wc -l <"$tmp/headlessalone.err") -eq 1 ]] || fail "--headless alone: not one line on stderr"
+printf 'frames 18446744073709551615\n' | run endless 2 "${game[@]}" --script -
+grep -q '^script:1: ' "$tmp/endless.err" || fail "endless frames: no 'script:1:' line"
+
+# Output that can't be written: one line naming the file, the run goes on to
+# its end (or to Back), and the status says something was lost.
+printf 'snapshot\nwait 0.1\nsnapshot\n' | run fullsnap 1 "${game[@]}" --script - --snapshots /dev/full
+[[ $(grep -c '/dev/full' "$tmp/fullsnap.err") -eq 1 ]] || fail "/dev/full: not one line naming it"
+[[ $(cat "$tmp/fullsnap.out") == "In HD1" ]] || fail "/dev/full: the run did not go on"
+printf 'snapshot\nkey back\n' | run fullback 1 "${game[@]}" --script - --snapshots /dev/full
+long=$(printf 'n%.0s' {1..300})
+printf 'screenshot %s\nwait 0.1\nsnapshot\n' "$long" |
+  run longshot 1 "${game[@]}" --script - --screenshots "$tmp" --snapshots "$tmp/longshot.jsonl"
+[[ $(grep -c "$long" "$tmp/longshot.err") -eq 1 ]] || fail "long screenshot name: not one line naming it"
+[[ $(wc -l <"$tmp/longshot.jsonl") -eq 1 ]] || fail "long screenshot name: the run did not go on"
 
 printf 'snapshot\nkey back\nframes 1\nsnapshot\n' |
   run back 0 "${game[@]}" --script - --snapshots "$tmp/back.jsonl"

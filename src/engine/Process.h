@@ -6,9 +6,14 @@
 namespace engine {
 
 // Calls the hook if one is set, else flushes standard streams and std::exit().
+// The status is at least the one raised below.
 [[noreturn]] void exitProcess(int status);
+// A run that has already failed in part (output it could not write) ends with
+// at least this status, also when the game itself ends it with success.
+void raiseExitStatus(int status);
 // With a hook set, exitProcess calls it and then throws ProcessExit, so that
-// the code after the exit call does not run.
+// the code after the exit call does not run. Setting a hook also forgets a
+// raised status.
 void setExitHook(std::function<void(int)> hook);
 
 struct ProcessExit {

@@ -8,6 +8,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/Process.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
@@ -23,17 +24,17 @@ HeadlessDriver::~HeadlessDriver() {
 }
 
 int HeadlessDriver::run() {
+    // Unseen and without a script, nothing would end the run.
+    if (options_.script.empty()) {
+        std::fprintf(stderr, "huemunch: --headless needs --script FILE ('-' for standard input)\n");
+        return CommandLine::UsageError;
+    }
     // The script is read and checked in full before the game starts, so a
     // bad line costs nothing and leaves the store untouched.
-    Script script;
-    const bool scripted = !options_.script.empty();
-    if (scripted) {
-        script = Script::load(options_.script);
-        if (!script.ok()) {
-            for (const ScriptError& e : script.errors())
-                std::fprintf(stderr, "%s\n", e.describe().c_str());
-            return CommandLine::UsageError;
-        }
+    const Script script = Script::load(options_.script);
+    if (!script.ok()) {
+        for (const ScriptError& e : script.errors()) std::fprintf(stderr, "%s\n", e.describe().c_str());
+        return CommandLine::UsageError;
     }
 
     // The standard streams are used as they are: opening /dev/stdout anew
@@ -55,14 +56,32 @@ int HeadlessDriver::run() {
 
     if (!startGame(options_)) return 1;
 
-    auto& director = engine::Director::instance();
-    if (scripted) {
-        runCommands(script);
-    } else {
-        while (!director.isEnding()) stepGame();
+    runCommands(script);
+    if (ownsSnapshots_) {
+        const bool closed = std::fclose(snapshots_) == 0;
+        snapshots_ = nullptr;
+        ownsSnapshots_ = false;
+        if (!closed) snapshotFailed(std::strerror(errno));
+    } else if (std::fflush(snapshots_) != 0) {
+        snapshotFailed(std::strerror(errno));
     }
-    std::fflush(snapshots_);
-    return 0;
+    return outputLost_ ? 1 : 0;
+}
+
+// Said once: the same file fails the same way every time. The run goes on,
+// and its status tells that what it wrote is incomplete.
+void HeadlessDriver::snapshotFailed(const char* why) {
+    lostOutput();
+    if (snapshotFailureSaid_) return;
+    snapshotFailureSaid_ = true;
+    const std::string where = options_.snapshots.empty() ? "/dev/stderr" : options_.snapshots;
+    std::fprintf(stderr, "huemunch: can't write snapshots to %s: %s\n", where.c_str(), why);
+}
+
+// A Back key ends the process from inside the game; it too must tell.
+void HeadlessDriver::lostOutput() {
+    outputLost_ = true;
+    engine::raiseExitStatus(1);
 }
 
 void HeadlessDriver::runCommands(const Script& script) {
@@ -112,12 +131,17 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
 }
 
 void HeadlessDriver::writeSnapshot() {
+    if (!snapshots_) return;
     const std::string line = Snapshot::capture();
-    std::fputs(line.c_str(), snapshots_);
-    std::fputc('\n', snapshots_);
+    errno = 0;
+    const bool put = std::fputs(line.c_str(), snapshots_) >= 0 && std::fputc('\n', snapshots_) != EOF;
     // A Back key may end the process at the next step: every line must be
     // out by then, and a reader on a pipe sees each one as it happens.
-    std::fflush(snapshots_);
+    const bool flushed = std::fflush(snapshots_) == 0;
+    if (!put || !flushed) {
+        snapshotFailed(errno ? std::strerror(errno) : "write error");
+        std::clearerr(snapshots_);
+    }
 }
 
 void HeadlessDriver::writeScreenshot(const std::string& name) {
@@ -127,6 +151,7 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
     const engine::View* view = director.view();
     if (!scene || !view) {
         std::fprintf(stderr, "huemunch: screenshot %s: nothing on screen\n", name.c_str());
+        lostOutput();
         return;
     }
     fs::path folder = options_.screenshots.empty() ? fs::path(".") : fs::path(options_.screenshots);
@@ -135,8 +160,9 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
     if (ec) {
         std::fprintf(stderr, "huemunch: screenshot %s: can't make %s: %s\n", name.c_str(),
                      folder.c_str(), ec.message().c_str());
+        lostOutput();
         return;
     }
-    // renderToPng says itself on stderr why it couldn't.
-    engine::Renderer::renderToPng(scene, *view, (folder / (name + ".png")).string());
+    // renderToPng says itself on stderr, naming the file, why it couldn't.
+    if (!engine::Renderer::renderToPng(scene, *view, (folder / (name + ".png")).string())) lostOutput();
 }

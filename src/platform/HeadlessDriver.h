@@ -1,7 +1,7 @@
 #pragma once
-// Runs the game without a window or display, in simulated time only: either
-// a script of input, waits, snapshots and screenshots, or steps without end
-// until the game ends (with the built-in player, a soak run).
+// Runs the game without a window or display, in simulated time only, by a
+// script of input, waits, snapshots and screenshots (with the built-in
+// player and long waits, a soak run).
 #include <cstdio>
 #include <string>
 
@@ -16,9 +16,10 @@ public:
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
     // Checks the script, starts the game and plays; returns the exit status:
-    // 0 when the script ran to its end (or the game ended), 2 for a script
-    // that can't be used, 1 when the game can't start or a file can't be
-    // opened. A Back key in the script ends the process from inside with 0.
+    // 0 when the script ran to its end, 2 for no script or one that can't be
+    // used, 1 when the game can't start or a snapshot or screenshot could not
+    // be written (said on stderr; the run goes on). A Back key in the script
+    // ends the process from inside, with 0, or 1 after such a loss.
     int run();
 
     // Runs already checked commands on a started game. Input still queued
@@ -30,9 +31,13 @@ private:
     void execute(const ScriptCommand& command);
     void writeSnapshot();
     void writeScreenshot(const std::string& name);
+    void snapshotFailed(const char* why);
+    void lostOutput();
 
     Options options_;
     std::FILE* snapshots_ = stderr;
     bool ownsSnapshots_ = false;
     bool inputPending_ = false;  // queued since the last step
+    bool outputLost_ = false;    // a snapshot or screenshot was not written
+    bool snapshotFailureSaid_ = false;
 };
