@@ -2,46 +2,42 @@
 // from the main menu through a Classic game to the score panel and back.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
+#include "app/Screen.h"
 #include "app/StoredKeys.h"
 #include "engine/ImageButton.h"
 #include "engine/KeyCode.h"
 #include "engine/Label.h"
 #include "engine/Process.h"
 #include "engine/Store.h"
+#include "platform/SceneRegistry.h"
+#include "platform/Snapshot.h"
 #include "play/ClassicPlay.h"
 #include "screens/FirstScreen.h"
 #include "screens/GameOverPanel.h"
-#include "screens/LeaderBoardMainPlay.h"
-#include "screens/LevelScene.h"
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
-#include "screens/QuickRunFirstScreen.h"
-#include "screens/ScoresMainPlay.h"
-#include "screens/ShowAd.h"
 #include "support/GameFixture.h"
 
 using namespace testing_support;
 
 namespace {
 
-using SceneFactory = std::function<std::unique_ptr<engine::Scene>()>;
-
-const std::pair<const char*, SceneFactory> allScreens[] = {
-    {"MainMenuScene", &MainMenuScene::createScene},
-    {"MainPlayScene", &MainPlayScene::createScene},
-    {"LevelScene", &LevelScene::createScene},
-    {"FirstScreen", &FirstScreen::createScene},
-    {"QuickRunFirstScreen", &QuickRunFirstScreen::createScene},
-    {"GameOverPanel", &GameOverPanel::createScene},
-    {"ScoresMainPlay", &ScoresMainPlay::createScene},
-    {"LeaderBoardMainPlay", &LeaderBoardMainPlay::createScene},
-    {"ShowAd", &ShowAd::createScene},
-};
+// Opens the registered screen by its name and steps once.
+void openScreen(std::string_view name) {
+    setUpGame();
+    auto factory = SceneRegistry::find(name);
+    ASSERT_NE(factory, nullptr);
+    runScene(factory());
+    steps(1);
+}
 
 // The exit status the key ended the process with; -1 if it did not.
 int exitStatusAfterKey(int keyCode) {
@@ -58,13 +54,22 @@ int exitStatusAfterKey(int keyCode) {
 
 class ScreenFlowTest : public GameTest {};
 
-TEST_F(ScreenFlowTest, BackAndBackspaceEndTheProcessOnEveryScreen) {
+TEST_F(ScreenFlowTest, EveryRegisteredScreenOpensByItsNameAndEndsOnBackAndBackspace) {
+    const auto names = SceneRegistry::names();
+    EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (int key : {engine::KeyCode::Back, engine::KeyCode::Backspace}) {
-        for (const auto& [name, factory] : allScreens) {
+        for (std::string_view name : names) {
             SCOPED_TRACE(std::string(name) + " key " + std::to_string(key));
-            setUpGame();
-            runScene(factory());
-            steps(1);
+            openScreen(name);
+            // The popup opens over a play field; every other screen is the
+            // scene's own, as snapshots name it.
+            std::vector<std::string_view> shown;
+            for (engine::Node* node : allNodes())
+                if (auto* screen = dynamic_cast<Screen*>(node)) shown.push_back(screen->name());
+            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end());
+            if (name != "PopupLayer") {
+                EXPECT_EQ(Snapshot::runningScreen(), name);
+            }
             EXPECT_EQ(exitStatusAfterKey(key), 0);
             EXPECT_TRUE(engine::Director::instance().isEnding());
         }
@@ -72,11 +77,9 @@ TEST_F(ScreenFlowTest, BackAndBackspaceEndTheProcessOnEveryScreen) {
 }
 
 TEST_F(ScreenFlowTest, OtherKeysLeaveEveryScreenAsItIs) {
-    for (const auto& [name, factory] : allScreens) {
+    for (std::string_view name : SceneRegistry::names()) {
         SCOPED_TRACE(name);
-        setUpGame();
-        runScene(factory());
-        steps(1);
+        openScreen(name);
         auto* layer = engine::Director::instance().runningScene()->children().at(0);
         for (int key : {engine::KeyCode::Menu, engine::KeyCode::Left, engine::KeyCode::Center,
                         engine::KeyCode::Enter, engine::KeyCode::Play})

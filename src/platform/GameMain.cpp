@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/SceneRegistry.h"
+#include "platform/SceneRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"

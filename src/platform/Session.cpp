@@ -6,7 +6,7 @@
 
 #include "app/GameApp.h"
 #include "app/GameState.h"
-#include "app/SceneRegistry.h"
+#include "platform/SceneRegistry.h"
 #include "engine/Director.h"
 #include "engine/Resources.h"
 #include "engine/Store.h"

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "app/GameState.h"
+#include "app/Screen.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
@@ -190,6 +191,8 @@ std::string Snapshot::number(double value) {
 }
 
 std::string Snapshot::className(const engine::Node& node) {
+    // A screen goes by the name it declares; any other layer by its type.
+    if (const auto* screen = dynamic_cast<const Screen*>(&node)) return std::string(screen->name());
     const char* mangled = typeid(node).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(

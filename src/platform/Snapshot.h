@@ -27,7 +27,8 @@ public:
     static std::string capture();
     // One node and its subtree.
     static std::string describeNode(const engine::Node& node);
-    // The node's dynamic class name, demangled ("MainMenuScene").
+    // A screen's declared name ("MainMenuScene"); for any other layer its
+    // dynamic class name, demangled.
     static std::string className(const engine::Node& node);
     // The class name of the running scene's screen (its first layer); "" when
     // nothing runs.

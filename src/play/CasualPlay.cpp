@@ -5,13 +5,13 @@
 #include "engine/Director.h"
 
 std::unique_ptr<engine::Scene> CasualPlay::createScene() {
-    return PlayField::sceneWith<CasualPlay>();
+    return Screen::sceneWith<CasualPlay>();
 }
 
 CasualPlay::~CasualPlay() = default;
 
 bool CasualPlay::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     auto& director = engine::Director::instance();
     const engine::Size visible = director.visibleSize();
     const float W = director.winSize().width;
@@ -28,7 +28,6 @@ bool CasualPlay::init() {
     }
 
     schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
-    setKeyboardEnabled(true);
     return true;
 }
 

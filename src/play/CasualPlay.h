@@ -2,6 +2,7 @@
 // Casual: Classic's speed, with three lives shown as icons; the fourth miss
 // ends the game.
 #include <memory>
+#include <string_view>
 
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -9,6 +10,9 @@
 
 class CasualPlay : public PlayField {
 public:
+    static constexpr std::string_view kName = "CasualPlay";
+    std::string_view name() const override { return kName; }
+
     // A new scene holding one CasualPlay; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
 

@@ -4,16 +4,15 @@
 #include "app/StoredKeys.h"
 
 std::unique_ptr<engine::Scene> ClassicPlay::createScene() {
-    return PlayField::sceneWith<ClassicPlay>();
+    return Screen::sceneWith<ClassicPlay>();
 }
 
 ClassicPlay::~ClassicPlay() = default;
 
 bool ClassicPlay::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     addFieldNodes();
     schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
-    setKeyboardEnabled(true);
     return true;
 }
 

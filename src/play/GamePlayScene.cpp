@@ -55,14 +55,14 @@ const LevelGoal levelGoals[] = {
 }  // namespace
 
 std::unique_ptr<engine::Scene> GamePlayScene::createScene() {
-    return PlayField::sceneWith<GamePlayScene>();
+    return Screen::sceneWith<GamePlayScene>();
 }
 
 GamePlayScene::GamePlayScene() : level(GameState::getInstance()->getLevel()) {}
 GamePlayScene::~GamePlayScene() = default;
 
 bool GamePlayScene::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     auto& director = engine::Director::instance();
     const engine::Size visible = director.visibleSize();
     const engine::Size win = director.winSize();
@@ -117,7 +117,6 @@ bool GamePlayScene::init() {
     }
     for (auto& icon : icons) addChild(std::move(icon));
 
-    setKeyboardEnabled(true);
     setGameValues();
     armTimers();
     return true;

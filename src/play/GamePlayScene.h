@@ -3,6 +3,7 @@
 // faster from level to level, and an energy bar that each miss drains. A met
 // goal pauses play under the level-complete popup.
 #include <memory>
+#include <string_view>
 #include <string>
 
 #include "engine/Label.h"
@@ -16,6 +17,9 @@
 
 class GamePlayScene : public PlayField, public PopupLayerDelegate {
 public:
+    static constexpr std::string_view kName = "GamePlayScene";
+    std::string_view name() const override { return kName; }
+
     // A new scene holding one GamePlayScene; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "app/BackKey.h"
 #include "app/StoredBest.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -85,8 +84,6 @@ bool PlayField::onTouchBegan(const engine::Touch& touch) {
 void PlayField::onTouchMoved(const engine::Touch&) {}
 
 void PlayField::onTouchEnded(const engine::Touch&) { setMonsterColour(ColourTag::Green); }
-
-void PlayField::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 void PlayField::setMonsterColour(int colour) {
     monster->setPicture(ColourTag::monsterPicture(colour));

@@ -14,27 +14,17 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "app/Screen.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
-#include "engine/Layer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/TouchListener.h"
 
-class PlayField : public engine::Layer {
+class PlayField : public Screen {
 public:
     PlayField();
     ~PlayField() override;
-
-    // A new scene holding one freshly built T; null when T's build fails.
-    template <class T>
-    static std::unique_ptr<engine::Scene> sceneWith() {
-        auto scene = engine::Scene::create();
-        auto layer = engine::Layer::create<T>();
-        if (!layer) return nullptr;
-        scene->addChild(std::move(layer));
-        return scene;
-    }
 
     void onEnter() override;
     // Classic and Casual: left half purple, right half orange, and a touch
@@ -42,7 +32,6 @@ public:
     bool onTouchBegan(const engine::Touch& touch) override;
     void onTouchMoved(const engine::Touch& touch) override;
     void onTouchEnded(const engine::Touch& touch) override;
-    void onKeyReleased(int keyCode) override;
 
     // The spawn timer's call-back: one candy of a random colour from one of
     // the first `entryPoints` entry points, falling to the monster in

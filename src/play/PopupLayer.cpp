@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/BackKey.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -11,7 +10,7 @@
 std::unique_ptr<PopupLayer> PopupLayer::create() { return engine::Layer::create<PopupLayer>(); }
 
 bool PopupLayer::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     const engine::Size win = engine::Director::instance().winSize();
     const float w = win.width;
     const float h = win.height;
@@ -42,7 +41,6 @@ bool PopupLayer::init() {
     addChild(std::move(menu));
     addChild(std::move(label));
 
-    setKeyboardEnabled(true);
     return true;
 }
 
@@ -57,8 +55,6 @@ void PopupLayer::onEnter() {
 bool PopupLayer::onTouchBegan(const engine::Touch&) { return true; }
 void PopupLayer::onTouchMoved(const engine::Touch&) {}
 void PopupLayer::onTouchEnded(const engine::Touch&) {}
-
-void PopupLayer::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 void PopupLayer::setDelegate(PopupLayerDelegate* d) { delegate = d; }
 

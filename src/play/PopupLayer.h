@@ -2,16 +2,20 @@
 // The popup between two Quick Run levels: the next level's goal over the
 // background, and a continue button that hands control back to the play field.
 #include <memory>
+#include <string_view>
 #include <string>
 
+#include "app/Screen.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
-#include "engine/Layer.h"
 #include "engine/TouchListener.h"
 #include "play/PopupLayerDelegate.h"
 
-class PopupLayer : public engine::Layer {
+class PopupLayer : public Screen {
 public:
+    static constexpr std::string_view kName = "PopupLayer";
+    std::string_view name() const override { return kName; }
+
     // A laid-out popup, not yet attached; null if its build fails.
     static std::unique_ptr<PopupLayer> create();
 
@@ -21,7 +25,6 @@ public:
     bool onTouchBegan(const engine::Touch& touch) override;
     void onTouchMoved(const engine::Touch& touch) override;
     void onTouchEnded(const engine::Touch& touch) override;
-    void onKeyReleased(int keyCode) override;
 
     void setDelegate(PopupLayerDelegate* delegate);
     void setLabel(std::string text);

@@ -1,29 +1,21 @@
 #pragma once
 #include <memory>
+#include <string_view>
 
-#include "engine/Label.h"
-#include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
-#include "engine/TouchListener.h"
+#include "screens/InstructionScreen.h"
 
 // The three-colour instructions, shown before Classic; continue opens the
 // play field of the stored mode.
-class FirstScreen : public engine::Layer {
+class FirstScreen : public InstructionScreen {
 public:
+    static constexpr std::string_view kName = "FirstScreen";
+    std::string_view name() const override { return kName; }
+
     // A new scene holding one FirstScreen; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
 
-    ~FirstScreen() override = default;
-    void onEnter() override;
-    bool init() override;
-    bool onTouchBegan(const engine::Touch& touch) override;
-    void onTouchMoved(const engine::Touch& touch) override;
-    void onTouchEnded(const engine::Touch& touch) override;
-    void onKeyReleased(int keyCode) override;
-
-    void continueBtnCallback(engine::Node* sender);
-
-private:
-    engine::Label* instructionLabel = nullptr;  // owned by the layer
+    FirstScreen();
+    void continueBtnCallback(engine::Node* sender) override;
 };

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/BackKey.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
@@ -26,11 +25,11 @@ std::unique_ptr<engine::Label> makeScoreLine(const std::string& text, engine::Si
 }  // namespace
 
 std::unique_ptr<engine::Scene> GameOverPanel::createScene() {
-    return ScreenFrame::sceneWith<GameOverPanel>();
+    return Screen::sceneWith<GameOverPanel>();
 }
 
 bool GameOverPanel::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
 
     ScreenFrame::addBackground(*this, win);
@@ -75,11 +74,8 @@ bool GameOverPanel::init() {
     buttons.push_back(std::move(mainMenu));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
 
-    setKeyboardEnabled(true);
     return true;
 }
-
-void GameOverPanel::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 void GameOverPanel::mainmenuBtnCallback(engine::Node*) {
     ScreenFrame::leaveFor(MainMenuScene::createScene());

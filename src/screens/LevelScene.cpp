@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/BackKey.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
 #include "engine/Store.h"
@@ -35,11 +34,11 @@ constexpr std::array<double, 5> rowDepths{4.0, 5.2, 6.4, 7.6, 8.8};
 }  // namespace
 
 std::unique_ptr<engine::Scene> LevelScene::createScene() {
-    return ScreenFrame::sceneWith<LevelScene>();
+    return Screen::sceneWith<LevelScene>();
 }
 
 bool LevelScene::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
 
     ScreenFrame::addBackground(*this, win);
@@ -99,11 +98,8 @@ bool LevelScene::init() {
     menu->setPosition(0, 0);
     addChild(std::move(menu));
 
-    setKeyboardEnabled(true);
     return true;
 }
-
-void LevelScene::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 // The mode is already Quick Run, set on mode selection; only the level changes.
 // Level 1 first explains the two-colour control.

@@ -1,18 +1,22 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <string_view>
 
+#include "app/Screen.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
-#include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 
 // Level selection: twenty Quick Run levels in a four-by-five grid. A level the
 // player has not reached yet shows a lock and ignores touches.
-class LevelScene : public engine::Layer {
+class LevelScene : public Screen {
 public:
+    static constexpr std::string_view kName = "LevelScene";
+    std::string_view name() const override { return kName; }
+
     static constexpr int LevelCount = 20;
 
     // A new scene holding one LevelScene; null if the layer's build fails.
@@ -20,7 +24,6 @@ public:
 
     ~LevelScene() override = default;
     bool init() override;
-    void onKeyReleased(int keyCode) override;
 
     void levelBtnCallback1(engine::Node* sender);
     void levelBtnCallback2(engine::Node* sender);

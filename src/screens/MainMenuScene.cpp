@@ -1,7 +1,6 @@
 #include "screens/MainMenuScene.h"
 
 #include "app/AdmobHelper.h"
-#include "app/BackKey.h"
 #include "engine/TouchListener.h"
 #include "screens/LeaderBoardMainPlay.h"
 #include "screens/MainPlayScene.h"
@@ -9,11 +8,11 @@
 #include "screens/ScreenFrame.h"
 
 std::unique_ptr<engine::Scene> MainMenuScene::createScene() {
-    return ScreenFrame::sceneWith<MainMenuScene>();
+    return Screen::sceneWith<MainMenuScene>();
 }
 
 bool MainMenuScene::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
     const float x = ScreenFrame::columnX(win);
 
@@ -41,7 +40,6 @@ bool MainMenuScene::init() {
     buttons.push_back(std::move(scores));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
 
-    setKeyboardEnabled(true);
 
     // The menu is drawn in front of the layer and so is asked first: a touch
     // that begins on a button never gets here, and every other touch asks
@@ -54,8 +52,6 @@ bool MainMenuScene::init() {
     addTouchListener(std::move(listener));
     return true;
 }
-
-void MainMenuScene::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 void MainMenuScene::playBtnCallback(engine::Node*) {
     ScreenFrame::leaveFor(MainPlayScene::createScene());

@@ -1,6 +1,5 @@
 #include "screens/MainPlayScene.h"
 
-#include "app/BackKey.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "play/CasualPlay.h"
@@ -9,15 +8,13 @@
 #include "screens/ScreenFrame.h"
 
 std::unique_ptr<engine::Scene> MainPlayScene::createScene() {
-    return ScreenFrame::sceneWith<MainPlayScene>();
+    return Screen::sceneWith<MainPlayScene>();
 }
 
 bool MainPlayScene::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     return ScreenFrame::buildModeScreen(*this);
 }
-
-void MainPlayScene::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 void MainPlayScene::quickBtnCallback(engine::Node*) {
     GameState::getInstance()->setMode(GameMode::QuickRun);

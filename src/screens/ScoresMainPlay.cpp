@@ -1,21 +1,18 @@
 #include "screens/ScoresMainPlay.h"
 
-#include "app/BackKey.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "screens/GameOverPanel.h"
 #include "screens/ScreenFrame.h"
 
 std::unique_ptr<engine::Scene> ScoresMainPlay::createScene() {
-    return ScreenFrame::sceneWith<ScoresMainPlay>();
+    return Screen::sceneWith<ScoresMainPlay>();
 }
 
 bool ScoresMainPlay::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     return ScreenFrame::buildModeScreen(*this);
 }
-
-void ScoresMainPlay::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 // The score panel shows the scores of the mode held in the game state, so the
 // chosen mode goes there first. The level and the stored keys stay as they are.

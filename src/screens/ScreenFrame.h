@@ -20,17 +20,6 @@ namespace ScreenFrame {
 // Titles, instructions and scores; the level numbers stay white.
 inline constexpr engine::Color3 TextColour{41, 152, 85};
 
-// A new scene holding one freshly built T; null when T's build fails, so that
-// the director keeps the running screen.
-template <class T>
-std::unique_ptr<engine::Scene> sceneWith() {
-    auto scene = engine::Scene::create();
-    auto layer = engine::Layer::create<T>();
-    if (!layer) return nullptr;
-    scene->addChild(std::move(layer));
-    return scene;
-}
-
 // The window size every screen lays itself out in (480 x 320).
 engine::Size windowSize();
 
@@ -58,9 +47,9 @@ engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
                             engine::ImageButton::Handler classic,
                             engine::ImageButton::Handler casual);
 
-// The build step, after the base layer's, of the screens that are the mode
-// column alone (mode selection and both pickers): the background, the column
-// bound to T's three handlers, then key events on.
+// The build step, after the screen base's, of the screens that are the mode
+// column alone (mode selection and both pickers): the background and the
+// column bound to T's three handlers.
 template <class T>
 bool buildModeScreen(T& screen) {
     const engine::Size win = windowSize();
@@ -69,7 +58,6 @@ bool buildModeScreen(T& screen) {
         screen, win, [&screen](engine::Node* s) { screen.quickBtnCallback(s); },
         [&screen](engine::Node* s) { screen.classicBtnCallback(s); },
         [&screen](engine::Node* s) { screen.casualBtnCallback(s); });
-    screen.setKeyboardEnabled(true);
     return true;
 }
 

@@ -1,15 +1,14 @@
 #include "screens/ShowAd.h"
 
-#include "app/BackKey.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "screens/GameOverPanel.h"
 #include "screens/ScreenFrame.h"
 
-std::unique_ptr<engine::Scene> ShowAd::createScene() { return ScreenFrame::sceneWith<ShowAd>(); }
+std::unique_ptr<engine::Scene> ShowAd::createScene() { return Screen::sceneWith<ShowAd>(); }
 
 bool ShowAd::init() {
-    if (!engine::Layer::init()) return false;
+    if (!Screen::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
 
     auto question = ScreenFrame::makeParagraph("");
@@ -34,7 +33,6 @@ bool ShowAd::init() {
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
     addChild(std::move(question));
 
-    setKeyboardEnabled(true);
     return true;
 }
 
@@ -65,8 +63,6 @@ void ShowAd::onEnter() {
 bool ShowAd::onTouchBegan(const engine::Touch&) { return true; }
 void ShowAd::onTouchMoved(const engine::Touch&) {}
 void ShowAd::onTouchEnded(const engine::Touch&) {}
-
-void ShowAd::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
 // There is no video to play through the host yet, so yes leaves everything as
 // it is.

@@ -1,11 +1,11 @@
-#include "app/SceneRegistry.h"
+#include "platform/SceneRegistry.h"
 
-#include <array>
 #include <utility>
 
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
 #include "play/GamePlayScene.h"
+#include "play/PopupLayer.h"
 #include "screens/FirstScreen.h"
 #include "screens/GameOverPanel.h"
 #include "screens/LeaderBoardMainPlay.h"
@@ -37,21 +37,27 @@ struct Entry {
     SceneRegistry::Factory factory;
 };
 
-const std::array<Entry, 13> kScreens{{
-    {"MainMenuScene", &MainMenuScene::createScene},
-    {"MainPlayScene", &MainPlayScene::createScene},
-    {"LevelScene", &LevelScene::createScene},
-    {"FirstScreen", &FirstScreen::createScene},
-    {"QuickRunFirstScreen", &QuickRunFirstScreen::createScene},
-    {"GamePlayScene", &GamePlayScene::createScene},
-    {"ClassicPlay", &ClassicPlay::createScene},
-    {"CasualPlay", &CasualPlay::createScene},
-    {"PopupLayer", &playFieldWithPopup},
-    {"GameOverPanel", &GameOverPanel::createScene},
-    {"ScoresMainPlay", &ScoresMainPlay::createScene},
-    {"LeaderBoardMainPlay", &LeaderBoardMainPlay::createScene},
-    {"ShowAd", &ShowAd::createScene},
-}};
+template <class T>
+constexpr Entry screen() {
+    return {T::kName, &T::createScene};
+}
+
+// In the order the screens come in a game, the popup where it shows.
+constexpr Entry kScreens[] = {
+    screen<MainMenuScene>(),
+    screen<MainPlayScene>(),
+    screen<LevelScene>(),
+    screen<FirstScreen>(),
+    screen<QuickRunFirstScreen>(),
+    screen<GamePlayScene>(),
+    screen<ClassicPlay>(),
+    screen<CasualPlay>(),
+    {PopupLayer::kName, &playFieldWithPopup},
+    screen<GameOverPanel>(),
+    screen<ScoresMainPlay>(),
+    screen<LeaderBoardMainPlay>(),
+    screen<ShowAd>(),
+};
 
 }  // namespace
 

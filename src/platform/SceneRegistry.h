@@ -1,6 +1,7 @@
 #pragma once
-// The game's screens by the class name of their layer, so that a front end can
-// open any of them first (--scene) and tools can name them as a snapshot does.
+// The game's screens by their declared names (Screen::name), so that a front
+// end can open any of them first (--scene) and tools can name them as a
+// snapshot does. Every screen is listed here once, by its type.
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ class SceneRegistry {
 public:
     using Factory = std::unique_ptr<engine::Scene> (*)();
 
-    // The factory for a layer class name ("LevelScene"); null when unknown.
+    // The factory for a screen's name ("LevelScene"); null when unknown.
     // "PopupLayer" gives a Quick Run play field with its level-complete popup
     // up, since the popup never runs as a screen of its own.
     static Factory find(std::string_view name);

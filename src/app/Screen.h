@@ -1,0 +1,38 @@
+#pragma once
+// Every screen of the game is a Screen: the menus and panels, the three play
+// fields and the level-complete popup. Each declares the one name it is known
+// by outside the code (`kName`, beside its factory): the command line's
+// --scene and the snapshots use it, so renaming a class changes neither.
+//
+// The build step starts here, and turns the layer's key events on, so that
+// every screen answers a released key with the Back-key rule, in this one
+// handler.
+#include <memory>
+#include <string_view>
+
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+
+class Screen : public engine::Layer {
+public:
+    // The screen's declared name ("LevelScene").
+    virtual std::string_view name() const = 0;
+
+    // Back or Backspace ends the game; any other key does nothing.
+    void onKeyReleased(int keyCode) final;
+
+    // A new scene holding one freshly built T; null when T's build fails, so
+    // that the director keeps the running screen.
+    template <class T>
+    static std::unique_ptr<engine::Scene> sceneWith() {
+        auto scene = engine::Scene::create();
+        auto layer = engine::Layer::create<T>();
+        if (!layer) return nullptr;
+        scene->addChild(std::move(layer));
+        return scene;
+    }
+
+protected:
+    // The start of every screen's build step: the layer's, then key events on.
+    bool init() override;
+};
