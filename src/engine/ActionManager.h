@@ -4,15 +4,16 @@
 // A call-back inside an action may stop that very action, remove its node or
 // replace the whole scene; so an entry that ends is only marked dead while the
 // actions are being stepped, and dead entries are freed by sweep() between
-// phases, when no action is on the stack.
+// phases, when no action is on the stack (EntryList).
 #include <cstddef>
 #include <memory>
-#include <vector>
+
+#include "engine/EntryList.h"
+#include "engine/Node.h"
 
 namespace engine {
 
 class Action;
-class Node;
 
 struct ActionEntry {
     Node* node = nullptr;  // null once dead
@@ -44,8 +45,7 @@ public:
 private:
     void kill(ActionEntry& entry);
 
-    std::vector<std::unique_ptr<ActionEntry>> entries_;
-    bool updating_ = false;
+    EntryList<ActionEntry, &Node::actionEntries_> entries_;
 };
 
 }  // namespace engine

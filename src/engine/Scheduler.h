@@ -1,16 +1,16 @@
 #pragma once
 // The director's repeating timers, in the order they were started, whatever
 // node they belong to. Like actions, a timer that is stopped from a call-back
-// (its own or another's) is only marked dead until the pass is over.
+// (its own or another's) is only marked dead until the pass is over
+// (EntryList).
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
+
+#include "engine/EntryList.h"
+#include "engine/Node.h"
 
 namespace engine {
-
-class Node;
 
 struct TimerEntry {
     Node* node = nullptr;  // null once dead
@@ -42,10 +42,7 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    void kill(TimerEntry& entry);
-
-    std::vector<std::unique_ptr<TimerEntry>> entries_;
-    bool updating_ = false;
+    EntryList<TimerEntry, &Node::timerEntries_> entries_;
 };
 
 }  // namespace engine
