@@ -63,6 +63,17 @@ for m in showAd hideAd; do
   check "static void $m() in AppActivity" grep -Eq "^'$m' '\(\)V' .*0x0009 \(PUBLIC STATIC\)" <<<"$methods"
 done
 
+# The activity's URL-to-asset mapping, on a plain JVM.
+mkdir -p "$dex/check"
+if javac -Xlint:all -Werror -source 8 -target 8 -bootclasspath "$out/work/android.jar" \
+    -cp "$out/work/classes" -d "$dex/check" "$top/tests/android/PackagedSiteCheck.java"; then
+  check "URL paths map onto the assets" \
+    java -cp "$dex/check:$out/work/classes:$out/work/android.jar" org.huemunch.PackagedSiteCheck
+else
+  echo "FAIL: tests/android/PackagedSiteCheck.java doesn't compile" >&2
+  fail=1
+fi
+
 # The assets: the site's files by the same names and bytes, none missing
 # and none added.
 diff <(cd "$site" && find . -type f -printf '%P\n' | sort) \

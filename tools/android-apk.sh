@@ -141,6 +141,7 @@ mkdir -p "$work/classes" "$work/res" "$out"
 # the one dex file. Lambdas would need a newer dex format, so the source has none.
 javac -Xlint:all -Werror -source 8 -target 8 -encoding UTF-8 -bootclasspath "$android_jar" \
   -d "$work/classes" "$top/android/org/huemunch/AppActivity.java"
+ln -sfn "$android_jar" "$work/android.jar" # for checks of the classes on a plain JVM
 java -jar "$dx_jar" --dex --min-sdk-version="$min_sdk" --output="$work/classes.dex" "$work/classes"
 
 # The launcher icon at the usual densities (48 dp).

@@ -87,6 +87,8 @@ public final class AppActivity extends Activity {
         settings.setSupportZoom(false);
         settings.setBuiltInZoomControls(false);
         settings.setTextZoom(100);
+        // The game's sounds start with the game, not at the first touch.
+        settings.setMediaPlaybackRequiresUserGesture(false);
         webView.setWebViewClient(new PackagedSite(getAssets()));
         webView.setWebChromeClient(new WebChromeClient() {
             @Override
