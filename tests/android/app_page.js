@@ -82,14 +82,16 @@ async function openInApp(browser) {
   page.on('console', (m) => consoleLines.push(m.text()));
   page.on('pageerror', (e) => consoleLines.push(`page error: ${e.message}`));
   await page.goto(`${origin}/index.html`);
-  // Start-up names the resource folder it picked once the game is running.
-  await page.waitForFunction(() => window.HueMunch && typeof window.HueMunch.back === 'function');
+  // The game has started when the page says it runs and start-up has named
+  // the resource folder it picked.
   const started = Date.now();
-  while (!consoleLines.some((l) => /^In (sd|HD1|HD2)$/.test(l.trim()))) {
+  const running = () => page.evaluate(() => !!(window.HueMunch && window.HueMunch.running
+    && (!window.HueMunch.stats || window.HueMunch.stats.firstFrameAt !== null)));
+  while (!(await running()) || !consoleLines.some((l) => /^In (sd|HD1|HD2)$/.test(l.trim()))) {
     if (Date.now() - started > 20000) throw new Error(`the game didn't start: ${consoleLines.join(' | ')}`);
     await page.waitForTimeout(50);
   }
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(300);
   return { context, page, consoleLines };
 }
 

@@ -136,11 +136,11 @@ public final class AppActivity extends Activity {
             return;
         }
         // Back is the game's Back key; the game hides the advertisement and
-        // ends, and the page tells us through gameEnded(). A page that has no
-        // game to give it to (still loading, or broken) leaves at once.
+        // ends, and the page tells us through gameEnded(). A page with no
+        // running game to give it to (still loading, or it failed) leaves at once.
         webView.evaluateJavascript(
                 "(function () { var g = window.HueMunch;"
-                        + " if (!g || typeof g.back !== 'function') return false;"
+                        + " if (!g || typeof g.back !== 'function' || g.running === false) return false;"
                         + " g.back(); return true; })()",
                 new ValueCallback<String>() {
                     @Override
