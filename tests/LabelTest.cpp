@@ -159,7 +159,7 @@ TEST_F(LabelTest, RasterisedOnlyWhenTheTextOrThePixelDensityChanges) {
     PixelShot(scene.get(), "count-4");
     EXPECT_EQ(label->rasterCount(), 2);
 
-    Director::instance().view()->setFrameSize({1920, 1280});
+    Director::instance().view()->setScreenSize({1920, 1280});
     PixelShot(scene.get(), "count-5");
     EXPECT_EQ(label->rasterCount(), 3);
 }

@@ -19,9 +19,12 @@
 #include "play/ClassicPlay.h"
 #include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
+#include "engine/View.h"
 #include "support/GameFixture.h"
+#include "support/PixelShot.h"
 
 using namespace testing_support;
+using testing_support::PixelShot;
 
 namespace {
 
@@ -148,6 +151,46 @@ TEST(PlayFieldLayout, LandscapeLabelsFollowTheVisibleSize) {
     EXPECT_NEAR(field->levelLabel->position().y, 150, 0.01);
     EXPECT_NEAR(field->energyBar->position().y, 110, 0.01);
     tearDownGame();
+}
+
+// Screens beyond 16:9 (a 20:9 phone either way up, a long desktop window)
+// show the game in their middle 16:9 or 9:16, so the monster stands where it
+// does at 1280 x 720 or 720 x 1280: on screen, above the frame's bottom edge,
+// with only dark bars beside the frame.
+TEST(PlayFieldLayout, TheMonsterIsOnScreenAtEveryShape) {
+    for (engine::Size screenSize : {engine::Size{2400, 1080}, engine::Size{1080, 2400},
+                                    engine::Size{1500, 500}}) {
+        SCOPED_TRACE(::testing::Message() << screenSize.width << "x" << screenSize.height);
+        setUpGame(screenSize);
+        runScene(ClassicPlay::createScene());
+        steps(1);
+        auto* field = screen<ClassicPlay>();
+        ASSERT_NE(field, nullptr);
+        const auto& director = engine::Director::instance();
+        const engine::Vec2 at = field->monster->worldPosition();
+        const float top = at.y + field->monster->contentSize().height / 2;
+        EXPECT_GT(at.y, director.visibleOrigin().y);
+        EXPECT_LT(top, director.visibleOrigin().y + director.visibleSize().height);
+
+        const engine::View& view = *director.view();
+        PixelShot shot(director.runningScene(), "monster-on-screen");
+        ASSERT_TRUE(shot.ok());
+        ASSERT_EQ(shot.width(), int(screenSize.width));
+        const engine::Vec2 pixel = view.designToScreen(at);
+        EXPECT_TRUE(shot.inked(int(pixel.x), int(pixel.y))) << "the monster shows";
+        // One pixel outside the frame on each side is dark, one inside is not.
+        const engine::Vec2 o = view.frameOrigin();
+        const engine::Size f = view.frameSize();
+        const bool wide = o.x > 0;
+        const int midX = int(o.x + f.width / 2), midY = int(o.y + f.height / 2);
+        const int before = wide ? int(o.x) - 1 : int(o.y) - 1;
+        const int after = wide ? int(o.x + f.width) : int(o.y + f.height);
+        EXPECT_FALSE(wide ? shot.inked(before, midY) : shot.inked(midX, before));
+        EXPECT_FALSE(wide ? shot.inked(after, midY) : shot.inked(midX, after));
+        EXPECT_TRUE(wide ? shot.inked(before + 1, midY) : shot.inked(midX, before + 1));
+        EXPECT_TRUE(wide ? shot.inked(after - 1, midY) : shot.inked(midX, after - 1));
+        tearDownGame();
+    }
 }
 
 // --- the touch rule --------------------------------------------------------------

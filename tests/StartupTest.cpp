@@ -28,7 +28,7 @@ protected:
         engine::Resources::instance().setSearchPaths({"elsewhere"});
     }
     void TearDown() override {
-        engine::View::setDefaultFrameSize({960, 640});
+        engine::View::setDefaultScreenSize({960, 640});
         testing_support::tearDownGame();
     }
 
@@ -105,11 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, StartupDisplayTest,
     ::testing::Values(DisplayCase{{720, 1280}, "In HD2", 4.0f, {180, 320}, {150, 0}},
                       DisplayCase{{1280, 720}, "In HD1", 8.0f / 3.0f, {480, 270}, {0, 25}},
-                      DisplayCase{{320, 480}, "In sd", 1.5f, {213.333f, 320}, {133.333f, 0}}));
+                      DisplayCase{{320, 480}, "In sd", 1.5f, {213.333f, 320}, {133.333f, 0}},
+                      // Beyond 16:9 the frame is the screen's middle 16:9 or 9:16, and
+                      // its height chooses the pictures: 888 for a 500 x 1500 window.
+                      DisplayCase{{2400, 1080}, "In HD2", 4.0f, {480, 270}, {0, 25}},
+                      DisplayCase{{1080, 2400}, "In HD2", 6.0f, {180, 320}, {150, 0}},
+                      DisplayCase{{1500, 500}, "In HD1", 1.85f, {480, 270.27f}, {0, 24.865f}},
+                      DisplayCase{{500, 1500}, "In HD1", 2.775f, {180.18f, 320}, {149.91f, 0}}));
 
 TEST_F(StartupTest, MakesMyGameViewWhenThereIsNone) {
     Director::instance().setView(nullptr);
-    engine::View::setDefaultFrameSize({720, 1280});
+    engine::View::setDefaultScreenSize({720, 1280});
 
     EXPECT_EQ(start(), "In HD2\n");
 

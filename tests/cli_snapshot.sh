@@ -34,17 +34,34 @@ expect() {
 play 'snapshot\n' --frame 720x1280
 [[ $(cat "$tmp/out") == "In HD2" ]] || fail "720x1280: stdout '$(cat "$tmp/out")'"
 expect 1 '.view == {"frame": [720, 1280], "window": [480, 320], "visible": [180, 320],
-                    "origin": [150, 0], "scale": 4, "contentScale": 6.4, "folder": "hd2"}'
+                    "origin": [150, 0], "scale": 4, "contentScale": 6.4, "folder": "hd2",
+                    "screen": [720, 1280]}'
 
 play 'snapshot\n' --frame 1280x720
 [[ $(cat "$tmp/out") == "In HD1" ]] || fail "1280x720: stdout '$(cat "$tmp/out")'"
 expect 1 '.view == {"frame": [1280, 720], "window": [480, 320], "visible": [480, 270],
-                    "origin": [0, 25], "scale": 2.66667, "contentScale": 3.2, "folder": "hd1"}'
+                    "origin": [0, 25], "scale": 2.66667, "contentScale": 3.2, "folder": "hd1",
+                    "screen": [1280, 720]}'
 
 play 'snapshot\n' --frame 320x480
 [[ $(cat "$tmp/out") == "In sd" ]] || fail "320x480: stdout '$(cat "$tmp/out")'"
 expect 1 '.view == {"frame": [320, 480], "window": [480, 320], "visible": [213.333, 320],
-                    "origin": [133.333, 0], "scale": 1.5, "contentScale": 1.5, "folder": "sd"}'
+                    "origin": [133.333, 0], "scale": 1.5, "contentScale": 1.5, "folder": "sd",
+                    "screen": [320, 480]}'
+
+# --- screens beyond 16:9: the frame is their middle 16:9 (or 9:16) ------------
+play 'snapshot\n' --frame 2400x1080
+expect 1 '.view == {"frame": [1920, 1080], "window": [480, 320], "visible": [480, 270],
+                    "origin": [0, 25], "scale": 4, "contentScale": 6.4, "folder": "hd2",
+                    "screen": [2400, 1080]}'
+play 'snapshot\n' --frame 1080x2400
+expect 1 '.view == {"frame": [1080, 1920], "window": [480, 320], "visible": [180, 320],
+                    "origin": [150, 0], "scale": 6, "contentScale": 6.4, "folder": "hd2",
+                    "screen": [1080, 2400]}'
+play 'snapshot\n' --frame 1500x500
+expect 1 '.view == {"frame": [888, 500], "window": [480, 320], "visible": [480, 270.27],
+                    "origin": [0, 24.8649], "scale": 1.85, "contentScale": 3.2, "folder": "hd1",
+                    "screen": [1500, 500]}'
 
 # --- time, the first screen and the game state -----------------------------------
 play 'snapshot\nwait 0.5\nsnapshot\nframes 1\nsnapshot\n'
@@ -75,10 +92,26 @@ else
   fail "no play button on the main menu"
 fi
 
+# The same button on a 1500x500 screen, whose frame starts 306 pixels in.
+play 'snapshot\n' --frame 1500x500
+read -r px py < <(jq -r '.. | objects | select(.kind == "button" and .picture == "play.png")
+                         | "\(306 + .wx * 1.85 | round) \(500 - (.wy - 24.8649) * 1.85 | round)"' \
+                    "$tmp/snap.jsonl")
+if [[ -n "${px:-}" ]]; then
+  play "tap $px $py\nsnapshot\n" --frame 1500x500
+  expect 1 '.scene == "MainPlayScene"'
+else
+  fail "no play button on the main menu at 1500x500"
+fi
+
 # --- screenshots -----------------------------------------------------------------------
 play 'screenshot menu\n' --screenshots "$tmp/shots"
 [[ -s "$tmp/shots/menu.png" ]] || fail "no screenshot written"
 head -c 8 "$tmp/shots/menu.png" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is not a PNG"
+# A screenshot is of the whole screen, bars and all: width and height from the PNG header.
+play 'screenshot wide\n' --screenshots "$tmp/shots" --frame 1500x500
+[[ $(od -An -tu1 -j16 -N8 "$tmp/shots/wide.png" | xargs) == "0 0 5 220 0 0 1 244" ]] ||
+  fail "the 1500x500 screenshot is not 1500x500"
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2

@@ -14,7 +14,7 @@ if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
       exit 77
     fi
   done
-  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1024x24" bash "$0" "$@"
 fi
 
 export SDL_VIDEODRIVER=x11
@@ -125,6 +125,33 @@ release
 
 timeout 10 xdotool windowfocus --sync "$wid" key Escape
 finish 0 "Escape"
+
+# --- a window wider than 16:9 -----------------------------------------------------
+# The game shows in the middle 888 x 500 (306 pixels in); the rest is dark, and
+# a click lands where the picture shows it.
+start wide --frame 1500x500
+[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [888, 500]' ]] || fail "wide frame: $(last '"frame": \[[0-9, ]*\]')"
+[[ $(last '"screen": \[[0-9, ]*\]') == '"screen": [1500, 500]' ]] || fail "wide screen: $(last '"screen": \[[0-9, ]*\]')"
+shot=$work/wide.bmp
+if [[ -s "$shot" ]]; then
+  offset=$(od -An -tu4 -j 10 -N 4 "$shot" | tr -d ' ')
+  # pixel X Y: the sum of its three colours (the BMP is 1500 wide, 32 bits a
+  # pixel, bottom row first).
+  pixel() { od -An -tu1 -j $((offset + ((499 - $2) * 1500 + $1) * 4)) -N 3 "$shot" | awk '{ print $1 + $2 + $3 }'; }
+  for x in 0 300 1199 1499; do
+    (($(pixel $x 250) == 0)) || fail "wide window: column $x is not dark"
+  done
+  (($(pixel 306 50) > 0 && $(pixel 1193 50) > 0)) || fail "wide window: the frame's edges are dark"
+else
+  fail "no picture of the wide window's first frame: $(cat "$work/wide.err")"
+fi
+read -r px py < <(tail -n 1 "$snaps" | jq -r '.. | objects | select(.kind == "button" and .picture == "play.png")
+                   | "\(306 + .wx * 1.85 | round) \(500 - (.wy - 24.8649) * 1.85 | round)"')
+press "${px:-0}" "${py:-0}"
+release
+[[ $(last '"scene": "[A-Za-z]*"') == '"scene": "MainPlayScene"' ]] || fail "clicking Play in the wide window at $px, $py"
+timeout 10 xdotool windowfocus --sync "$wid" key Escape
+finish 0 "Escape from the wide window"
 
 # --- the monster follows the mouse button ------------------------------------
 start classic --frame 800x600 --scene ClassicPlay

@@ -184,12 +184,12 @@ double Director::time() const { return static_cast<double>(impl_->steps) * kStep
 
 // --- input ------------------------------------------------------------------
 
-void Director::queueTouch(TouchPhase phase, int id, Vec2 framePixel) {
+void Director::queueTouch(TouchPhase phase, int id, Vec2 screenPixel) {
     Vec2 at;
     if (impl_->view) {
-        at = impl_->view->frameToDesign(framePixel);
+        at = impl_->view->screenToDesign(screenPixel);
     } else {
-        at = {framePixel.x, appInfo().designSize.height - framePixel.y};
+        at = {screenPixel.x, appInfo().designSize.height - screenPixel.y};
     }
     queueTouchInWindow(phase, id, at);
 }

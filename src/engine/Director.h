@@ -60,10 +60,10 @@ public:
     std::uint64_t stepCount() const;
     double time() const;  // simulated seconds since the first step
 
-    // Input, in frame pixels with the origin at the top left (converted
+    // Input, in screen pixels with the origin at the top left (converted
     // through the view), or in window coordinates; applied at the next step.
     // Dropped while the frame loop is stopped.
-    void queueTouch(TouchPhase phase, int id, Vec2 framePixel);
+    void queueTouch(TouchPhase phase, int id, Vec2 screenPixel);
     void queueTouchInWindow(TouchPhase phase, int id, Vec2 windowPoint);
     void queueKey(int keyCode);
 

@@ -51,8 +51,15 @@ void Renderer::drawScene(Node* scene) {
     if (mode_ == Mode::Offscreen) {
         SDL_FillRect(target_, nullptr, SDL_MapRGBA(target_->format, 0, 0, 0, 255));
     } else {
+        // The whole screen dark, then everything drawn relative to the
+        // frame and cut at its edges.
+        SDL_RenderSetViewport(sdl_, nullptr);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
         SDL_RenderClear(sdl_);
+        const Vec2 at = view_.frameOrigin();
+        const Size size = view_.frameSize();
+        const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
+        SDL_RenderSetViewport(sdl_, &frame);
     }
 
     struct Walk {
@@ -66,6 +73,8 @@ void Renderer::drawScene(Node* scene) {
     Walk{*this}(scene);
 
     flush();
+    // The whole screen again for whoever reads or draws after the scene.
+    if (mode_ != Mode::Offscreen) SDL_RenderSetViewport(sdl_, nullptr);
     cache_->endFrame();
 }
 

@@ -34,19 +34,20 @@ class Renderer {
 public:
     // Does not own the SDL renderer.
     Renderer(SDL_Renderer* sdl, const View& view);
-    // Offscreen: draws into `target`, of which `sdl` is a software renderer
-    // (it draws what can't be drawn here). Owns neither.
+    // Offscreen: draws into `target`, which holds the frame's pixels only, and
+    // of which `sdl` is a software renderer (it draws what can't be drawn
+    // here). Owns neither.
     Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Headless: draws the scene into an offscreen surface of the view's frame
+    // Headless: draws the scene into an offscreen surface of the view's screen
     // size, as SDL's software renderer would, and writes it as PNG. Returns
     // false (after one stderr line) when it can't.
     static bool renderToPng(Node* scene, const View& view, const std::string& path);
 
-    // Clears to black and draws the scene tree.
+    // Clears the screen to black and draws the scene tree in the view's frame.
     void drawScene(Node* scene);
 
     // For nodes' draw(): `rect` in window coordinates (origin lower-left).

@@ -1,6 +1,6 @@
 #pragma once
-// Screenshots: the scene drawn into an offscreen surface of the frame's size,
-// pixel for pixel as SDL's software renderer would draw it, and written as
+// Screenshots: the whole screen, the scene drawn in its frame and the rest
+// dark, pixel for pixel as SDL's software renderer would draw it, written as
 // PNG. A picture part too big to hold decoded is drawn from the decoder's
 // rows as they come.
 #include <string>

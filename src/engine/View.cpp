@@ -1,26 +1,41 @@
 #include "engine/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 namespace {
-Size gDefaultFrame{960, 640};
+
+Size gDefaultScreen{960, 640};
+
+// The frame's widest shape is 16:9 across, and the same upright.
+constexpr double kLong = 16, kShort = 9;
+
+// The largest frame of an allowed shape on the screen, in whole pixels.
+Size frameOn(Size screen) {
+    const double w = screen.width, h = screen.height;
+    if (!(w > 0) || !(h > 0)) return screen;
+    if (w * kShort > h * kLong) return {static_cast<float>(std::floor(h * kLong / kShort)), screen.height};
+    if (h * kShort > w * kLong) return {screen.width, static_cast<float>(std::floor(w * kLong / kShort))};
+    return screen;
 }
 
-View::View(std::string title, Size frame) : title_(std::move(title)), frame_(frame), design_(frame) {
+}  // namespace
+
+View::View(std::string title, Size screen) : title_(std::move(title)), screen_(screen), design_(screen) {
     fit();
 }
 
 std::unique_ptr<View> View::create(const std::string& title) {
-    return std::make_unique<View>(title, gDefaultFrame);
+    return std::make_unique<View>(title, gDefaultScreen);
 }
 
-void View::setDefaultFrameSize(Size frame) { gDefaultFrame = frame; }
-Size View::defaultFrameSize() { return gDefaultFrame; }
+void View::setDefaultScreenSize(Size screen) { gDefaultScreen = screen; }
+Size View::defaultScreenSize() { return gDefaultScreen; }
 
-void View::setFrameSize(Size frame) {
-    frame_ = frame;
+void View::setScreenSize(Size screen) {
+    screen_ = screen;
     fit();
 }
 
@@ -39,7 +54,14 @@ static double scaleOf(Size frame, Size design) {
                     static_cast<double>(frame.height) / design.height);
 }
 
-void View::fit() { scale_ = static_cast<float>(scaleOf(frame_, design_)); }
+void View::fit() {
+    frame_ = frameOn(screen_);
+    frameOrigin_ = {};
+    if (!(frame_ == screen_))
+        frameOrigin_ = {std::floor((screen_.width - frame_.width) / 2),
+                        std::floor((screen_.height - frame_.height) / 2)};
+    scale_ = static_cast<float>(scaleOf(frame_, design_));
+}
 
 Size View::visibleSize() const {
     const double s = scaleOf(frame_, design_);
@@ -64,5 +86,9 @@ Vec2 View::designToFrame(Vec2 design) const {
     return {static_cast<float>((design.x - origin.x) * s),
             static_cast<float>(frame_.height - (design.y - origin.y) * s)};
 }
+
+Vec2 View::screenToDesign(Vec2 pixel) const { return frameToDesign(pixel - frameOrigin_); }
+
+Vec2 View::designToScreen(Vec2 design) const { return designToFrame(design) + frameOrigin_; }
 
 }  // namespace engine

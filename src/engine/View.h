@@ -1,8 +1,17 @@
 #pragma once
-// The view: the screen's frame in pixels and how the design area is fitted to
-// it. With the no-border policy the design area is scaled uniformly by the
-// larger of frame width / design width and frame height / design height, so it
-// covers the whole frame and the overflow lies off screen, centred.
+// The view: the screen in pixels, the frame the game draws in, and how the
+// design area is fitted to the frame.
+//
+// The frame is the largest rectangle centred on the screen whose shape lies
+// between 9:16 and 16:9, both included, in whole pixels: the whole screen
+// for every phone and tablet shape up to 16:9, and a centred part of wider
+// or taller screens (a 20:9 phone, a long desktop window), whose rest is
+// left dark. The game never lays out for a shape beyond 16:9, so nothing it
+// places at the visible area's edges can fall off such a screen.
+//
+// With the no-border policy the design area is scaled uniformly by the
+// larger of frame width / design width and frame height / design height, so
+// it covers the whole frame and the overflow lies off the frame, centred.
 //
 //   scale          = max(frameW / designW, frameH / designH)
 //   visible size   = (frameW / scale, frameH / scale)
@@ -19,18 +28,21 @@ enum class ResolutionPolicy { NoBorder };
 
 class View {
 public:
-    View(std::string title, Size frame);
+    View(std::string title, Size screen);
     virtual ~View() = default;
 
-    // A view for a process that has none yet (headless): its frame is the
-    // default frame size.
+    // A view for a process that has none yet (headless): its screen is the
+    // default screen size.
     static std::unique_ptr<View> create(const std::string& title);
-    static void setDefaultFrameSize(Size frame);
-    static Size defaultFrameSize();  // 960 x 640 unless set
+    static void setDefaultScreenSize(Size screen);
+    static Size defaultScreenSize();  // 960 x 640 unless set
 
     const std::string& title() const { return title_; }
+    Size screenSize() const { return screen_; }
+    void setScreenSize(Size screen);  // keeps the design resolution, refits
+    // The frame: its size, and its top-left corner in screen pixels.
     Size frameSize() const { return frame_; }
-    void setFrameSize(Size frame);  // keeps the design resolution, refits
+    Vec2 frameOrigin() const { return frameOrigin_; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size designSize() const { return design_; }
     float scale() const { return scale_; }
@@ -41,11 +53,17 @@ public:
     Vec2 frameToDesign(Vec2 pixel) const;
     // Window (design) coordinates to frame pixels (origin top-left).
     Vec2 designToFrame(Vec2 design) const;
+    // The same for a screen pixel: a touch beside the frame maps to window
+    // coordinates beyond the visible area, on the side it was made.
+    Vec2 screenToDesign(Vec2 pixel) const;
+    Vec2 designToScreen(Vec2 design) const;
 
 private:
     void fit();
     std::string title_;
+    Size screen_;
     Size frame_;
+    Vec2 frameOrigin_;
     Size design_;
     float scale_ = 1.0f;
 };

@@ -3,7 +3,7 @@
 // it, so options are only ever added.
 //
 //   huemunch [options]
-//     --frame WxH         screen frame in pixels (default 960x640)
+//     --frame WxH         the screen's size in pixels (default 960x640)
 //     --resources DIR     folder holding sd/, hd1/ and hd2/
 //     --store FILE        the persistent store (default: in the user's data folder)
 //     --headless          no window and no display needed; simulated time only

@@ -1,6 +1,6 @@
 #pragma once
 // Desktop input, made to look like a phone's. The left mouse button is touch
-// 0; fingers of a touch screen are touches of their own; both arrive in frame
+// 0; fingers of a touch screen are touches of their own; both arrive in screen
 // pixels (drawable pixels, origin top-left), as a device reports them. A few
 // keys become the engine's key codes, on release as on a phone. The window
 // being minimised or hidden is the application going to the background, and
@@ -19,7 +19,7 @@
 class InputSink {
 public:
     virtual ~InputSink() = default;
-    virtual void touch(engine::TouchPhase phase, int id, engine::Vec2 framePixel) = 0;
+    virtual void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) = 0;
     virtual void key(int keyCode) = 0;
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
@@ -37,7 +37,7 @@ public:
     explicit SdlInput(InputSink& sink);
 
     // The window's size in window coordinates (what mouse events use) and
-    // the drawable size in pixels (what the game's frame is).
+    // the drawable size in pixels (the screen the view's frame lies on).
     void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
     void handle(const SDL_Event& event);
     bool inBackground() const { return background_; }

@@ -55,7 +55,7 @@ bool startGame(const Options& options) {
                                                          : options.store);
 
     // Headless there is no view yet, and start-up makes one of this size.
-    engine::View::setDefaultFrameSize(options.frame);
+    engine::View::setDefaultScreenSize(options.frame);
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);

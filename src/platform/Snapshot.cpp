@@ -235,6 +235,7 @@ std::string Snapshot::capture() {
             v.number("contentScale", director.contentScaleFactor());
             const auto& paths = engine::Resources::instance().searchPaths();
             v.text("folder", paths.empty() ? std::string() : paths.front());
+            v.pair("screen", view->screenSize().width, view->screenSize().height);
         } else {
             o.raw("view", "null");
         }

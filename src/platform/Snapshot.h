@@ -5,7 +5,8 @@
 // read; fields are only ever added.
 //
 //   {"time", "step", "scene", "paused",
-//    "view": {"frame", "window", "visible", "origin", "scale", "contentScale", "folder"},
+//    "view": {"frame", "window", "visible", "origin", "scale", "contentScale", "folder",
+//             "screen"},
 //    "state": {"mode", "level", "localScore", "classicLocalScore", "casualLocalScore"},
 //    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored"},
 //    "root": node}

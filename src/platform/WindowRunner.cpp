@@ -125,8 +125,8 @@ public:
     }
 
     // --- InputSink ---------------------------------------------------------------
-    void touch(engine::TouchPhase phase, int id, engine::Vec2 framePixel) override {
-        Director::instance().queueTouch(phase, id, framePixel);
+    void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) override {
+        Director::instance().queueTouch(phase, id, screenPixel);
         if (phase == engine::TouchPhase::Began || phase == engine::TouchPhase::Ended)
             snapshotDue_ = true;
     }
@@ -145,11 +145,11 @@ public:
         window_.drawableSize(dw, dh);
         input_.setSizes(ww, wh, dw, dh);
         // The resource folder stays the one start-up chose for the first
-        // frame; only the fit of the design area to the frame changes.
+        // frame; only the frame and the fit of the design area to it change.
         if (dw > 0 && dh > 0) {
-            const engine::Size frame{static_cast<float>(dw), static_cast<float>(dh)};
-            if (!(frame == view_.frameSize())) {
-                view_.setFrameSize(frame);
+            const engine::Size screen{static_cast<float>(dw), static_cast<float>(dh)};
+            if (!(screen == view_.screenSize())) {
+                view_.setScreenSize(screen);
                 snapshotDue_ = true;
             }
         }
