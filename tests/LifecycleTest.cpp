@@ -1,11 +1,8 @@
 // Going to the background and back, the advertisement bridge and the Back-key
-// rule. A small stand-in for the Java host records which host methods the game
-// reaches, so the tests see hideAd without a real VM.
+// rule. A stand-in for the Java host (support/FakeHost) records which host
+// methods the game reaches, so the tests see hideAd without a real VM.
 #include <gtest/gtest.h>
-#include <jni.h>
 
-#include <cstdarg>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,93 +16,21 @@
 #include "engine/KeyCode.h"
 #include "engine/Process.h"
 #include "play/GamePlayScene.h"
+#include "support/FakeHost.h"
 #include "support/GameFixture.h"
 
 namespace {
 
 using engine::Director;
 
-// The host activity as far as the game can see it: a class with static
-// methods, some of which may be missing or throw.
-struct FakeHost {
-    std::vector<std::string> methods{"showAd", "hideAd"};
-    std::string throwing;  // a method that raises a Java exception
-    std::vector<std::string> calls;
-    bool pending = false;
-    int described = 0;
-    int liveClassRefs = 0;
-
-    JNINativeInterface_ functions{};
-    JNIInvokeInterface_ invoke{};
-    JNIEnv env{};
-    JavaVM vm{};
-    std::vector<std::string> ids;  // jmethodID = index + 1
-};
-
-FakeHost* host = nullptr;
-char classToken;
-
-jint getEnv(JavaVM*, void** out, jint) {
-    *out = &host->env;
-    return JNI_OK;
-}
-jclass findClass(JNIEnv*, const char* name) {
-    if (std::strcmp(name, AdmobHelper::AppActivityClassName) != 0) {
-        host->pending = true;  // NoClassDefFoundError
-        return nullptr;
-    }
-    ++host->liveClassRefs;
-    return reinterpret_cast<jclass>(&classToken);
-}
-jmethodID getStaticMethodId(JNIEnv*, jclass, const char* name, const char* signature) {
-    for (const auto& m : host->methods) {
-        if (m == name && std::strcmp(signature, "()V") == 0) {
-            host->ids.push_back(name);
-            return reinterpret_cast<jmethodID>(host->ids.size());
-        }
-    }
-    host->pending = true;  // NoSuchMethodError
-    return nullptr;
-}
-void callStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list) {
-    const std::string& name = host->ids.at(reinterpret_cast<std::size_t>(id) - 1);
-    host->calls.push_back(name);
-    if (name == host->throwing) host->pending = true;
-}
-jboolean exceptionCheck(JNIEnv*) { return host->pending ? JNI_TRUE : JNI_FALSE; }
-void exceptionClear(JNIEnv*) { host->pending = false; }
-void exceptionDescribe(JNIEnv*) { ++host->described; }
-void deleteLocalRef(JNIEnv*, jobject ref) {
-    if (ref == reinterpret_cast<jobject>(&classToken)) --host->liveClassRefs;
-}
-
 class LifecycleTest : public testing_support::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake.functions.FindClass = findClass;
-        fake.functions.GetStaticMethodID = getStaticMethodId;
-        fake.functions.CallStaticVoidMethodV = callStaticVoidMethodV;
-        fake.functions.ExceptionCheck = exceptionCheck;
-        fake.functions.ExceptionClear = exceptionClear;
-        fake.functions.ExceptionDescribe = exceptionDescribe;
-        fake.functions.DeleteLocalRef = deleteLocalRef;
-        fake.invoke.GetEnv = getEnv;
-        fake.env.functions = &fake.functions;
-        fake.vm.functions = &fake.invoke;
-        host = &fake;
-        engine::HostBridge::setJavaVM(&fake.vm);
         engine::setExitHook([this](int status) { exitStatus = status; });
-        AdmobHelper::isAdShowing = true;
-    }
-    void TearDown() override {
-        engine::HostBridge::setJavaVM(nullptr);
-        host = nullptr;
-        AdmobHelper::isAdShowing = true;
-        GameTest::TearDown();
     }
 
-    FakeHost fake;
+    testing_support::FakeHost fake;
     std::optional<int> exitStatus;
     GameApp app;
 };

@@ -12,7 +12,6 @@
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
-#include "engine/HostBridge.h"
 #include "engine/ImageButton.h"
 #include "engine/KeyCode.h"
 #include "engine/Menu.h"
@@ -29,6 +28,7 @@
 #include "screens/MainPlayScene.h"
 #include "screens/ScoresMainPlay.h"
 #include "screens/ShowAd.h"
+#include "support/FakeHost.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 
@@ -55,75 +55,11 @@ std::vector<engine::NodeKind> layerKinds(engine::Node* layer) {
 
 using SceneFactory = std::function<std::unique_ptr<engine::Scene>()>;
 
-// A stand-in for the Java side: a VM whose host activity has showAd and
-// hideAd and counts how often each is called, so that what the screens ask
-// of the host shows without a real VM. Only what the bridge uses is there.
-class FakeHost {
-public:
-    FakeHost() {
-        current = this;
-        invoke_.GetEnv = [](JavaVM*, void** env, jint) -> jint {
-            *env = &current->env_;
-            return JNI_OK;
-        };
-        native_.FindClass = [](JNIEnv*, const char* name) -> jclass {
-            return std::string(name) == AdmobHelper::AppActivityClassName ? activity() : nullptr;
-        };
-        native_.GetStaticMethodID = [](JNIEnv*, jclass, const char* name,
-                                       const char* signature) -> jmethodID {
-            if (std::string(signature) != "()V") return nullptr;
-            if (std::string(name) == "showAd") return reinterpret_cast<jmethodID>(&showId);
-            if (std::string(name) == "hideAd") return reinterpret_cast<jmethodID>(&hideId);
-            return nullptr;
-        };
-        native_.CallStaticVoidMethodV = [](JNIEnv*, jclass, jmethodID method, va_list) {
-            if (method == reinterpret_cast<jmethodID>(&showId)) ++current->showCalls;
-            if (method == reinterpret_cast<jmethodID>(&hideId)) ++current->hideCalls;
-        };
-        native_.ExceptionCheck = [](JNIEnv*) -> jboolean { return JNI_FALSE; };
-        native_.ExceptionClear = [](JNIEnv*) {};
-        native_.ExceptionDescribe = [](JNIEnv*) {};
-        native_.DeleteLocalRef = [](JNIEnv*, jobject) {};
-        vm_.functions = &invoke_;
-        env_.functions = &native_;
-        engine::HostBridge::setJavaVM(&vm_);
-    }
-    ~FakeHost() {
-        engine::HostBridge::setJavaVM(nullptr);
-        current = nullptr;
-    }
-    FakeHost(const FakeHost&) = delete;
-    FakeHost& operator=(const FakeHost&) = delete;
-
-    int showCalls = 0;
-    int hideCalls = 0;
-
-private:
-    static jclass activity() {
-        static char cls;
-        return reinterpret_cast<jclass>(&cls);
-    }
-    static inline char showId = 0;
-    static inline char hideId = 0;
-    static inline FakeHost* current = nullptr;
-
-    JNIInvokeInterface_ invoke_{};
-    JNINativeInterface_ native_{};
-    JavaVM vm_{};
-    JNIEnv env_{};
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- main menu
 
-class MainMenuTest : public GameTest {
-protected:
-    void TearDown() override {
-        AdmobHelper::isAdShowing = true;  // as at start, for the next test
-        GameTest::TearDown();
-    }
-};
+class MainMenuTest : public GameTest {};
 
 TEST_F(MainMenuTest, PlayAndScoresStackInTheColumnOverTheBackground) {
     runScene(MainMenuScene::createScene());
@@ -186,12 +122,12 @@ TEST_F(MainMenuTest, EveryTouchBesideTheButtonsAsksForAnAdvertOnce) {
     runScene(MainMenuScene::createScene());
     steps(1);
     tap(40, 280);
-    EXPECT_EQ(host.showCalls, 1);
+    EXPECT_EQ(host.showCalls(), 1);
     EXPECT_TRUE(AdmobHelper::isAdShowing);
     tap(460, 10);  // the host is asked again, whatever it showed before
     tap(267, 160);  // just above play
-    EXPECT_EQ(host.showCalls, 3);
-    EXPECT_EQ(host.hideCalls, 0);
+    EXPECT_EQ(host.showCalls(), 3);
+    EXPECT_EQ(host.hideCalls(), 0);
     EXPECT_NE(screen<MainMenuScene>(), nullptr);
 }
 
@@ -203,7 +139,7 @@ TEST_F(MainMenuTest, TouchOnAButtonNeverAsksForAnAdvert) {
         steps(1);
         tapButton(picture);
         EXPECT_EQ(screen<MainMenuScene>(), nullptr);
-        EXPECT_EQ(host.showCalls, 0);
+        EXPECT_EQ(host.showCalls(), 0);
     }
 }
 
@@ -220,7 +156,7 @@ TEST_F(MainMenuTest, TouchDraggedFromTheBackgroundOntoAButtonPressesNothing) {
     touchUp(play.x, play.y);
     steps(2);
     EXPECT_NE(screen<MainMenuScene>(), nullptr);
-    EXPECT_EQ(host.showCalls, 1);  // when it began, not when it moved or ended
+    EXPECT_EQ(host.showCalls(), 1);  // when it began, not when it moved or ended
 }
 
 TEST_F(MainMenuTest, WithoutAJavaSideATouchBesideTheButtonsIsHarmless) {
@@ -243,7 +179,7 @@ TEST_F(MainMenuTest, BackHidesTheAdvertAndEndsTheProcess) {
     } catch (const engine::ProcessExit& exit) {
         EXPECT_EQ(exit.status, 0);
     }
-    EXPECT_EQ(host.hideCalls, 1);
+    EXPECT_EQ(host.hideCalls(), 1);
     EXPECT_FALSE(AdmobHelper::isAdShowing);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/AdmobHelper.h"
 #include "app/GameState.h"
 #include "engine/Process.h"
 #include "engine/Resources.h"
@@ -24,11 +25,13 @@ void setUpGame(engine::Size frame) {
     resources.setSearchPaths({folder});
     engine::Store::instance().open(":memory:");
     GameState::getInstance()->reset();
+    AdmobHelper::isAdShowing = true;  // as at start
     engine::setExitHook([](int) {});
 }
 
 void tearDownGame() {
     engine::Director::instance().reset();
+    AdmobHelper::isAdShowing = true;
     engine::Store::instance().close();
     engine::setExitHook(nullptr);
 }

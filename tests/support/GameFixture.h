@@ -2,8 +2,9 @@
 // A game set up as start-up sets it up, without running a first screen:
 // a view of the given frame, the 480 x 320 design resolution with the
 // no-border policy, the resource folder and content scale for the frame
-// height, the build's pictures, a store in memory, a fresh game state, and
-// process exits turned into engine::ProcessExit exceptions.
+// height, the build's pictures, a store in memory, a fresh game state, the
+// advertisement flag as at start, and process exits turned into
+// engine::ProcessExit exceptions.
 #include <gtest/gtest.h>
 
 #include <memory>
