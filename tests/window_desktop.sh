@@ -8,7 +8,7 @@ set -uo pipefail
 exe=$1 resources=$2
 
 if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
-  for tool in xvfb-run xdotool; do
+  for tool in xvfb-run xdotool jq; do
     if ! command -v "$tool" >/dev/null; then
       echo "SKIP: $tool is missing (tools/debian-packages.txt)"
       exit 77
@@ -57,8 +57,9 @@ wait_lines() {
   return 1
 }
 
-# last FIELD-REGEX: the last match in the newest snapshot line.
-last() { tail -n 1 "$snaps" | grep -o "$1" | tail -n 1; }
+# last FILTER: the jq filter's value in the newest snapshot, compact (strings
+# without their quotes).
+last() { tail -n 1 "$snaps" | jq -rc "$1"; }
 lines() { wc -l <"$snaps"; }
 
 # press/release X Y: the left button at window pixel X, Y; each waits for
@@ -73,9 +74,13 @@ release() {
   timeout 10 xdotool mouseup 1
   wait_lines $((n + 1))
 }
-monster() { last '"picture": "monster-[0-9].png", "tag": -\?[0-9]*'; }
+# The monster's picture and tag: the last node showing a monster picture.
+monster() {
+  last '[.. | objects | select((.picture? // "") | test("^monster-[0-9][.]png$"))]
+        | last | "\(.picture) \(.tag)"'
+}
 expect_monster() {  # TAG WHY
-  local want="\"picture\": \"monster-$1.png\", \"tag\": $1" got
+  local want="monster-$1.png $1" got
   got=$(monster)
   [[ "$got" == "$want" ]] || fail "$2: monster is '$got', wanted '$want'"
 }
@@ -100,8 +105,8 @@ finish() {
 start menu --frame 800x600
 geometry=$(xdotool getwindowgeometry "$wid" | grep -o 'Geometry: [0-9x]*')
 [[ "$geometry" == "Geometry: 800x600" ]] || fail "window size: $geometry"
-[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [800, 600]' ]] || fail "the game's frame: $(last '"frame": \[[0-9, ]*\]')"
-[[ $(last '"folder": "[a-z0-9]*"') == '"folder": "hd1"' ]] || fail "resource folder for 600 pixels high"
+[[ $(last .view.frame) == '[800,600]' ]] || fail "the game's frame: $(last .view.frame)"
+[[ $(last .view.folder) == hd1 ]] || fail "resource folder for 600 pixels high"
 grep -qx 'In HD1' "$work/menu.out" || fail "start-up's diagnostic line: $(cat "$work/menu.out")"
 
 # The first frame as drawn: many colours and mostly not black. The BMP's
@@ -121,7 +126,7 @@ fi
 # (y from the top) opens mode selection, so both axes map right.
 press 400 362
 release
-[[ $(last '"scene": "[A-Za-z]*"') == '"scene": "MainPlayScene"' ]] || fail "clicking Play: $(last '"scene": "[A-Za-z]*"')"
+[[ $(last .scene) == MainPlayScene ]] || fail "clicking Play: $(last .scene)"
 
 timeout 10 xdotool windowfocus --sync "$wid" key Escape
 finish 0 "Escape"
@@ -168,8 +173,8 @@ release;       expect_monster 1 "button up after a drag to the left"
 n=$(lines)
 timeout 10 xdotool windowsize "$wid" 640 480
 wait_lines $((n + 1))
-[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [640, 480]' ]] || fail "frame after resize: $(last '"frame": \[[0-9, ]*\]')"
-[[ $(last '"folder": "[a-z0-9]*"') == '"folder": "hd1"' ]] || fail "the resource folder changed on resize"
+[[ $(last .view.frame) == '[640,480]' ]] || fail "frame after resize: $(last .view.frame)"
+[[ $(last .view.folder) == hd1 ]] || fail "the resource folder changed on resize"
 press 310 200; expect_monster 2 "left of the new centre (320)"
 release
 press 330 200; expect_monster 3 "right of the new centre"
@@ -179,10 +184,10 @@ release
 n=$(lines)
 timeout 10 xdotool windowunmap --sync "$wid"
 wait_lines $((n + 1))
-[[ $(last '"paused": [a-z]*') == '"paused": true' ]] || fail "hidden window: not paused"
+[[ $(last .paused) == true ]] || fail "hidden window: not paused"
 timeout 10 xdotool windowmap --sync "$wid"
 wait_lines $((n + 2))
-[[ $(last '"paused": [a-z]*') == '"paused": false' ]] || fail "shown again: still paused"
+[[ $(last .paused) == false ]] || fail "shown again: still paused"
 
 # Asked to close (SDL turns SIGTERM into the same quit request as the
 # window's close button): it leaves as the Back key does.
