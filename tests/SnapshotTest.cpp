@@ -2,8 +2,12 @@
 // node descriptions that carry what tools look for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,9 +43,40 @@ TEST(SnapshotTest, QuotesAnyText) {
     for (const auto& [text, json] : cases) EXPECT_EQ(Snapshot::quote(text), json);
 }
 
+// Switches to a German locale, whose decimal point is a comma: the system's,
+// or else one made for this test from the system's locale sources into a
+// folder of its own. "" when done, else why not.
+std::string useDecimalCommaLocale(const std::filesystem::path& folder) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        std::filesystem::create_directories(folder);
+        const std::string make = "localedef -i de_DE -f UTF-8 '" +
+                                 (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        const int status = std::system(make.c_str());
+        setenv("LOCPATH", folder.c_str(), 1);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            return "no de_DE.UTF-8 locale, and localedef could not make one (status " +
+                   std::to_string(status) + "; the locales package has its sources)";
+    }
+    if (std::string(std::localeconv()->decimal_point) != ",")
+        return "de_DE.UTF-8 has no decimal comma here";
+    return "";
+}
+
 TEST(SnapshotTest, NumbersAreJsonInAnyLocale) {
     // A locale with a decimal comma must not leak into the output.
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const auto folder = std::filesystem::path(HUEMUNCH_BINARY_DIR) /
+                        ("test-locales-" + std::to_string(getpid()));
+    const std::string missing = useDecimalCommaLocale(folder);
+    struct Restore {
+        std::filesystem::path folder;
+        ~Restore() {
+            std::setlocale(LC_ALL, "C");
+            unsetenv("LOCPATH");
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } restore{folder};
+    if (!missing.empty()) GTEST_SKIP() << missing;
     const std::pair<double, const char*> cases[] = {
         {0, "0"},
         {-0.0, "0"},
@@ -54,7 +89,6 @@ TEST(SnapshotTest, NumbersAreJsonInAnyLocale) {
         {std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto& [value, json] : cases) EXPECT_EQ(Snapshot::number(value), json) << value;
-    if (german) std::setlocale(LC_ALL, "C");
 }
 
 class SnapshotNodeTest : public testing_support::GameTest {};
