@@ -135,8 +135,8 @@ finish 0 "Escape"
 # The game shows in the middle 888 x 500 (306 pixels in); the rest is dark, and
 # a click lands where the picture shows it.
 start wide --frame 1500x500
-[[ $(last '"frame": \[[0-9, ]*\]') == '"frame": [888, 500]' ]] || fail "wide frame: $(last '"frame": \[[0-9, ]*\]')"
-[[ $(last '"screen": \[[0-9, ]*\]') == '"screen": [1500, 500]' ]] || fail "wide screen: $(last '"screen": \[[0-9, ]*\]')"
+[[ $(last .view.frame) == '[888,500]' ]] || fail "wide frame: $(last .view.frame)"
+[[ $(last .view.screen) == '[1500,500]' ]] || fail "wide screen: $(last .view.screen)"
 shot=$work/wide.bmp
 if [[ -s "$shot" ]]; then
   offset=$(od -An -tu4 -j 10 -N 4 "$shot" | tr -d ' ')
@@ -154,7 +154,7 @@ read -r px py < <(tail -n 1 "$snaps" | jq -r '.. | objects | select(.kind == "bu
                    | "\(306 + .wx * 1.85 | round) \(500 - (.wy - 24.8649) * 1.85 | round)"')
 press "${px:-0}" "${py:-0}"
 release
-[[ $(last '"scene": "[A-Za-z]*"') == '"scene": "MainPlayScene"' ]] || fail "clicking Play in the wide window at $px, $py"
+[[ $(last .scene) == MainPlayScene ]] || fail "clicking Play in the wide window at $px, $py"
 timeout 10 xdotool windowfocus --sync "$wid" key Escape
 finish 0 "Escape from the wide window"
 
