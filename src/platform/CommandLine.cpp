@@ -31,7 +31,7 @@ bool isDirectory(const std::filesystem::path& path) {
 const char* CommandLine::usage() {
     return "huemunch [options]\n"
            "  --frame WxH         the screen's size in pixels (default 960x640)\n"
-           "  --resources DIR     folder holding sd/, hd1/ and hd2/ (default: the build's, or the "
+           "  --resources DIR     folder holding sd/, hd1/, hd2/ and fonts/ (default: the build's, or the "
            "installed one)\n"
            "  --store FILE        the persistent store (default: in the user's data folder)\n"
            "  --headless          no window and no display needed; simulated time only (with --script)\n"
