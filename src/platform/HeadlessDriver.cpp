@@ -36,7 +36,10 @@ int HeadlessDriver::run() {
         for (const ScriptError& e : script.errors()) std::fprintf(stderr, "%s\n", e.describe().c_str());
         return CommandLine::UsageError;
     }
+    return run(script);
+}
 
+int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
     // The standard streams are used as they are: opening /dev/stdout anew
     // would truncate a redirected file and interleave badly with the game's
     // own lines.
@@ -56,7 +59,7 @@ int HeadlessDriver::run() {
 
     if (!startGame(options_)) return 1;
 
-    runCommands(script);
+    runCommands(script, after);
     if (ownsSnapshots_) {
         const bool closed = std::fclose(snapshots_) == 0;
         snapshots_ = nullptr;
@@ -84,8 +87,11 @@ void HeadlessDriver::lostOutput() {
     engine::raiseExitStatus(1);
 }
 
-void HeadlessDriver::runCommands(const Script& script) {
-    for (const ScriptCommand& command : script.commands()) execute(command);
+void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after) {
+    for (const ScriptCommand& command : script.commands()) {
+        execute(command);
+        if (after) after(command);
+    }
     // Input is applied by the next step; a script that ends on input (most
     // often "key back") means it to happen, so the end gives it that step.
     if (inputPending_) stepGame();

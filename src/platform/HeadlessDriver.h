@@ -3,6 +3,7 @@
 // script of input, waits, snapshots and screenshots (with the built-in
 // player and long waits, a soak run).
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/Options.h"
@@ -22,10 +23,15 @@ public:
     // ends the process from inside, with 0, or 1 after such a loss.
     int run();
 
+    // Called after each command has run (a checker, a progress meter).
+    using AfterCommand = std::function<void(const ScriptCommand&)>;
+    // The same with a script already checked, in place of --script.
+    int run(const Script& script, const AfterCommand& after = {});
+
     // Runs already checked commands on a started game. Input still queued
     // after the last command gets one more step, so that a script may end
     // with "key back".
-    void runCommands(const Script& script);
+    void runCommands(const Script& script, const AfterCommand& after = {});
 
 private:
     void execute(const ScriptCommand& command);
