@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "app/GameState.h"
-#include "app/SceneRegistry.h"
+#include "platform/SceneRegistry.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/Process.h"
