@@ -83,6 +83,17 @@ bool HostBridge::getStaticMethodInfo(StaticMethodInfo& info, const char* classPa
     return true;
 }
 
+bool HostBridge::callStaticVoidMethod(const char* classPath, const char* methodName) {
+    StaticMethodInfo info;
+    if (!getStaticMethodInfo(info, classPath, methodName, "()V")) return false;
+    info.env->CallStaticVoidMethod(info.classId, info.methodId);
+    // A method that throws has still been reached; its exception must not
+    // stay pending into our next call into Java.
+    clearException(info.env);
+    info.env->DeleteLocalRef(info.classId);
+    return true;
+}
+
 bool HostBridge::clearException(JNIEnv* env) {
     if (!env || !env->ExceptionCheck()) return false;
     env->ExceptionDescribe();

@@ -8,7 +8,11 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/BrowserRunner.h"
+#else
 #include "platform/WindowRunner.h"
+#endif
 
 int huemunchMain(int argc, char** argv) {
     GameApp::introduce();
@@ -38,7 +42,15 @@ int huemunchMain(int argc, char** argv) {
                      known.c_str());
         return CommandLine::UsageError;
     }
+#ifdef __EMSCRIPTEN__
+    // In a page main() only starts the game; the page's frames run it.
+    if (!options.headless) {
+        const int status = runInBrowser(options);
+        return status < 0 ? 0 : status;
+    }
+#else
     if (!options.headless) return runWindowed(options);
+#endif
     HeadlessDriver driver(options);
     return driver.run();
 }

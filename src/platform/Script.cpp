@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/DecimalText.h"
 #include "engine/KeyCode.h"
 #include "platform/Digits.h"
 
@@ -67,8 +68,7 @@ bool isDecimal(std::string_view s, bool allowSign) {
 }
 
 bool toDouble(std::string_view s, double& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+    return engine::readDouble(s, out) && std::isfinite(out);
 }
 
 bool parseCoordinate(std::string_view s, float& out) {
@@ -250,7 +250,7 @@ Script Script::load(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             Script failed;
-            failed.errors_.push_back({0, "can't read " + quoted(path)});
+            failed.errors_.push_back({0, "can't read " + ::quoted(path)});
             return failed;
         }
         std::ostringstream buffer;

@@ -11,6 +11,7 @@
 #include "app/GameState.h"
 #include "app/Screen.h"
 #include "app/StoredKeys.h"
+#include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
@@ -183,11 +184,8 @@ std::string Snapshot::quote(std::string_view text) {
 std::string Snapshot::number(double value) {
     if (!std::isfinite(value)) return "null";
     if (value == 0) value = 0;  // no "-0"
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::general, 6);
-    if (ec != std::errc()) return "null";
-    return std::string(buffer, end);
+    const std::string text = engine::generalText(value, 6);
+    return text.empty() ? "null" : text;
 }
 
 std::string Snapshot::className(const engine::Node& node) {

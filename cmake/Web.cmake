@@ -1,0 +1,106 @@
+# The game as a web page, built with Debian's emscripten. Everything to serve
+# ends up in build/web/site/: the page, the game's JavaScript and WebAssembly,
+# one data package per resource folder, the web app manifest, the icons and
+# the service worker. Every URL inside the site is relative, so it works from
+# any origin and path.
+
+# The C libraries, built to WebAssembly from Debian's source packages once per
+# version into a cache outside the build tree (tools/web-deps.sh).
+if(NOT HUEMUNCH_WEB_DEPS)
+  message(STATUS "Web libraries: tools/web-deps.sh (the first run takes a few minutes)")
+  execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/tools/web-deps.sh"
+    OUTPUT_VARIABLE _web_deps OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _web_deps_rc)
+  if(NOT _web_deps_rc EQUAL 0 OR NOT IS_DIRECTORY "${_web_deps}")
+    message(FATAL_ERROR "tools/web-deps.sh could not build the web libraries")
+  endif()
+  set(HUEMUNCH_WEB_DEPS "${_web_deps}")
+endif()
+message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
+set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
+# SDL2_mixer (WAV only) is built with the rest, for the game's sound.
+set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
+
+find_program(PYTHON3 python3 REQUIRED)
+set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
+
+# --- the game --------------------------------------------------------------
+file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
+  src/engine/*.cpp src/platform/*.cpp src/app/*.cpp src/play/*.cpp src/screens/*.cpp
+  src/engine/web/*.cpp src/platform/web/*.cpp)
+# What a page has no use for, or has its own of: the SQLite store and the JNI
+# bridge (src/engine/web/ has the page's), the desktop window and its input,
+# and the Java host's entry points.
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
+  "src/(engine/(Store|HostBridge)|platform/(JavaHost|WindowRunner|SdlWindow|SdlInput|FrameStats))\\.cpp$")
+
+add_executable(huemunch_web ${HUEMUNCH_SOURCES})
+set_target_properties(huemunch_web PROPERTIES
+  OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
+target_include_directories(huemunch_web PRIVATE
+  "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+target_compile_definitions(huemunch_web PRIVATE
+  HUEMUNCH_BUILD_RESOURCES="/resources"
+  HUEMUNCH_INSTALL_RESOURCES="/resources"
+  HUEMUNCH_VERSION="${PROJECT_VERSION}")
+target_link_libraries(huemunch_web PRIVATE
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libfreetype.a"
+  "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+set(_web_runtime_methods
+  UTF8ToString addRunDependency removeRunDependency FS_createPath FS_createDataFile FS_createPreloadedFile)
+string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
+target_link_options(huemunch_web PRIVATE
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
+  -sMINIFY_HTML=0)
+add_dependencies(huemunch_web pictures)
+
+# --- one data package per resource folder -------------------------------------
+# The page loads only the one its screen needs (start-up's rule by height).
+set(_packager "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
+set(_packages)
+foreach(folder sd hd1 hd2)
+  set(_folder_pngs ${_pngs})
+  list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")
+  add_custom_command(
+    OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+      ${PYTHON3} "${_packager}" ${folder}.data
+      --preload "${HUEMUNCH_RESOURCE_DIR}/${folder}@/resources/${folder}"
+      --js-output=${folder}.js
+    WORKING_DIRECTORY "${HUEMUNCH_SITE_DIR}"
+    DEPENDS ${_folder_pngs}
+    COMMENT "Data package ${folder}"
+    VERBATIM)
+  list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
+endforeach()
+
+# --- the page, manifest, icons and service worker ------------------------------
+file(GLOB _page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/page/*")
+add_custom_command(
+  OUTPUT "${HUEMUNCH_SITE_DIR}/index.html" "${HUEMUNCH_SITE_DIR}/sw.js"
+  COMMAND ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-site.py"
+    --page "${CMAKE_SOURCE_DIR}/src/platform/web/page"
+    --icon "${CMAKE_SOURCE_DIR}/assets/icon/huemunch.svg"
+    --rsvg "${RSVG_CONVERT}"
+    --site "${HUEMUNCH_SITE_DIR}"
+  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} huemunch_web
+  COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
+  VERBATIM)
+add_custom_target(site ALL DEPENDS "${HUEMUNCH_SITE_DIR}/index.html" ${_packages})
+
+# --- browser tests (tests/web/) -------------------------------------------------
+option(HUEMUNCH_BROWSER_TESTS "Run the browser tests (Debian's chromium, playwright-core)" ON)
+if(HUEMUNCH_TESTS AND HUEMUNCH_BROWSER_TESTS)
+  enable_testing()
+  file(GLOB _web_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/web/*.test.mjs")
+  foreach(t ${_web_tests})
+    get_filename_component(name ${t} NAME_WE)
+    add_test(NAME web_${name} COMMAND node --test ${t})
+    set_tests_properties(web_${name} PROPERTIES
+      ENVIRONMENT "HUEMUNCH_SITE=${HUEMUNCH_SITE_DIR};HUEMUNCH_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      TIMEOUT 300)
+  endforeach()
+endif()

@@ -1,0 +1,162 @@
+#include "platform/web/BrowserRunner.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/View.h"
+#include "platform/Session.h"
+#include "platform/Snapshot.h"
+#include "platform/StepAccumulator.h"
+
+namespace {
+
+using engine::Director;
+
+constexpr int kMaxStepsPerFrame = 4;
+
+// Everything the page's calls work on, made once by runInBrowser.
+struct Page {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<engine::Renderer> renderer;
+    StepAccumulator clock{Director::kStep, kMaxStepsPerFrame};
+    double lastTimestamp = -1.0;
+    bool drawnOnce = false;
+    std::string snapshot;
+};
+
+Page* page = nullptr;
+
+// "?renderer=software" on the page: SDL's software renderer, which draws the
+// same pixels as the headless screenshots.
+EM_JS(int, pageWantsSoftware, (), {
+    return (typeof Module !== 'undefined' && Module.softwareRenderer) ? 1 : 0;
+});
+
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+    if (!pageWantsSoftware()) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return r;
+        std::fprintf(stderr, "huemunch: no WebGL (%s); drawing in software\n", SDL_GetError());
+    }
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
+int runInBrowser(const Options& options) {
+    // The page handles touches, the mouse, keys and visibility itself (see
+    // page.js); SDL's own listeners on the canvas would count them twice.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#no-keyboard");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "huemunch: can't start SDL's video: %s\n", SDL_GetError());
+        return 1;
+    }
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYDOWN, SDL_KEYUP, SDL_TEXTINPUT})
+        SDL_EventState(type, SDL_IGNORE);
+
+    const int width = static_cast<int>(options.frame.width);
+    const int height = static_cast<int>(options.frame.height);
+    auto* p = new Page;
+    p->window = SDL_CreateWindow("Hue Munch", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (!p->window) {
+        std::fprintf(stderr, "huemunch: can't use the canvas: %s\n", SDL_GetError());
+        delete p;
+        return 1;
+    }
+    p->sdl = makeRenderer(p->window);
+    if (!p->sdl) {
+        std::fprintf(stderr, "huemunch: can't draw on the canvas: %s\n", SDL_GetError());
+        SDL_DestroyWindow(p->window);
+        delete p;
+        return 1;
+    }
+
+    // The canvas is the engine's view, so start-up fits the design area to it
+    // and picks the pictures for its height.
+    Director& director = Director::instance();
+    director.setView(std::make_unique<engine::View>(
+        "Hue Munch", engine::Size{static_cast<float>(width), static_cast<float>(height)}));
+    if (!startGame(options)) return 1;
+    engine::View* view = director.view();
+    if (!view) {
+        std::fprintf(stderr, "huemunch: the game started without a view\n");
+        return 1;
+    }
+    p->renderer = std::make_unique<engine::Renderer>(p->sdl, *view);
+    page = p;
+    return -1;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
+    if (!page) return;
+    Director& director = Director::instance();
+    // SDL still queues window events of its own; nothing in them is ours.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    const double seconds = page->lastTimestamp < 0.0 ? 0.0 : (timestampMs - page->lastTimestamp) / 1000.0;
+    page->lastTimestamp = timestampMs;
+    const int steps = page->clock.advance(seconds);
+    for (int i = 0; i < steps && !director.isEnding(); ++i) stepGame();
+    if (director.isEnding()) return;
+    if (director.isAnimating() && (steps > 0 || !page->drawnOnce)) {
+        page->renderer->drawScene(director.runningScene());
+        SDL_RenderPresent(page->sdl);
+        page->drawnOnce = true;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {
+    if (!page || phase < 0 || phase > 3 || id < 0) return;
+    Director::instance().queueTouch(static_cast<engine::TouchPhase>(phase), id,
+                                    {static_cast<float>(x), static_cast<float>(y)});
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_key(int keyCode) {
+    if (page) Director::instance().queueKey(keyCode);
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_background() {
+    if (auto* app = engine::Application::instance()) app->didEnterBackground();
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_foreground() {
+    if (!page) return;
+    if (auto* app = engine::Application::instance()) app->willEnterForeground();
+    // The time spent hidden is not game time.
+    page->lastTimestamp = -1.0;
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
+    if (!page || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(page->window, width, height);
+    // The resource folder stays the one start-up chose; only the fit of the
+    // design area to the canvas changes.
+    if (engine::View* view = Director::instance().view())
+        view->setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+    page->drawnOnce = false;  // draw the refitted picture at the next frame
+}
+
+EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE const char* hm_snapshot() {
+    static std::string empty = "{}";
+    if (!page) return empty.c_str();
+    page->snapshot = Snapshot::capture();
+    return page->snapshot.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,28 @@
+#pragma once
+// The game in a web page. main() starts the game on the page's canvas and
+// returns; from then on the page drives it through the functions below
+// (exported to JavaScript): the browser's animation frames, touches in canvas
+// pixels, keys, the page being hidden and shown, and the canvas being resized.
+#include "platform/Options.h"
+
+// Starts the game on the canvas; the frame is options.frame. Returns the
+// process status for main() when start-up failed, or -1 when the game runs.
+int runInBrowser(const Options& options);
+
+extern "C" {
+// One animation frame at the page's timestamp, in milliseconds: runs the game
+// steps due by then (at most four) and draws.
+void hm_frame(double timestampMs);
+// phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas pixels, origin top-left.
+void hm_touch(int phase, int id, double x, double y);
+// A released key, in the engine's key numbering.
+void hm_key(int keyCode);
+void hm_background();
+void hm_foreground();
+// The canvas's new size in pixels.
+void hm_resize(int width, int height);
+// 1 once the game runs on the canvas (start-up went well).
+int hm_running();
+// A snapshot of the screen, as the headless driver's 'snapshot' writes it.
+const char* hm_snapshot();
+}

@@ -1,0 +1,320 @@
+// The page around the game: sizes the canvas, picks the pictures for it,
+// loads the game, and hands it the browser's frames, touches, keys and
+// visibility. The game itself is huemunch.js / huemunch.wasm (see
+// src/platform/web/BrowserRunner.cpp for the functions called here).
+'use strict';
+(function () {
+  const BUILD = window.HUEMUNCH_BUILD || 'dev';
+  const versioned = (file) => file + '?v=' + BUILD;
+  const canvas = document.getElementById('canvas');
+  const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const noticeButton = document.getElementById('notice-button');
+  const android = () => window.HueMunchAndroid;
+
+  // --- the command line, from the URL's query -------------------------------
+  // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&renderer=software
+  const query = new URLSearchParams(location.search);
+  const args = ['--resources', '/resources'];
+  let fixedFrame = null;
+  const frameText = query.get('frame');
+  if (frameText !== null) {
+    const m = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(frameText);
+    if (m) fixedFrame = {width: Number(m[1]), height: Number(m[2])};
+    else console.warn('huemunch: ignoring frame=' + frameText + ' (wanted WxH, as 960x640)');
+  }
+  for (const name of ['scene', 'mode', 'level']) {
+    const value = query.get(name);
+    if (value !== null) args.push('--' + name, value);
+  }
+  if (query.has('autoplay') && query.get('autoplay') !== '0') args.push('--autoplay');
+  const softwareRenderer = query.get('renderer') === 'software';
+
+  // --- the canvas: the whole window, in device pixels --------------------------
+  function frameNow() {
+    if (fixedFrame) return fixedFrame;
+    const ratio = window.devicePixelRatio || 1;
+    return {
+      width: Math.max(1, Math.round(window.innerWidth * ratio)),
+      height: Math.max(1, Math.round(window.innerHeight * ratio)),
+    };
+  }
+  function fitCanvas(frame) {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = frame.width;
+    canvas.height = frame.height;
+    if (fixedFrame) {
+      canvas.style.width = frame.width / ratio + 'px';
+      canvas.style.height = frame.height / ratio + 'px';
+    } else {
+      canvas.style.width = '100vw';
+      canvas.style.height = '100vh';
+    }
+  }
+  let frame = frameNow();
+  fitCanvas(frame);
+  args.push('--frame', frame.width + 'x' + frame.height);
+
+  // Start-up's rule: the pictures are chosen by the frame's height.
+  const folder = frame.height > 1024 ? 'hd2' : frame.height > 480 ? 'hd1' : 'sd';
+
+  // --- the host (the Android app's activity, or the console) -------------------
+  function hostCall(name) {
+    const app = android();
+    if (app && typeof app[name] === 'function') app[name]();
+    else console.log('host: ' + name);
+  }
+  const hostClasses = {
+    'org/huemunch/AppActivity': {
+      showAd() { hostCall('showAd'); },
+      hideAd() { hostCall('hideAd'); },
+    },
+  };
+
+  // --- the game's end, and failures ------------------------------------------
+  let running = false;
+  let ended = false;
+  function showNotice(text, button) {
+    noticeText.textContent = text;
+    noticeButton.style.display = button ? '' : 'none';
+    notice.classList.add('shown');
+    if (button) noticeButton.focus();
+  }
+  noticeButton.addEventListener('click', () => location.reload());
+  function gameEnded() {
+    if (ended) return;
+    ended = true;
+    running = false;
+    const app = android();
+    if (app && typeof app.gameEnded === 'function') app.gameEnded();
+    else showNotice('The game has ended.', true);
+  }
+  function isExit(e) {
+    return e && (e.name === 'ExitStatus' || e === 'unwind');
+  }
+
+  // --- measurements for benchmarks and tests ------------------------------------
+  const stats = {build: BUILD, folder, startedAt: performance.now(), firstFrameAt: null, frameWork: []};
+
+  // --- the frame loop -------------------------------------------------------------
+  function onFrame(timestamp) {
+    if (!running) return;
+    const started = performance.now();
+    try {
+      Module._hm_frame(timestamp);
+    } catch (e) {
+      if (isExit(e)) {
+        gameEnded();
+        return;
+      }
+      throw e;
+    }
+    const work = performance.now() - started;
+    if (stats.firstFrameAt === null) stats.firstFrameAt = performance.now();
+    else if (stats.frameWork.length < 100000) stats.frameWork.push(work);
+    requestAnimationFrame(onFrame);
+  }
+  // A call into the game that may end it (Back).
+  function call(fn) {
+    if (!running) return;
+    try {
+      fn();
+    } catch (e) {
+      if (isExit(e)) gameEnded();
+      else throw e;
+    }
+  }
+
+  // --- touches and the mouse ------------------------------------------------------
+  // Touch ids are small numbers, the lowest free one for each new finger, as a
+  // phone reports them; the mouse's left button is touch 0.
+  const Began = 0, Moved = 1, Ended = 2, Cancelled = 3;
+  const touchIds = new Map();  // browser identifier -> game id
+  let mouseHeld = false;
+  let lastTouchAt = -Infinity;
+  function freeId() {
+    const used = new Set(touchIds.values());
+    if (mouseHeld) used.add(0);
+    let id = 0;
+    while (used.has(id)) ++id;
+    return id;
+  }
+  function pixel(clientX, clientY) {
+    const r = canvas.getBoundingClientRect();
+    return {
+      x: (clientX - r.left) * (canvas.width / (r.width || 1)),
+      y: (clientY - r.top) * (canvas.height / (r.height || 1)),
+    };
+  }
+  function send(phase, id, clientX, clientY) {
+    const p = pixel(clientX, clientY);
+    call(() => Module._hm_touch(phase, id, p.x, p.y));
+  }
+  function onTouch(event) {
+    event.preventDefault();  // no mouse events made up from this touch
+    lastTouchAt = performance.now();
+    for (const t of event.changedTouches) {
+      if (event.type === 'touchstart') {
+        if (touchIds.has(t.identifier)) continue;
+        const id = freeId();
+        touchIds.set(t.identifier, id);
+        send(Began, id, t.clientX, t.clientY);
+      } else if (touchIds.has(t.identifier)) {
+        const id = touchIds.get(t.identifier);
+        if (event.type === 'touchmove') {
+          send(Moved, id, t.clientX, t.clientY);
+        } else {
+          touchIds.delete(t.identifier);
+          send(event.type === 'touchend' ? Ended : Cancelled, id, t.clientX, t.clientY);
+        }
+      }
+    }
+  }
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+    canvas.addEventListener(type, onTouch, {passive: false});
+
+  // Mouse events that a touch made up are not a second touch.
+  function fromTouch(event) {
+    return (event.sourceCapabilities && event.sourceCapabilities.firesTouchEvents) ||
+        performance.now() - lastTouchAt < 800;
+  }
+  canvas.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || fromTouch(event) || mouseHeld) return;
+    if (new Set(touchIds.values()).has(0)) return;
+    mouseHeld = true;
+    send(Began, 0, event.clientX, event.clientY);
+  });
+  window.addEventListener('mousemove', (event) => {
+    if (mouseHeld && !fromTouch(event)) send(Moved, 0, event.clientX, event.clientY);
+  });
+  window.addEventListener('mouseup', (event) => {
+    if (event.button !== 0 || !mouseHeld) return;
+    mouseHeld = false;
+    send(Ended, 0, event.clientX, event.clientY);
+  });
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // --- keys: reported when released, as on a phone ------------------------------
+  const keyCodes = {
+    Escape: 6, Backspace: 7, ArrowLeft: 26, ArrowRight: 27, ArrowUp: 28, ArrowDown: 29,
+    Enter: 35, NumpadEnter: 35, ContextMenu: 15, MediaPlayPause: 40, MediaPlay: 40,
+  };
+  function keyCode(event) {
+    return keyCodes[event.code] || keyCodes[event.key] || 0;
+  }
+  window.addEventListener('keydown', (event) => {
+    if (keyCode(event) && !notice.classList.contains('shown')) event.preventDefault();
+  });
+  window.addEventListener('keyup', (event) => {
+    const code = keyCode(event);
+    if (!code || notice.classList.contains('shown')) return;
+    event.preventDefault();
+    call(() => Module._hm_key(code));
+  });
+
+  // --- background and foreground ----------------------------------------------------
+  let inBackground = false;
+  function background() {
+    if (inBackground || !running) return;
+    inBackground = true;
+    // Fingers still down when the page goes are lifted, as a phone cancels
+    // the touches of an app that leaves the screen.
+    for (const id of touchIds.values()) call(() => Module._hm_touch(Cancelled, id, 0, 0));
+    touchIds.clear();
+    if (mouseHeld) call(() => Module._hm_touch(Cancelled, 0, 0, 0));
+    mouseHeld = false;
+    call(() => Module._hm_background());
+  }
+  function foreground() {
+    if (!inBackground || !running) return;
+    inBackground = false;
+    call(() => Module._hm_foreground());
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') background();
+    else foreground();
+  });
+  window.addEventListener('pagehide', background);
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted && document.visibilityState !== 'hidden') foreground();
+  });
+
+  // --- resizing and rotation ------------------------------------------------------
+  let resizeQueued = false;
+  function refit() {
+    resizeQueued = false;
+    if (fixedFrame) return;
+    const next = frameNow();
+    if (next.width === frame.width && next.height === frame.height) return;
+    frame = next;
+    fitCanvas(frame);
+    call(() => Module._hm_resize(frame.width, frame.height));
+  }
+  function queueRefit() {
+    if (resizeQueued) return;
+    resizeQueued = true;
+    requestAnimationFrame(refit);
+  }
+  window.addEventListener('resize', queueRefit);
+  window.addEventListener('orientationchange', queueRefit);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', queueRefit);
+
+  // --- what the page offers to its host (the Android app) and to tests -----------
+  window.HueMunch = {
+    background,
+    foreground,
+    back() { call(() => Module._hm_key(6)); },
+    snapshot() {
+      if (!running && !ended) return null;
+      return JSON.parse(UTF8ToString(Module._hm_snapshot()));
+    },
+    stats,
+    get running() { return running; },
+    get ended() { return ended; },
+  };
+
+  // --- loading ---------------------------------------------------------------------
+  window.Module = {
+    canvas,
+    arguments: args,
+    hostClasses,
+    softwareRenderer,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    locateFile: (path) => versioned(path),
+    onAbort: (what) => showNotice('The game stopped: ' + what, true),
+    postRun: [() => {
+      if (!Module._hm_running()) {
+        showNotice('The game could not start (the console says why).', true);
+        return;
+      }
+      running = true;
+      stats.runningAt = performance.now();
+      if (document.visibilityState === 'hidden') background();
+      requestAnimationFrame(onFrame);
+    }],
+  };
+  function load(src) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error('could not load ' + src));
+      document.body.appendChild(s);
+    });
+  }
+  // The data package first: it registers itself with the module before the
+  // game's runtime starts, so main() runs only when the pictures are there.
+  load(versioned(folder + '.js'))
+    .then(() => load(versioned('huemunch.js')))
+    .catch((e) => showNotice('The game could not be loaded: ' + e.message + '.', true));
+
+  // --- offline: the service worker (not in the Android app, which has the files) --
+  if (!android() && 'serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+      // This visit's pictures, so the next one can start without the network.
+      return caches.open('huemunch-' + BUILD)
+        .then((cache) => cache.addAll([versioned(folder + '.js'), versioned(folder + '.data')]));
+    }).catch((e) => console.warn('huemunch: no offline copy: ' + e));
+  }
+})();

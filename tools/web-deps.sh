@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Builds the C libraries that the web build links -- SDL2, SDL2_image (PNG
+# only), SDL2_ttf, SDL2_mixer (WAV only), FreeType, libpng and zlib -- to
+# WebAssembly with Debian's emscripten, from Debian's own source packages.
+#
+# emscripten's ports download their sources at build time, which this
+# project's machines can't do, so the sources come through apt-get source
+# with a private APT configuration (the system's own sources stay untouched).
+#
+# The result is cached outside the build tree, in a folder keyed by the
+# emscripten version, the source versions and this script, so the first run
+# takes minutes and every later one a moment. Prints the prefix on stdout;
+# everything else goes to stderr.
+#
+#   HUEMUNCH_WEB_CACHE  cache root (default: ~/.cache/huemunch/web)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=${HUEMUNCH_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/huemunch/web}
+jobs=$(nproc)
+say() { echo "web-deps: $*" >&2; }
+
+# emcc needs Debian's node modules (acorn) on the module path.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+export EM_FROZEN_CACHE=1
+
+# Source package -> the binary package whose candidate version names the
+# source version we build (the same version the native build links).
+declare -A binary_of=(
+  [zlib]=zlib1g-dev
+  [libpng1.6]=libpng-dev
+  [freetype]=libfreetype-dev
+  [libsdl2]=libsdl2-dev
+  [libsdl2-image]=libsdl2-image-dev
+  [libsdl2-ttf]=libsdl2-ttf-dev
+  [libsdl2-mixer]=libsdl2-mixer-dev
+)
+order=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
+
+candidate() {
+  apt-cache show --no-all-versions "$1" 2>/dev/null | sed -n 's/^Version: //p' | head -n1
+}
+
+declare -A version
+key_text="emcc $(emcc --version 2>/dev/null | head -n1)"$'\n'"script $(sha256sum "$0" | cut -c1-16)"
+for src in "${order[@]}"; do
+  v=$(candidate "${binary_of[$src]}")
+  if [[ -z "$v" ]]; then
+    say "no version known for ${binary_of[$src]}: run apt-get update first"
+    exit 1
+  fi
+  version[$src]=$v
+  key_text+=$'\n'"$src $v"
+done
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
+prefix=$root/deps-$key
+if [[ -f "$prefix/.complete" ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+say "building the web libraries into $prefix (once; takes a few minutes)"
+work=$root/work-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix/lib" "$prefix/include"
+
+# --- Sources through a private APT configuration -------------------------
+apt_dir=$root/apt
+mkdir -p "$apt_dir/sources.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+python3 - "$codename" > "$apt_dir/sources.d/deb-src.sources" <<'EOF'
+# The system's Debian entries for this release, as source entries.
+import glob, re, sys
+codename = sys.argv[1]
+out = []
+def keep(suites):
+    return suites and all(s.startswith(codename) for s in suites)
+for path in sorted(glob.glob('/etc/apt/sources.list.d/*.sources')):
+    for stanza in re.split(r'\n\s*\n', open(path).read()):
+        fields = {}
+        for line in stanza.splitlines():
+            if line.startswith('#') or ':' not in line or line[0].isspace():
+                continue
+            k, v = line.split(':', 1)
+            fields[k.strip().lower()] = v.strip()
+        if 'deb' not in fields.get('types', '').split():
+            continue
+        if fields.get('enabled', 'yes').lower() == 'no':
+            continue
+        if not keep(fields.get('suites', '').split()):
+            continue
+        s = ['Types: deb-src', 'URIs: ' + fields['uris'], 'Suites: ' + fields['suites'],
+             'Components: ' + fields.get('components', 'main')]
+        if 'signed-by' in fields:
+            s.append('Signed-By: ' + fields['signed-by'])
+        out.append('\n'.join(s))
+for path in ['/etc/apt/sources.list'] + sorted(glob.glob('/etc/apt/sources.list.d/*.list')):
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        continue
+    for line in lines:
+        m = re.match(r'\s*deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s+(.*)', line)
+        if m and keep([m.group(3)]):
+            opts = m.group(1) or ''
+            signed = re.search(r'signed-by=(\S+?)\]?(\s|$)', opts)
+            s = ['Types: deb-src', 'URIs: ' + m.group(2), 'Suites: ' + m.group(3),
+                 'Components: ' + m.group(4).strip()]
+            if signed:
+                s.append('Signed-By: ' + signed.group(1).rstrip(']'))
+            out.append('\n'.join(s))
+print('\n\n'.join(out))
+EOF
+apt_opts=(
+  -o "Dir::Etc::SourceList=/dev/null"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+)
+[[ $(id -u) -eq 0 ]] && apt_opts+=(-o "APT::Sandbox::User=root")
+say "reading the source package lists"
+apt-get "${apt_opts[@]}" -qq update >&2
+
+fetch() { # source-package version -> unpacked folder on stdout
+  local src=$1 v=$2 dir
+  dir=$work/src-$src
+  mkdir -p "$dir"
+  if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >&2 2>&1); then
+    # The security archive's sources can lag behind its binaries: build the
+    # release's version instead.
+    say "the source of $src $v can't be had; building the release's version"
+    rm -rf "${dir:?}"/*
+    (cd "$dir" && apt-get "${apt_opts[@]}" -qq -t "$codename" source "$src" >&2)
+    echo "$src: built the release's $(basename "$(ls "$dir"/*.dsc)" .dsc), the source of $v being missing" \
+      >> "$work/fallbacks.txt"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+cflags="-O2"
+cmake_common=(
+  -G Ninja
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_C_FLAGS_RELEASE="$cflags -DNDEBUG"
+  -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DCMAKE_FIND_ROOT_PATH="$prefix"
+  -DCMAKE_PREFIX_PATH="$prefix"
+  -DBUILD_SHARED_LIBS=OFF
+)
+
+# zlib and libpng are small and plain C: compiled directly, which is faster
+# and surer than their own build systems under emscripten.
+build_zlib() {
+  local s
+  s=$(fetch zlib "${version[zlib]}")
+  local objs=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+    emcc $cflags -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$s/$f.c" -o "$work/z-$f.o"
+    objs+=("$work/z-$f.o")
+  done
+  emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+  cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
+}
+
+build_png() {
+  local s
+  s=$(fetch libpng1.6 "${version[libpng1.6]}")
+  cp "$s/scripts/pnglibconf.h.prebuilt" "$s/pnglibconf.h"
+  local objs=()
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite pngwtran pngwutil; do
+    emcc $cflags -I"$prefix/include" -I"$s" -c "$s/$f.c" -o "$work/png-$f.o"
+    objs+=("$work/png-$f.o")
+  done
+  emar rcs "$prefix/lib/libpng16.a" "${objs[@]}"
+  ln -sf libpng16.a "$prefix/lib/libpng.a"
+  mkdir -p "$prefix/include/libpng16"
+  cp "$s/png.h" "$s/pngconf.h" "$s/pnglibconf.h" "$prefix/include/"
+  cp "$s/png.h" "$s/pngconf.h" "$s/pnglibconf.h" "$prefix/include/libpng16/"
+}
+
+cmake_build() { # name source-dir extra-args...
+  local name=$1 s=$2
+  shift 2
+  emcmake cmake -S "$s" -B "$work/build-$name" "${cmake_common[@]}" "$@" > "$work/$name.configure.log" 2>&1 ||
+    { cat "$work/$name.configure.log" >&2; return 1; }
+  cmake --build "$work/build-$name" -j "$jobs" > "$work/$name.build.log" 2>&1 ||
+    { tail -n 60 "$work/$name.build.log" >&2; return 1; }
+  cmake --install "$work/build-$name" > /dev/null
+}
+
+build_freetype() {
+  cmake_build freetype "$(fetch freetype "${version[freetype]}")" \
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+}
+
+build_sdl2() {
+  cmake_build sdl2 "$(fetch libsdl2 "${version[libsdl2]}")" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
+}
+
+build_image() {
+  cmake_build sdl2-image "$(fetch libsdl2-image "${version[libsdl2-image]}")" \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=OFF \
+    -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+    -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF \
+    -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF \
+    -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
+    -DSDL2IMAGE_XV=OFF \
+    -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+}
+
+build_ttf() {
+  cmake_build sdl2-ttf "$(fetch libsdl2-ttf "${version[libsdl2-ttf]}")" \
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
+}
+
+build_mixer() {
+  cmake_build sdl2-mixer "$(fetch libsdl2-mixer "${version[libsdl2-mixer]}")" \
+    -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
+    -DSDL2MIXER_WAVPACK=OFF
+}
+
+# SDL2's configure is the long pole: it runs beside the small libraries.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+start=$SECONDS
+build_sdl2 & sdl_pid=$!
+build_zlib
+build_png
+build_freetype
+wait "$sdl_pid"
+build_image & image_pid=$!
+build_ttf & ttf_pid=$!
+build_mixer
+wait "$image_pid"
+wait "$ttf_pid"
+
+{
+  printf '%s\n' "$key_text"
+  if [[ -f "$work/fallbacks.txt" ]]; then cat "$work/fallbacks.txt"; fi
+} > "$prefix/versions.txt"
+touch "$prefix/.complete"
+rm -rf "$work"
+say "done in $((SECONDS - start)) s"
+echo "$prefix"
