@@ -54,15 +54,20 @@ target_link_options(huemunch_web PRIVATE
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
   -sMINIFY_HTML=0)
-add_dependencies(huemunch_web pictures)
+add_dependencies(huemunch_web pictures fonts)
 
 # --- one data package per resource folder -------------------------------------
-# The page loads only the one its screen needs (start-up's rule by height).
+# The page loads the fonts and only the picture folder its screen needs
+# (start-up's rule by height).
 set(_packager "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
 set(_packages)
-foreach(folder sd hd1 hd2)
-  set(_folder_pngs ${_pngs})
-  list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")
+foreach(folder sd hd1 hd2 fonts)
+  if(folder STREQUAL "fonts")
+    set(_folder_pngs ${_font_outputs})
+  else()
+    set(_folder_pngs ${_pngs})
+    list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")
+  endif()
   add_custom_command(
     OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"

@@ -5,11 +5,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-release}
 
+lists=("$top/tools/debian-packages.txt")
+[[ "$preset" == web ]] && lists+=("$top/tools/debian-packages-web.txt")
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done < "$top/tools/debian-packages.txt"
+done < <(cat "${lists[@]}")
+# The browser tests' driver comes from npm; Debian's npm unless the machine's
+# Node.js brings one.
+[[ "$preset" == web ]] && ! command -v npm > /dev/null && missing+=(npm)
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}" >&2
@@ -17,6 +22,11 @@ if ((${#missing[@]})); then
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+if [[ "$preset" == web && ! -f "$top/tests/web/node_modules/playwright-core/package.json" ]]; then
+  echo "setup: installing the browser tests' driver (npm)" >&2
+  (cd "$top/tests/web" && npm install --no-package-lock --no-audit --no-fund --loglevel=error >&2)
 fi
 
 cd "$top"

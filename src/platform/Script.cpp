@@ -244,7 +244,7 @@ Script Script::load(const std::string& path) {
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             Script failed;
-            failed.errors_.push_back({0, "can't read " + quoted(path) + ": it is a folder"});
+            failed.errors_.push_back({0, "can't read " + ::quoted(path) + ": it is a folder"});
             return failed;
         }
         std::ifstream in(path, std::ios::binary);

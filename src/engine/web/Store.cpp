@@ -1,10 +1,11 @@
 // The persistent store in the browser: the page's localStorage, one entry per
-// key ("huemunch:high_score" and so on) holding the value as decimal text.
+// key, named after the application ("huemunch:high_score" and so on), holding
+// the value as decimal text.
 //
 // Every set is written at once and every read goes to localStorage, so tabs of
 // the same site share the store: a best set in one tab is what the next read
 // in another finds. A value that is not a decimal integer (edited by hand, or
-// written by something else) is moved aside to "huemunch-damaged:<key>" and
+// written by something else) is moved aside to "<name>-damaged:<key>" and
 // reads 0, so it neither stops the game nor gets lost. When the browser refuses
 // the storage (private modes, blocked site data) or it is full, the values are
 // kept in memory for the session; that is said once on the console.
@@ -12,9 +13,10 @@
 
 #include <emscripten.h>
 
-#include <climits>
-#include <cstdio>
 #include <map>
+
+#include "engine/AppInfo.h"
+#include "engine/Log.h"
 
 namespace engine {
 
@@ -22,12 +24,18 @@ namespace {
 
 constexpr const char* kLocalStorage = "localStorage";
 
-void say(const std::string& text) { std::fprintf(stderr, "huemunch: store: %s\n", text.c_str()); }
+void say(const std::string& text) { logLine("store: %s", text.c_str()); }
+
+// Entries are named "<application>:<key>"; without a name, "store:<key>".
+std::string prefix() {
+    const std::string& name = appInfo().name;
+    return name.empty() ? "store" : name;
+}
 
 // Whether localStorage can be read and written at all.
-EM_JS(int, pageStorageWorks, (), {
+EM_JS(int, pageStorageWorks, (const char* prefix), {
     try {
-        var probe = 'huemunch-probe';
+        var probe = UTF8ToString(prefix) + '-probe';
         localStorage.setItem(probe, '1');
         localStorage.removeItem(probe);
         return 1;
@@ -37,8 +45,8 @@ EM_JS(int, pageStorageWorks, (), {
 });
 
 // 0: missing, 1: read into *value, 2: damaged and moved aside, -1: storage failed.
-EM_JS(int, pageStorageRead, (const char* key, int* value), {
-    var name = 'huemunch:' + UTF8ToString(key);
+EM_JS(int, pageStorageRead, (const char* prefix, const char* key, int* value), {
+    var name = UTF8ToString(prefix) + ':' + UTF8ToString(key);
     try {
         var text = localStorage.getItem(name);
         if (text === null) return 0;
@@ -48,14 +56,14 @@ EM_JS(int, pageStorageRead, (const char* key, int* value), {
             HEAP32[value >> 2] = n;
             return 1;
         }
-        var aside = 'huemunch-damaged:' + UTF8ToString(key);
+        var aside = UTF8ToString(prefix) + '-damaged:' + UTF8ToString(key);
         try {
             localStorage.setItem(aside, text);
         } catch (e) {
             // No room to keep it: the damaged text is still dropped from the key.
         }
         localStorage.removeItem(name);
-        console.warn('huemunch: store: "' + name + '" held ' + JSON.stringify(text.slice(0, 40)) +
+        console.warn(UTF8ToString(prefix) + ': store: "' + name + '" held ' + JSON.stringify(text.slice(0, 40)) +
                      ', not a whole number; kept as "' + aside + '", reading 0');
         return 2;
     } catch (e) {
@@ -64,9 +72,9 @@ EM_JS(int, pageStorageRead, (const char* key, int* value), {
 });
 
 // 1: written, 0: refused or full.
-EM_JS(int, pageStorageWrite, (const char* key, int value), {
+EM_JS(int, pageStorageWrite, (const char* prefix, const char* key, int value), {
     try {
-        localStorage.setItem('huemunch:' + UTF8ToString(key), String(value));
+        localStorage.setItem(UTF8ToString(prefix) + ':' + UTF8ToString(key), String(value));
         return 1;
     } catch (e) {
         return 0;
@@ -106,7 +114,7 @@ bool Store::open(const std::string& path) {
     }
     impl_->path = kLocalStorage;
     impl_->readable = true;
-    if (!pageStorageWorks()) {
+    if (!pageStorageWorks(prefix().c_str())) {
         impl_->fallBackToMemory("the browser refuses its local storage");
         return false;
     }
@@ -132,7 +140,7 @@ int Store::getInteger(const std::string& key, int defaultValue) {
     if (kept != impl_->values.end()) return kept->second;
     if (impl_->readable) {
         int value = 0;
-        switch (pageStorageRead(key.c_str(), &value)) {
+        switch (pageStorageRead(prefix().c_str(), key.c_str(), &value)) {
         case 1: return value;
         case -1:
             impl_->readable = false;
@@ -146,7 +154,7 @@ int Store::getInteger(const std::string& key, int defaultValue) {
 
 void Store::setInteger(const std::string& key, int value) {
     if (!isOpen()) open(defaultPath());
-    if (!impl_->memory && pageStorageWrite(key.c_str(), value)) return;
+    if (!impl_->memory && pageStorageWrite(prefix().c_str(), key.c_str(), value)) return;
     impl_->fallBackToMemory("the browser's local storage is full or refuses writes");
     impl_->values[key] = value;
 }

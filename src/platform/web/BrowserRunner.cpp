@@ -54,7 +54,7 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
 int runInBrowser(const Options& options) {
     // The page handles touches, the mouse, keys and visibility itself (see
     // page.js); SDL's own listeners on the canvas would count them twice.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#no-keyboard");
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#sdl-keys");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -303,9 +303,10 @@
       document.body.appendChild(s);
     });
   }
-  // The data package first: it registers itself with the module before the
-  // game's runtime starts, so main() runs only when the pictures are there.
-  load(versioned(folder + '.js'))
+  // The data packages first: each registers itself with the module before the
+  // game's runtime starts, so main() runs only when the files are there.
+  const packages = ['fonts', folder];
+  Promise.all(packages.map((p) => load(versioned(p + '.js'))))
     .then(() => load(versioned('huemunch.js')))
     .catch((e) => showNotice('The game could not be loaded: ' + e.message + '.', true));
 
@@ -314,7 +315,7 @@
     navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
       // This visit's pictures, so the next one can start without the network.
       return caches.open('huemunch-' + BUILD)
-        .then((cache) => cache.addAll([versioned(folder + '.js'), versioned(folder + '.data')]));
+        .then((cache) => cache.addAll(packages.flatMap((p) => [versioned(p + '.js'), versioned(p + '.data')])));
     }).catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
 })();

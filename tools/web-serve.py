@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Serves the web build's site (build/web/site) over HTTP, with the MIME types
+that browsers insist on for WebAssembly and web app manifests.
+
+  web-serve.py [--bind ADDR] [--port N] [SITE]
+
+By default only this machine can connect (127.0.0.1). --bind 0.0.0.0 lets a
+phone on the same network open the game at http://<this machine's address>:N/.
+"""
+import argparse
+import functools
+import http.server
+import pathlib
+import socket
+import sys
+
+top = pathlib.Path(__file__).resolve().parent.parent
+ap = argparse.ArgumentParser(description='Serve the web build.')
+ap.add_argument('--bind', default='127.0.0.1', help='address to listen on (default 127.0.0.1)')
+ap.add_argument('--port', type=int, default=8000, help='port (default 8000; 0 picks a free one)')
+ap.add_argument('site', nargs='?', default=str(top / 'build' / 'web' / 'site'))
+a = ap.parse_args()
+site = pathlib.Path(a.site)
+if not (site / 'index.html').is_file():
+    sys.exit(f'web-serve: no site at {site} (build the web preset first)')
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        '.wasm': 'application/wasm',
+        '.js': 'text/javascript',
+        '.webmanifest': 'application/manifest+json',
+        '.data': 'application/octet-stream',
+    }
+
+    def end_headers(self):
+        # The page and the service worker must be looked at again on every
+        # visit; the other files carry the build in their URLs.
+        self.send_header('Cache-Control', 'no-cache')
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        pass
+
+
+def addresses():
+    """This machine's addresses that a phone on the same network might reach."""
+    found = set()
+    try:
+        for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
+            found.add(info[4][0])
+    except OSError:
+        pass
+    return sorted(a for a in found if not a.startswith('127.'))
+
+
+server = http.server.ThreadingHTTPServer((a.bind, a.port), functools.partial(Handler, directory=str(site)))
+port = server.server_address[1]
+if a.bind in ('0.0.0.0', ''):
+    print(f'Hue Munch: http://127.0.0.1:{port}/', flush=True)
+    for address in addresses():
+        print(f'           http://{address}:{port}/  (from a phone on the same network)', flush=True)
+else:
+    print(f'Hue Munch: http://{a.bind}:{port}/', flush=True)
+print('Ctrl-C stops the server.', flush=True)
+try:
+    server.serve_forever()
+except KeyboardInterrupt:
+    pass
