@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
     // The resource folder stays the one start-up chose; only the fit of the
     // design area to the canvas changes.
     if (engine::View* view = Director::instance().view())
-        view->setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+        view->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     page->drawnOnce = false;  // draw the refitted picture at the next frame
 }
 

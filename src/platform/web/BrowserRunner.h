@@ -13,7 +13,8 @@ extern "C" {
 // One animation frame at the page's timestamp, in milliseconds: runs the game
 // steps due by then (at most four) and draws.
 void hm_frame(double timestampMs);
-// phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas pixels, origin top-left.
+// phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas (screen) pixels,
+// origin top-left.
 void hm_touch(int phase, int id, double x, double y);
 // A released key, in the engine's key numbering.
 void hm_key(int keyCode);

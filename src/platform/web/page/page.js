@@ -55,8 +55,10 @@
   fitCanvas(frame);
   args.push('--frame', frame.width + 'x' + frame.height);
 
-  // Start-up's rule: the pictures are chosen by the frame's height.
-  const folder = frame.height > 1024 ? 'hd2' : frame.height > 480 ? 'hd1' : 'sd';
+  // Start-up's rule: the pictures are chosen by the height of the frame the
+  // game draws in, the largest 9:16 to 16:9 rectangle on the canvas.
+  const frameHeight = frame.height * 9 > frame.width * 16 ? Math.floor(frame.width * 16 / 9) : frame.height;
+  const folder = frameHeight > 1024 ? 'hd2' : frameHeight > 480 ? 'hd1' : 'sd';
 
   // --- the host (the Android app's activity, or the console) -------------------
   function hostCall(name) {
