@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/Screen.h"
 #include "engine/AppInfo.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
-#include "play/PopupLayer.h"
 #include "screens/MainMenuScene.h"
 
 namespace {
@@ -39,7 +39,8 @@ bool levelCompletePopupIsUp() {
     while (!open.empty()) {
         engine::Node* node = open.back();
         open.pop_back();
-        if (dynamic_cast<PopupLayer*>(node) && node->isRunning()) return true;
+        const auto* screen = dynamic_cast<const Screen*>(node);
+        if (screen && screen->keepsPlayPaused() && node->isRunning()) return true;
         const std::vector<engine::Node*> children = node->children();
         open.insert(open.end(), children.begin(), children.end());
     }

@@ -18,6 +18,11 @@ public:
     // The screen's declared name ("LevelScene").
     virtual std::string_view name() const = 0;
 
+    // Whether play stays paused while this screen is up (the level-complete
+    // popup over its play field): coming back from the background must not
+    // resume the engine then.
+    virtual bool keepsPlayPaused() const { return false; }
+
     // Back or Backspace ends the game; any other key does nothing.
     void onKeyReleased(int keyCode) final;
 

@@ -15,6 +15,7 @@ class PopupLayer : public Screen {
 public:
     static constexpr std::string_view kName = "PopupLayer";
     std::string_view name() const override { return kName; }
+    bool keepsPlayPaused() const override { return true; }
 
     // A laid-out popup, not yet attached; null if its build fails.
     static std::unique_ptr<PopupLayer> create();
