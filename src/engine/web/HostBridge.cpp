@@ -1,6 +1,6 @@
 // The host bridge in the browser: the page is the host. It keeps its host
-// objects in Module.hostClasses, one per class path ("org/huemunch/AppActivity"),
-// whose functions are the static methods. A class or function that isn't
+// objects in Module.hostClasses, one per class path (such as
+// "org/example/AppActivity"), whose functions are the static methods. A class or function that isn't
 // there is a failed lookup, as in a process without Java.
 #include "engine/HostBridge.h"
 

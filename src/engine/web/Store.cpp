@@ -1,6 +1,6 @@
 // The persistent store in the browser: the page's localStorage, one entry per
-// key, named after the application ("huemunch:high_score" and so on), holding
-// the value as decimal text.
+// key, named after the application ("<name>:<key>", the name from AppInfo),
+// holding the value as decimal text.
 //
 // Every set is written at once and every read goes to localStorage, so tabs of
 // the same site share the store: a best set in one tab is what the next read
