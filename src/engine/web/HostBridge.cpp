@@ -1,7 +1,8 @@
 // The host bridge in the browser: the page is the host. It keeps its host
 // objects in Module.hostClasses, one per class path (such as
-// "org/example/AppActivity"), whose functions are the static methods. A class or function that isn't
-// there is a failed lookup, as in a process without Java.
+// "org/example/AppActivity"), whose functions are the static methods. A
+// class or function that isn't there is a failed lookup, as in a process
+// without Java.
 #include "engine/HostBridge.h"
 
 #include <emscripten.h>
