@@ -86,28 +86,18 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
     }
     Placement at;
     if (!place(view_, rect, clip, picture.pixelWidth, picture.pixelHeight, at)) return;
-    if (at.tooLong()) {
+    if (at.tooLong())
         drawBySdl(picture, rect, clip);
-        return;
-    }
-    SDL_Rect need{0, 0, picture.pixelWidth, picture.pixelHeight};
-    if (mode_ == Mode::Offscreen) {
-        const SDL_Rect whole{0, 0, target_->w, target_->h};
-        SDL_Rect shown;
-        if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return;
-        // The source pixels that drawing `at` reads where it shows.
-        const SDL_Rect window{shown.x - at.dst.x, shown.y - at.dst.y, shown.w, shown.h};
-        need = at.scaled() ? scaledFootprint(at.src, at.dst.w, at.dst.h, window)
-                           : SDL_Rect{at.src.x + window.x, at.src.y + window.y, window.w, window.h};
-        if (std::int64_t(need.w) * need.h * 4 > kHeldBytes) {
-            flush();
-            if (!drawWhileDecoding(picture.path, need, at, target_)) {
-                cache_->leaveToSdl(picture.key);
-                drawBySdl(picture, rect, clip);
-            }
-            return;
-        }
-    } else if (at.scaled()) {
+    else if (mode_ == Mode::Offscreen)
+        drawOffscreen(picture, rect, clip, at);
+    else
+        drawSoftware(picture, rect, clip, at);
+}
+
+// The copy made for this size before, or the whole texture when it is drawn
+// unscaled; the picture is decoded whole only when neither is there.
+void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at) {
+    if (at.scaled()) {
         if (SDL_Texture* ready = cache_->scaled(picture.key, at)) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
@@ -116,6 +106,32 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
         SDL_RenderCopy(sdl_, held, &at.src, &at.dst);
         return;
     }
+    drawDecoded(picture, rect, clip, at, {0, 0, picture.pixelWidth, picture.pixelHeight});
+}
+
+// Only the source pixels that drawing `at` reads where it shows in the
+// target are decoded; a part too big to hold is drawn as it is decoded.
+void Renderer::drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at) {
+    const SDL_Rect whole{0, 0, target_->w, target_->h};
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return;
+    const SDL_Rect window{shown.x - at.dst.x, shown.y - at.dst.y, shown.w, shown.h};
+    const SDL_Rect need = at.scaled()
+                              ? scaledFootprint(at.src, at.dst.w, at.dst.h, window)
+                              : SDL_Rect{at.src.x + window.x, at.src.y + window.y, window.w, window.h};
+    if (std::int64_t(need.w) * need.h * 4 <= kHeldBytes) {
+        drawDecoded(picture, rect, clip, at, need);
+        return;
+    }
+    flush();
+    if (!drawWhileDecoding(picture.path, need, at, target_)) {
+        cache_->leaveToSdl(picture.key);
+        drawBySdl(picture, rect, clip);
+    }
+}
+
+void Renderer::drawDecoded(Picture& picture, Rect rect, Rect clip, const Placement& at,
+                           const SDL_Rect& need) {
     PictureCache::Pixels* px = cache_->pixels(picture, need);
     if (!px) {
         drawBySdl(picture, rect, clip);

@@ -62,7 +62,13 @@ public:
 private:
     enum class Mode { Texture, Software, Offscreen };
 
+    // A picture by mode, and the SDL texture of the whole of it that every
+    // mode falls back to.
     void drawBySdl(Picture& picture, Rect rect, Rect clip);
+    void drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at);
+    void drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at);
+    // Draws `at` from the picture's pixels covering `need`, decoded here.
+    void drawDecoded(Picture& picture, Rect rect, Rect clip, const Placement& at, const SDL_Rect& need);
     // Draws `at` of `src`, whose pixel (0, 0) is `origin` of what is drawn.
     void drawPixels(std::uintptr_t key, SDL_Surface* src, SDL_Point origin, const Placement& at,
                     const char* what);
