@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/AppInfo.h"
+
 namespace fs = std::filesystem;
 using engine::Store;
 
@@ -165,6 +167,16 @@ TEST_F(StoreTest, NothingOpenUsesTheFileInTheUsersDataFolder) {
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(StoreTest, WithoutAnApplicationNameTheStoreStaysInMemoryAndSaysSoUnsigned) {
+    const engine::AppInfo game = engine::appInfo();
+    engine::setAppInfo({});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Store::defaultPath(), "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    engine::setAppInfo(game);
+    EXPECT_EQ(said, "store: no application name to keep the store under; keeping it in memory\n");
 }
 
 TEST_F(StoreTest, FileThatIsNotADatabaseIsMovedAsideWithItsWalAndShm) {
