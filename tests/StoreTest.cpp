@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,112 @@ TEST_F(StoreTest, FolderThatCantBeWrittenFallsBackToMemoryWithOneMessage) {
     store().setInteger("classic_high_score", 4);
     EXPECT_EQ(store().getInteger("classic_high_score"), 4);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A store table the game did not make would take reads and may turn every
+// write down; progress would then be kept neither in the file nor for the run.
+TEST_F(StoreTest, TableOfAnotherShapeIsMovedAsideWithItsRowsKept) {
+    const char* const shapes[] = {
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL, who TEXT NOT NULL)",
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL, note TEXT)",
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER)",
+        "CREATE TABLE store(key TEXT, value INTEGER NOT NULL)",
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL CHECK(value < 4))",
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL); "
+        "CREATE TRIGGER no BEFORE UPDATE ON store BEGIN SELECT RAISE(ABORT, 'no'); END",
+        "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL); "
+        "CREATE UNIQUE INDEX one ON store(value)",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        store().close();
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        {
+            Raw raw(file);
+            raw.exec(shape);
+            const bool third = std::string(shape).find("who") != std::string::npos;
+            raw.exec(third ? "INSERT INTO store VALUES('level_explored', 3, 'me'), ('high_score', 2, 'me')"
+                           : "INSERT INTO store(key, value) VALUES('level_explored', 3), ('high_score', 2)");
+        }
+        const auto said = lines(openSaying());
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("another shape"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("2 keys kept"), std::string::npos) << said[0];
+        ASSERT_EQ(movedAside().size(), 1u);
+        EXPECT_FALSE(store().inMemory());
+        EXPECT_EQ(store().getInteger("high_score"), 2);
+
+        testing::internal::CaptureStderr();
+        store().setInteger("level_explored", 5);
+        store().setInteger("high_score", 5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        store().close();
+        EXPECT_EQ(Raw(file).valueOf("level_explored"), "5");
+        EXPECT_EQ(openSaying(), "");
+        EXPECT_EQ(store().getInteger("level_explored"), 5);
+    }
+}
+
+// A store that can be read but not written, as for a game run as another
+// user than the one whose files they are: the bests show, play goes on in
+// memory after one message, and the file keeps every byte.
+TEST_F(StoreTest, StoreThatCanOnlyBeReadShowsItsBestsAndStaysAsItIs) {
+    ASSERT_TRUE(store().open(file));
+    store().setInteger("high_score", 70);
+    store().setInteger("level_explored", 9);
+    store().close();
+    // A WAL file left with its -wal (a run that was killed) as well as one
+    // that was closed cleanly.
+    {
+        Raw raw(file);
+        raw.exec("PRAGMA wal_autocheckpoint=0; INSERT INTO store VALUES('casual_high_score', 12)");
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(file.string() + suffix, dir / (std::string("killed.sqlite3") + suffix));
+    }
+    chmod(dir.c_str(), 0555);
+    for (const char* name : {"store.sqlite3", "killed.sqlite3"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        const std::string before = readFile(path);
+
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(out[0]);
+            dup2(out[1], 2);
+            // Root writes anywhere; as nobody the folder and files are only readable.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+            const bool onFile = store().open(path);
+            int code = 0;
+            if (onFile || !store().inMemory()) code |= 1;
+            if (store().getInteger("high_score") != 70 || store().getInteger("level_explored") != 9 ||
+                store().getInteger("casual_high_score") != 12)
+                code |= 2;
+            store().setInteger("high_score", 71);
+            if (store().getInteger("high_score") != 71) code |= 4;
+            store().close();
+            _exit(code);
+        }
+        close(out[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not in memory, 2: bests not read, 4: a set not kept\n"
+                                          << said;
+        const auto message = lines(said);
+        ASSERT_EQ(message.size(), 1u) << said;
+        EXPECT_NE(message[0].find("won't be saved"), std::string::npos) << said;
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_TRUE(movedAside().empty());
+    }
+    chmod(dir.c_str(), 0755);
 }
 
 TEST_F(StoreTest, ValuesOutsideIntRangeAreClamped) {

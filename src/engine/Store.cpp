@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,19 @@ namespace engine {
 namespace {
 
 constexpr const char* memoryName = ":memory:";
+// The one shape of the store table, and its text as SQLite keeps it.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+constexpr const char* kTableSql = "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+
+// SQL text without blanks and in lower case, to compare definitions.
+std::string squeezed(const char* sql) {
+    std::string out;
+    for (const char* c = sql; *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            out += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    return out;
+}
 
 void say(const std::string& text) { logLine("store: %s", text.c_str()); }
 
@@ -93,12 +109,12 @@ using Rows = std::vector<std::pair<std::string, sqlite3_int64>>;
 
 // Whatever rows of a damaged store can still be read, so that a fresh store
 // starts with the progress the player had.
-Rows salvage(sqlite3* db) {
+std::optional<Rows> trySalvage(sqlite3* db) {
     Rows rows;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM store", -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return rows;
+        return std::nullopt;
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -107,6 +123,26 @@ Rows salvage(sqlite3* db) {
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+Rows salvage(sqlite3* db) { return trySalvage(db).value_or(Rows{}); }
+
+// A path as the path part of a file: URI.
+std::string uriPath(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -178,10 +214,14 @@ struct Store::Impl {
     }
 
     Result createTableAndStatements(std::string& why) {
-        if (auto r = exec("CREATE TABLE IF NOT EXISTS store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
-                          why);
-            r != Result::Ok)
-            return r;
+        if (auto r = exec(kCreateTable, why); r != Result::Ok) return r;
+        // A store table of another shape, or one with triggers or indexes of
+        // its own, may take our reads and turn our writes down: not one we
+        // can use without changing someone's data, so it counts as damage.
+        if (std::string shape = otherShape(); !shape.empty()) {
+            why = "its store table has another shape: " + shape;
+            return Result::Damaged;
+        }
         int rc = sqlite3_prepare_v2(db, "SELECT value FROM store WHERE key = ?1", -1, &get, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v2(db,
@@ -190,9 +230,72 @@ struct Store::Impl {
                                     -1, &set, nullptr);
         if (rc == SQLITE_OK) return Result::Ok;
         why = std::string("its store table has another shape: ") + sqlite3_errmsg(db);
-        // A store table of another shape is not one we can use without
-        // changing someone's data: treat it like a damaged file.
         return (rc & 0xff) == SQLITE_ERROR ? Result::Damaged : classify(rc, why);
+    }
+
+    // "" when the store table is exactly the game's, else what differs.
+    std::string otherShape() {
+        struct Column {
+            const char* name;
+            const char* type;
+            int notNull;
+            int primaryKey;
+        };
+        static const Column expected[] = {{"key", "TEXT", 0, 1}, {"value", "INTEGER", 1, 0}};
+        std::string differs;
+        sqlite3_stmt* stmt = nullptr;
+        std::size_t n = 0;
+        if (sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('store')", -1,
+                               &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return std::string("can't read its columns: ") + sqlite3_errmsg(db);
+        }
+        while (differs.empty() && sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const std::string column = name ? name : "";
+            if (n >= std::size(expected)) {
+                differs = "an extra column " + column;
+            } else {
+                const Column& want = expected[n];
+                if (column != want.name || !type || sqlite3_stricmp(type, want.type) != 0 ||
+                    sqlite3_column_int(stmt, 2) != want.notNull ||
+                    sqlite3_column_int(stmt, 3) != want.primaryKey)
+                    differs = "column " + std::to_string(n + 1) + " is " + column + " " + (type ? type : "");
+            }
+            ++n;
+        }
+        sqlite3_finalize(stmt);
+        if (differs.empty() && n != std::size(expected)) differs = std::to_string(n) + " columns";
+        if (!differs.empty()) return differs;
+
+        // Constraints (CHECK, COLLATE, WITHOUT ROWID) show only in its text.
+        if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'store'", -1,
+                               &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (!sql || squeezed(sql) != squeezed(kTableSql)) differs = std::string("it is ") + (sql ? sql : "");
+        }
+        sqlite3_finalize(stmt);
+        if (!differs.empty()) return differs;
+
+        // Its own primary key index is the one thing allowed beside it.
+        if (sqlite3_prepare_v2(db,
+                               "SELECT type, name FROM sqlite_master WHERE tbl_name = 'store' COLLATE NOCASE "
+                               "AND NOT (type = 'table' AND name = 'store') "
+                               "AND NOT (type = 'index' AND name = 'sqlite_autoindex_store_1') LIMIT 1",
+                               -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return std::string("can't read its schema: ") + sqlite3_errmsg(db);
+        }
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            differs = std::string(type && type[0] == 'i' ? "an " : "a ") + (type ? type : "thing") + " " +
+                      (name ? name : "") + " on it";
+        }
+        sqlite3_finalize(stmt);
+        return differs;
     }
 
     void openMemory(const Rows& rows = {}) {
@@ -231,10 +334,61 @@ struct Store::Impl {
         auto result = tryOpen(file, why);
         if (result == Result::Ok) return true;
         if (result == Result::Damaged) return replaceDamaged(file, why);
-        const Rows rows = db ? salvage(db) : Rows{};
-        say("can't use " + file + " (" + why + "); keeping the store in memory for this run");
-        openMemory(rows);
+        playOnInMemory(file, why, readOnly(file));
         return false;
+    }
+
+    // A file that can be read but not written (a read-only folder, a file of
+    // another user): the player still sees what it holds, the game plays on
+    // with it in memory, and the file stays exactly as it is.
+    void playOnInMemory(const std::string& file, const std::string& why, const Rows& rows) {
+        say("can't write to " + file + " (" + why + "); playing on in memory with the " +
+            std::to_string(rows.size()) + " keys read from it; progress won't be saved this run");
+        openMemory(rows);
+    }
+
+    // What a file holds, read without writing to it: through the connection
+    // that failed, then a read-only one. A WAL file in a folder that can't be
+    // written can't get its -shm, so then a copy of the file and its -wal
+    // is read in the temporary folder; failing that, the main file alone.
+    Rows readOnly(const std::string& file) {
+        if (db) {
+            std::optional<Rows> rows = trySalvage(db);
+            if (rows) return *rows;
+        }
+        closeDb();
+        if (auto rows = readUri("file:" + uriPath(file) + "?mode=ro")) return *rows;
+        if (auto rows = readCopy(file)) return *rows;
+        if (auto rows = readUri("file:" + uriPath(file) + "?immutable=1")) return *rows;
+        return {};
+    }
+
+    static std::optional<Rows> readUri(const std::string& uri) {
+        sqlite3* reader = nullptr;
+        std::optional<Rows> rows;
+        if (sqlite3_open_v2(uri.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+            rows = trySalvage(reader);
+        sqlite3_close(reader);
+        return rows;
+    }
+
+    static std::optional<Rows> readCopy(const std::string& file) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "store-copy-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) return std::nullopt;
+        const fs::path folder = pattern;
+        const fs::path copy = folder / "store.sqlite3";
+        std::optional<Rows> rows;
+        if (fs::copy_file(file, copy, ec)) {
+            if (exists(file + "-wal")) fs::copy_file(file + "-wal", copy.string() + "-wal", ec);
+            sqlite3* reader = nullptr;
+            if (!ec && sqlite3_open_v2(copy.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+                rows = trySalvage(reader);
+            sqlite3_close(reader);
+        }
+        fs::remove_all(folder, ec);
+        return rows;
     }
 
     // The file at `file` (open or not) is damaged: keep what can be read,
@@ -323,9 +477,19 @@ void Store::setInteger(const std::string& key, int value) {
     for (int attempt = 0; attempt < 2 && impl_->set; ++attempt) {
         const int rc = impl_->write(key, value);
         if (rc == SQLITE_DONE) return;
-        say("can't write \"" + key + "\" to " + impl_->path + ": " + impl_->lastError);
-        if (!isDamage(rc)) return;
-        impl_->recover(impl_->lastError);
+        if (isDamage(rc)) {
+            say("can't write \"" + key + "\" to " + impl_->path + ": " + impl_->lastError);
+            impl_->recover(impl_->lastError);
+            continue;
+        }
+        if (impl_->memory) {
+            say("can't write \"" + key + "\" to " + impl_->path + ": " + impl_->lastError);
+            return;
+        }
+        // A file that turns writes down (full, read-only, locked for good)
+        // is left as it is; the run keeps this set and the ones after it.
+        const std::string file = impl_->path;
+        impl_->playOnInMemory(file, impl_->lastError, impl_->readOnly(file));
     }
 }
 

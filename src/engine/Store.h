@@ -4,9 +4,12 @@
 // Table store(key TEXT PRIMARY KEY, value INTEGER NOT NULL), WAL journal,
 // synchronous FULL, one autocommit statement per set, bound parameters only, so
 // every completed set survives a crash. A missing key reads 0.
-// A file that is not a database, or is corrupt, is moved aside (with its -wal
-// and -shm) to a name with a timestamp and a fresh store is started; a folder
-// that can't be written gives a store in memory. Both are said once on stderr.
+// A file that is not a database, is corrupt, or whose store table has any
+// other shape, is moved aside (with its -wal and -shm) to a name with a
+// timestamp and a fresh store is started with the rows that could be read. A
+// file that can be read but not written (or that turns a write down) is read,
+// left as it is, and the run plays on with its keys in memory. Each is said
+// once on stderr.
 #include <memory>
 #include <string>
 
