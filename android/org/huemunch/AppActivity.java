@@ -180,8 +180,11 @@ public final class AppActivity extends Activity {
                 | View.SYSTEM_UI_FLAG_IMMERSIVE_STICKY);
     }
 
-    /** What the page reaches as window.HueMunchAndroid; called on the WebView's bridge thread. */
-    private final class PageBridge {
+    /**
+     * What the page reaches as window.HueMunchAndroid: only the methods marked
+     * for it, called on the WebView's bridge thread.
+     */
+    public final class PageBridge {
         @JavascriptInterface
         public void showAd() {
             AppActivity.showAd();
