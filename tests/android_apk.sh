@@ -3,15 +3,14 @@
 # tools a store or a phone would use: it is signed and aligned, it says what
 # app and activity it is, its dex holds the activity the game calls, and its
 # assets are exactly the web site it was given and nothing else of size.
-# The site is the web build's when there is one (what ./play --web serves),
-# else the small stand-in under tests/android/site.
-# $1: the huemunch executable (its folder is the build folder).
+# The native build checks it around the small stand-in site under
+# tests/android/site; the web build's tests run it on the real site.
+# $1: the huemunch executable (the package goes into its folder's android/),
+# or HUEMUNCH_SITE and HUEMUNCH_ANDROID_OUT: the site, and where the package goes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$(dirname "$1")" && pwd)
-site=$top/build/web/site
-[[ -f $site/index.html ]] || site=$top/tests/android/site
-out=$build/android
+site=${HUEMUNCH_SITE:-$top/tests/android/site}
+out=${HUEMUNCH_ANDROID_OUT:-$(dirname "${1:?the huemunch executable, or HUEMUNCH_ANDROID_OUT}")/android}
 apk=$out/HueMunch.apk
 
 fail=0
