@@ -29,8 +29,13 @@ if ! "$top/tools/android-apk.sh" "$site" "$out"; then
   exit 1
 fi
 
-check "apksigner verify" apksigner verify "$apk"
+# What a phone refuses to install for an app of this target level: no v2
+# signature, or a resource table that is compressed or unaligned.
+signature=$(apksigner verify --verbose "$apk")
+check "apksigner verify" test $? -eq 0
+check "signed with the v2 scheme" grep -q "^Verified using v2 scheme (APK Signature Scheme v2): true$" <<<"$signature"
 check "zip entries aligned for the package manager" zipalign -c -p 4 "$apk"
+check "resources.arsc stored uncompressed" bash -c 'unzip -Zl "$1" resources.arsc | grep -q " stor "' _ "$apk"
 
 badging=$(aapt2 dump badging "$apk")
 for line in \
