@@ -89,7 +89,7 @@ debian_mirror() {
   echo "${uri%/}"
 }
 
-cache_root=${HUEMUNCH_ANDROID_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/huemunch/android}
+cache_root=${HUEMUNCH_ANDROID_CACHE:-${XDG_CACHE_HOME:-${HOME:-$top/build}/.cache}/huemunch/android}
 tools_dir=$cache_root/$old_release-dx_$dx_version-android_$stubs_version
 if [[ ! -f $tools_dir/complete ]]; then
   mirror=$(debian_mirror) || die "can't tell the Debian archive from /etc/apt"
@@ -159,6 +159,11 @@ aapt2 link -o "$work/unaligned.apk" -I "$framework_res" \
   --min-sdk-version "$min_sdk" --target-sdk-version "$target_sdk" \
   --version-code "$version_code" --version-name "$version_name" \
   -A "$site" "$work/res.zip"
+# aapt2 leaves out files it takes for tool litter (names starting with a dot,
+# folders starting with an underscore); the page would miss them.
+left_out=$(comm -23 <(cd "$site" && find . -type f -printf '%P\n' | sort) \
+  <(unzip -Z1 "$work/unaligned.apk" 'assets/*' | sed 's|^assets/||' | sort))
+[[ -z $left_out ]] || die "the package would lack these files of the site: $(echo $left_out)"
 (cd "$work" && aapt add unaligned.apk classes.dex >/dev/null)
 zipalign -p -f 4 "$work/unaligned.apk" "$work/aligned.apk"
 
