@@ -3,8 +3,18 @@
 #include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
+#include "engine/SoundPlayer.h"
 
 namespace engine {
+
+namespace {
+std::string& pressSound() {
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+void ImageButton::setPressSound(std::string name) { pressSound() = std::move(name); }
 
 ImageButton::ImageButton() { setAnchor({0.5f, 0.5f}); }
 
@@ -19,6 +29,7 @@ std::unique_ptr<ImageButton> ImageButton::create(const std::string& normal,
 }
 
 void ImageButton::activate() {
+    if (!pressSound().empty()) SoundPlayer::instance().play(pressSound());
     if (handler_) handler_(this);
 }
 

@@ -27,7 +27,9 @@ public:
     const std::string& selectedPicture() const { return selectedPicture_; }
     // The picture drawn now: the selected one while pressed.
     const std::string& shownPicture() const { return selected_ ? selectedPicture_ : normal_; }
-    void activate();  // calls the handler
+    void activate();  // plays the press sound, then calls the handler
+    // The sound (a SoundPlayer name) every button plays when pressed; "" for none.
+    static void setPressSound(std::string name);
     void onExit() override;
 
     void draw(Renderer& renderer, Vec2 origin) override;

@@ -19,6 +19,7 @@
 #include "engine/ProgressBar.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "engine/SoundPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "engine/View.h"
@@ -252,8 +253,21 @@ std::string Snapshot::capture() {
             auto& store = engine::Store::instance();
             Object s(o.key("store"));
             for (const char* key : {StoredKeys::HighScore, StoredKeys::ClassicHighScore,
-                                    StoredKeys::CasualHighScore, StoredKeys::LevelExplored})
+                                    StoredKeys::CasualHighScore, StoredKeys::LevelExplored,
+                                    StoredKeys::SoundOff})
                 s.integer(key, store.getInteger(key));
+        }
+
+        {
+            std::string& list = o.key("sounds");
+            list += '[';
+            bool first = true;
+            for (const std::string& name : engine::SoundPlayer::instance().takeLog()) {
+                if (!first) list += ", ";
+                first = false;
+                list += quote(name);
+            }
+            list += ']';
         }
 
         if (const engine::Scene* scene = director.runningScene()) {

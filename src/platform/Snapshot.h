@@ -8,7 +8,9 @@
 //    "view": {"frame", "window", "visible", "origin", "scale", "contentScale", "folder",
 //             "screen"},
 //    "state": {"mode", "level", "localScore", "classicLocalScore", "casualLocalScore"},
-//    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored"},
+//    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored",
+//              "sound_off"},
+//    "sounds": [the names of the sounds started since the last snapshot, oldest first],
 //    "root": node}
 //
 // A node: {"kind", "class" (layers), "picture" (sprites, buttons, progress),
@@ -24,7 +26,8 @@ class Node;
 
 class Snapshot {
 public:
-    // The running game, one line without the line end.
+    // The running game, one line without the line end. Takes the sounds
+    // logged so far, so the next snapshot lists only newer ones.
     static std::string capture();
     // One node and its subtree.
     static std::string describeNode(const engine::Node& node);

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <utility>
 
+#include "app/GameSounds.h"
 #include "app/GameState.h"
+#include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
@@ -228,6 +230,7 @@ void GamePlayScene::showPopup() {
     }
     made->setDelegate(this);
     popup = addChild(std::move(made), 2);
+    GameSounds::play(SoundRecipes::LevelComplete);
 }
 
 void GamePlayScene::clickBtnContinue() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "app/GameSounds.h"
+#include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -137,6 +139,7 @@ void PlayField::monsterMoveFinished(engine::Node* candy) {
     if (!candy || candy->parent() != this) return;
     const int colour = candy->tag();
     if (monster->tag() == colour) {
+        GameSounds::play(SoundRecipes::catchSound(colour));
         caughtCandy(colour);
         if (colour == ColourTag::Green) {
             animLeft1();
@@ -151,6 +154,7 @@ void PlayField::monsterMoveFinished(engine::Node* candy) {
         ++score;
         scoreLabel->setText("Score : " + std::to_string(score));
     } else {
+        GameSounds::play(SoundRecipes::Miss);
         // The bomb shows the candy that got away, not the monster's colour.
         if (colour == ColourTag::Green)
             bomb1();
@@ -184,6 +188,7 @@ void PlayField::endGame(void (GameState::*setLastScore)(int), const char* bestKe
     // Several candies can end a game within one step; the first ends it.
     if (gameOver) return;
     gameOver = true;
+    GameSounds::play(SoundRecipes::GameOver);
     (GameState::getInstance()->*setLastScore)(score);
     storeIfHigher(bestKey, score);
     // A game can end under a popup that has just paused play; the next screen

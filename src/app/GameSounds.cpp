@@ -1,0 +1,36 @@
+#include "app/GameSounds.h"
+
+#include <filesystem>
+
+#include "app/SoundRecipes.h"
+#include "app/StoredKeys.h"
+#include "engine/ImageButton.h"
+#include "engine/Resources.h"
+#include "engine/SoundPlayer.h"
+#include "engine/Store.h"
+
+void GameSounds::start(bool device, bool mute) {
+    auto& player = engine::SoundPlayer::instance();
+    engine::ImageButton::setPressSound(SoundRecipes::Button);
+    const bool storedOff = engine::Store::instance().getInteger(StoredKeys::SoundOff) != 0;
+    player.setMuted(mute || storedOff);
+    if (!device) return;
+    const std::filesystem::path folder =
+        std::filesystem::path(engine::Resources::instance().rootDirectory()) /
+        std::string(SoundRecipes::folder());
+    engine::SoundPlayer::Files files;
+    for (const SoundRecipes::Entry& entry : SoundRecipes::all())
+        files.emplace_back(entry.name, (folder / (std::string(entry.name) + ".wav")).string());
+    player.openDevice(files);
+}
+
+void GameSounds::play(const char* name) { engine::SoundPlayer::instance().play(name); }
+
+void GameSounds::toggleMute() { setSoundOn(!isSoundOn()); }
+
+void GameSounds::setSoundOn(bool on) {
+    engine::SoundPlayer::instance().setMuted(!on);
+    engine::Store::instance().setInteger(StoredKeys::SoundOff, on ? 0 : 1);
+}
+
+bool GameSounds::isSoundOn() { return !engine::SoundPlayer::instance().isMuted(); }

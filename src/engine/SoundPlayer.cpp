@@ -1,0 +1,119 @@
+#include "engine/SoundPlayer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+
+namespace engine {
+
+namespace {
+
+// Enough for every candy of a busy moment, the bursts and a button at once.
+constexpr int kChannels = 16;
+// About 23 ms at 44.1 kHz: short enough that a catch is heard as it happens.
+constexpr int kBufferFrames = 1024;
+
+}  // namespace
+
+struct SoundPlayer::Impl {
+    bool device = false;
+    bool audioInit = false;
+    bool muted = false;
+    std::map<std::string, Mix_Chunk*> chunks;
+    std::deque<std::string> log;
+
+    void freeChunks() {
+        for (auto& [name, chunk] : chunks) Mix_FreeChunk(chunk);
+        chunks.clear();
+    }
+};
+
+SoundPlayer& SoundPlayer::instance() {
+    static SoundPlayer player;
+    return player;
+}
+
+SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {}
+
+SoundPlayer::~SoundPlayer() { closeDevice(); }
+
+bool SoundPlayer::openDevice(const Files& files) {
+    Impl& d = *impl_;
+    if (d.device) closeDevice();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "huemunch: no sound (%s); playing on without it\n", SDL_GetError());
+        return false;
+    }
+    d.audioInit = true;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+        std::fprintf(stderr, "huemunch: no sound (%s); playing on without it\n", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        d.audioInit = false;
+        return false;
+    }
+    d.device = true;
+    Mix_AllocateChannels(kChannels);
+    std::string missing;
+    for (const auto& [name, path] : files) {
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (!chunk) {
+            if (missing.empty()) missing = path + " (" + Mix_GetError() + ")";
+            continue;
+        }
+        if (auto old = d.chunks.find(name); old != d.chunks.end()) Mix_FreeChunk(old->second);
+        d.chunks[name] = chunk;
+    }
+    if (!missing.empty())
+        std::fprintf(stderr, "huemunch: some sounds could not be loaded, first %s\n", missing.c_str());
+    return true;
+}
+
+void SoundPlayer::closeDevice() {
+    Impl& d = *impl_;
+    if (d.device) {
+        Mix_HaltChannel(-1);
+        d.freeChunks();
+        Mix_CloseAudio();
+        d.device = false;
+    }
+    if (d.audioInit) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        d.audioInit = false;
+    }
+}
+
+bool SoundPlayer::hasDevice() const { return impl_->device; }
+
+void SoundPlayer::play(const std::string& name) {
+    Impl& d = *impl_;
+    if (d.muted) return;
+    d.log.push_back(name);
+    if (d.log.size() > kLogLimit) d.log.pop_front();
+    if (!d.device) return;
+    auto it = d.chunks.find(name);
+    if (it == d.chunks.end()) return;
+    // With every channel busy the oldest sound gives way: the newest event
+    // is the one the player is looking at.
+    if (Mix_PlayChannel(-1, it->second, 0) < 0) {
+        const int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) Mix_PlayChannel(oldest, it->second, 0);
+    }
+}
+
+void SoundPlayer::setMuted(bool muted) {
+    impl_->muted = muted;
+    if (muted && impl_->device) Mix_HaltChannel(-1);
+}
+
+bool SoundPlayer::isMuted() const { return impl_->muted; }
+
+std::vector<std::string> SoundPlayer::takeLog() {
+    std::vector<std::string> out(impl_->log.begin(), impl_->log.end());
+    impl_->log.clear();
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// Short sound effects by name. The game says which files go by which names;
+// playing one starts it at once on a free channel, alongside whatever else is
+// sounding, and never waits for the audio device.
+//
+// Without a device (headless, a machine without sound, a device that fails to
+// open) the game plays on silently; a failure is said once on stderr. Either
+// way every sound asked for while not muted goes into a log, which the
+// snapshot reads, so tests see the sounds that a player would hear.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class SoundPlayer {
+public:
+    static SoundPlayer& instance();
+
+    // The name and file of every sound the game plays.
+    using Files = std::vector<std::pair<std::string, std::string>>;
+
+    // Opens the audio device and loads every file into memory, so that
+    // playing never reads a disk. False when there is no sound to be had
+    // (said on stderr); the player then only keeps its log.
+    bool openDevice(const Files& files);
+    // Stops every sound and lets the device go.
+    void closeDevice();
+    bool hasDevice() const;
+
+    // Starts the named sound, unless muted. A name without a file is only
+    // logged.
+    void play(const std::string& name);
+    // Muting also silences the sounds still playing.
+    void setMuted(bool muted);
+    bool isMuted() const;
+
+    // The names played since the last call, oldest first. Only the newest
+    // kLogLimit are kept between two calls.
+    std::vector<std::string> takeLog();
+    static constexpr std::size_t kLogLimit = 1000;
+
+private:
+    SoundPlayer();
+    ~SoundPlayer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
