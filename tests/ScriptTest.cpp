@@ -39,10 +39,12 @@ TEST(ScriptTest, ReadsEveryCommand) {
         "snapshot\n"
         "screenshot level-3_a.b\n"
         "autoplay on\n"
-        "autoplay off\n");
+        "autoplay off\n"
+        "sound off\n"
+        "resize 640x480\n");
     ASSERT_TRUE(script.ok()) << script.errors().front().describe();
     const auto& c = script.commands();
-    ASSERT_EQ(c.size(), 18u);
+    ASSERT_EQ(c.size(), 20u);
 
     EXPECT_EQ(c[0].kind, Kind::Steps);
     EXPECT_EQ(c[0].line, 3);
@@ -72,6 +74,11 @@ TEST(ScriptTest, ReadsEveryCommand) {
     EXPECT_TRUE(c[16].on);
     EXPECT_FALSE(c[17].on);
     EXPECT_EQ(c[17].line, 20);
+    EXPECT_EQ(c[18].kind, Kind::Sound);
+    EXPECT_FALSE(c[18].on);
+    EXPECT_EQ(c[19].kind, Kind::Resize);
+    EXPECT_FLOAT_EQ(c[19].width, 640);
+    EXPECT_FLOAT_EQ(c[19].height, 480);
 }
 
 TEST(ScriptTest, KeyNamesMapToEngineCodes) {
@@ -82,7 +89,11 @@ TEST(ScriptTest, KeyNamesMapToEngineCodes) {
         {"left", engine::KeyCode::Left},   {"right", engine::KeyCode::Right},
         {"center", engine::KeyCode::Center}, {"play", engine::KeyCode::Play},
     };
-    for (const auto& [name, code] : keys) EXPECT_EQ(Script::keyCodeFor(name), code) << name;
+    for (const auto& [name, code] : keys) {
+        EXPECT_EQ(Script::keyCodeFor(name), code) << name;
+        EXPECT_EQ(Script::keyNameFor(code), name);  // a recording names keys the same way
+    }
+    EXPECT_EQ(Script::keyNameFor(engine::KeyCode::None), "");
 }
 
 struct BadLine {
@@ -132,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"key escape", 4, "unknown key 'escape'"},
         BadLine{"key BACK", 4, "unknown key"},
         BadLine{"autoplay yes", 4, "on or off"},
+        BadLine{"sound loud", 4, "'sound' wants on or off"},
+        BadLine{"resize 640", 4, "WxH"},
+        BadLine{"resize 0x480", 4, "WxH"},
         BadLine{"screenshot ../up", 4, "screenshot name"},
         BadLine{"screenshot .hidden", 4, "screenshot name"},
         BadLine{"screenshot a/b", 4, "screenshot name"},
@@ -206,7 +220,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(parse({"--frame", "720x1280", "--resources", "/r", "--store", "s.db", "--headless",
                        "--script", "-", "--snapshots", "snap.jsonl", "--screenshots", "shots",
-                       "--scene", "LevelScene", "--mode", "2", "--level", "-3", "--autoplay"},
+                       "--scene", "LevelScene", "--mode", "2", "--level", "-3", "--autoplay",
+                       "--mute", "--record", "game.txt"},
                       o, error))
         << error;
     EXPECT_EQ(o.frame, (engine::Size{720, 1280}));
@@ -220,6 +235,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.mode, 2);
     EXPECT_EQ(o.level, -3);
     EXPECT_TRUE(o.autoplay);
+    EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.record, "game.txt");
     EXPECT_FALSE(o.help);
 
     Options defaults;
@@ -260,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--headless", "--level"}, "needs a value"},
                       BadArguments{{"--headless"}, "--headless needs --script"},
                       BadArguments{{"--headless", "--autoplay"}, "--headless needs --script"},
-                      BadArguments{{"--scene", ""}, "non-empty"}));
+                      BadArguments{{"--scene", ""}, "non-empty"},
+                      BadArguments{{"--record"}, "needs a value"}));
 
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
     EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");

@@ -41,9 +41,19 @@ for folder in sd hd1 hd2; do
   [[ -f $prefix/share/huemunch/$folder/monster-1.png ]] || fail "no $folder pictures installed"
 done
 
+for name in catch-green catch-purple catch-orange miss level-complete game-over button; do
+  [[ -s $prefix/share/huemunch/sounds/$name.wav ]] || fail "no sound $name installed"
+done
+
 installed=$prefix/bin/huemunch
 if command -v readelf >/dev/null; then
   readelf -d "$installed" | grep -q 'R.*PATH.*\[\$ORIGIN/' || fail "the executable's library path is not relative to it"
+  # A release build installs stripped binaries.
+  if grep -q 'CMAKE_BUILD_TYPE:STRING=Rel' "$build/CMakeCache.txt" 2>/dev/null; then
+    for binary in "$installed" $(find "$prefix" -name "libhuemunch.so*" -type f); do
+      readelf -S "$binary" | grep -q '\.symtab' && fail "$(basename "$binary") is installed unstripped"
+    done
+  fi
 fi
 printf 'wait 0.5\nsnapshot\n' >"$work/script"
 env -u LD_LIBRARY_PATH "$installed" --headless --script "$work/script" --store "$work/store" \

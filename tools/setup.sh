@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing (with sudo when not root),
 # then configures and builds the given preset. Used by ./play and ./test.
+#   tools/setup.sh [PRESET [TARGET...]]   only the given targets, if any
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-release}
+shift || true
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 
 lists=("$top/tools/debian-packages.txt")
 [[ "$preset" == web ]] && lists+=("$top/tools/debian-packages-web.txt")
@@ -31,4 +35,4 @@ fi
 
 cd "$top"
 cmake --preset "$preset" >&2
-cmake --build --preset "$preset" -j "$(nproc)" >&2
+cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >&2

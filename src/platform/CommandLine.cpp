@@ -44,6 +44,9 @@ const char* CommandLine::usage() {
            "name of the game)\n"
            "  --mode N, --level N set the game state's mode and level before the first screen\n"
            "  --autoplay          the built-in player plays (for demos, soak runs and tests)\n"
+           "  --mute              no sound this time (the stored choice of the M key is kept)\n"
+           "  --record FILE       write the run's input to FILE as a script that --headless "
+           "--script FILE replays\n"
            "  --help, --version\n";
 }
 
@@ -127,6 +130,10 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
             if (!integer(options.level)) return false;
         } else if (arg == "--autoplay") {
             options.autoplay = true;
+        } else if (arg == "--mute") {
+            options.mute = true;
+        } else if (arg == "--record") {
+            if (!text("FILE", options.record)) return false;
         } else if (arg == "--help") {
             options.help = true;
         } else if (arg == "--version") {

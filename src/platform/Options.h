@@ -13,6 +13,8 @@
 //     --scene NAME        open this screen first instead of the main menu
 //     --mode N, --level N set the game state's mode and level before the first screen
 //     --autoplay          the built-in player plays
+//     --mute              no sound this time (the stored choice is kept)
+//     --record FILE       write the run's input as a script that replays it
 //     --help, --version
 #include <optional>
 #include <string>
@@ -31,6 +33,8 @@ struct Options {
     std::optional<int> mode;
     std::optional<int> level;
     bool autoplay = false;
+    bool mute = false;
+    std::string record;  // "" = not recorded
     bool help = false;
     bool version = false;
 };

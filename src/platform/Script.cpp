@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "engine/DecimalText.h"
+#include "engine/Geometry.h"
 #include "engine/KeyCode.h"
+#include "platform/CommandLine.h"
 #include "platform/Digits.h"
 
 namespace {
@@ -56,6 +58,8 @@ constexpr Grammar kGrammar[] = {
     {"snapshot", Kind::Snapshot, 0, ""},
     {"screenshot", Kind::Screenshot, 1, "NAME"},
     {"autoplay", Kind::Autoplay, 1, "on|off"},
+    {"sound", Kind::Sound, 1, "on|off"},
+    {"resize", Kind::Resize, 1, "WxH"},
 };
 
 // Plain decimals only ("12", "0.25"): no exponents, no "inf", no hex, so a
@@ -166,14 +170,23 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
         command.name = std::string(words[1]);
         return "";
     case Kind::Autoplay:
+    case Kind::Sound:
         if (words[1] == "on") {
             command.on = true;
         } else if (words[1] == "off") {
             command.on = false;
         } else {
-            return "'autoplay' wants on or off, not " + quoted(words[1]);
+            return quoted(grammar->name) + " wants on or off, not " + quoted(words[1]);
         }
         return "";
+    case Kind::Resize: {
+        engine::Size frame;
+        if (!CommandLine::parseFrame(words[1], frame))
+            return "'resize' wants WxH with two positive whole numbers, not " + quoted(words[1]);
+        command.width = frame.width;
+        command.height = frame.height;
+        return "";
+    }
     case Kind::Background:
     case Kind::Foreground:
     case Kind::Snapshot:
@@ -192,6 +205,12 @@ int Script::keyCodeFor(std::string_view name) {
     for (const KeyName& k : kKeys)
         if (k.name == name) return k.code;
     return -1;
+}
+
+std::string_view Script::keyNameFor(int keyCode) {
+    for (const KeyName& k : kKeys)
+        if (k.code == keyCode) return k.name;
+    return {};
 }
 
 bool Script::isSafeFileName(std::string_view name) {

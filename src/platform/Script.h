@@ -15,6 +15,9 @@
 //   snapshot            one JSON line of what is on screen
 //   screenshot NAME     NAME.png in the screenshots folder
 //   autoplay on|off
+//   sound on|off        what the M key does: sound on or off (and stored)
+//   resize WxH          the screen becomes W x H pixels, as a window being
+//                       resized
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +37,8 @@ struct ScriptCommand {
         Snapshot,
         Screenshot,
         Autoplay,
+        Sound,
+        Resize,
     };
 
     Kind kind = Kind::Steps;
@@ -43,7 +48,8 @@ struct ScriptCommand {
     float x = 0, y = 0;       // touches and Tap, frame pixels
     int keyCode = 0;          // Key (engine::KeyCode)
     std::string name;         // Screenshot: the file name without ".png"
-    bool on = false;          // Autoplay
+    bool on = false;          // Autoplay, Sound
+    float width = 0, height = 0;  // Resize, screen pixels
 };
 
 struct ScriptError {
@@ -67,6 +73,8 @@ public:
 
     // The engine key code for a script key name; -1 when there is none.
     static int keyCodeFor(std::string_view name);
+    // The script name of an engine key code; "" when there is none.
+    static std::string_view keyNameFor(int keyCode);
     // A name that stays inside the screenshots folder: letters, digits, '-',
     // '_' and '.', not starting with '.'.
     static bool isSafeFileName(std::string_view name);

@@ -2,7 +2,10 @@
 // Desktop input, made to look like a phone's. The left mouse button is touch
 // 0; fingers of a touch screen are touches of their own; both arrive in screen
 // pixels (drawable pixels, origin top-left), as a device reports them. A few
-// keys become the engine's key codes, on release as on a phone. The window
+// keys become the engine's key codes, on release as on a phone. Holding Left
+// or A holds a touch on the left half of the screen, Right or D one on the
+// right half, so the keyboard plays as a finger does; with both held the one
+// pressed later wins until it is let go. M turns sound off and on. The window
 // being minimised or hidden is the application going to the background, and
 // being shown again is its return. Closing the window is a request to end.
 //
@@ -12,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/Geometry.h"
@@ -27,12 +31,17 @@ public:
     // and hands them back through setSizes().
     virtual void resized() = 0;
     virtual void closeRequested() = 0;
+    // The M key went down.
+    virtual void soundKey() {}
 };
 
 class SdlInput {
 public:
     // More fingers than this at once are ignored until one lifts.
     static constexpr int kMaxTouches = 10;
+    // The touch that the keyboard holds; apart from fingers and the built-in
+    // player's.
+    static constexpr int kKeyboardTouchId = 11;
 
     explicit SdlInput(InputSink& sink);
 
@@ -57,6 +66,10 @@ private:
     void mouseMotion(const SDL_MouseMotionEvent& e);
     void fingerEvent(const SDL_TouchFingerEvent& e);
     void windowEvent(const SDL_WindowEvent& e);
+    void keyDown(const SDL_KeyboardEvent& e);
+    void keyUp(const SDL_KeyboardEvent& e);
+    // Lifts or moves the keyboard's touch to the half of the newest key held.
+    void updateKeyboardTouch();
     void goToBackground();
     void comeToForeground();
     // Touches still held when the application leaves are cancelled, as a
@@ -75,4 +88,13 @@ private:
     engine::Vec2 mouseLast_;
     std::array<Finger, kMaxTouches> fingers_{};  // indexed by touch id
     bool background_ = false;
+
+    // Keys that hold a touch, in the order they went down; -1 left, +1 right.
+    struct HeldKey {
+        SDL_Keycode key;
+        int side;
+    };
+    std::vector<HeldKey> heldKeys_;
+    int keyboardSide_ = 0;  // the half the keyboard's touch is held on, 0 for none
+    engine::Vec2 keyboardAt_;
 };

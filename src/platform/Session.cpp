@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/GameApp.h"
+#include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "platform/SceneRegistry.h"
 #include "engine/Director.h"
@@ -12,6 +13,7 @@
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
+#include "platform/Recorder.h"
 #include "play/Autoplay.h"
 
 namespace {
@@ -54,8 +56,19 @@ bool startGame(const Options& options) {
     engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
                                                          : options.store);
 
+    // Headless, sound is only logged for the snapshots; in a window a
+    // machine without sound plays on silently.
+    GameSounds::start(!options.headless, options.mute);
+
     // Headless there is no view yet, and start-up makes one of this size.
     engine::View::setDefaultScreenSize(options.frame);
+
+    if (!options.record.empty()) {
+        const engine::View* view = engine::Director::instance().view();
+        if (!Recorder::instance().open(options.record, options,
+                                       view ? view->screenSize() : options.frame))
+            return false;
+    }
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);
@@ -84,4 +97,5 @@ void stepGame() {
     Autoplay& autoplay = Autoplay::instance();
     if (autoplay.isEnabled()) autoplay.beforeStep();
     engine::Director::instance().step();
+    Recorder::instance().stepped();
 }

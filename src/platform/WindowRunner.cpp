@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameSounds.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
@@ -15,6 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/FrameStats.h"
+#include "platform/Recorder.h"
 #include "platform/SdlInput.h"
 #include "platform/SdlWindow.h"
 #include "platform/Session.h"
@@ -121,21 +123,32 @@ public:
                 if (wait > 0.0) SDL_Delay(static_cast<Uint32>(std::ceil(wait * 1000.0)));
             }
         }
+        Recorder::instance().close();
         return 0;
     }
 
     // --- InputSink ---------------------------------------------------------------
     void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) override {
+        Recorder::instance().touch(phase, id, screenPixel);
         Director::instance().queueTouch(phase, id, screenPixel);
         if (phase == engine::TouchPhase::Began || phase == engine::TouchPhase::Ended)
             snapshotDue_ = true;
     }
-    void key(int keyCode) override { Director::instance().queueKey(keyCode); }
+    void key(int keyCode) override {
+        Recorder::instance().key(keyCode);
+        Director::instance().queueKey(keyCode);
+    }
+    void soundKey() override {
+        GameSounds::toggleMute();
+        Recorder::instance().sound(GameSounds::isSoundOn());
+    }
     void enterBackground() override {
+        Recorder::instance().background();
         if (auto* app = engine::Application::instance()) app->didEnterBackground();
         snapshotDue_ = true;
     }
     void enterForeground() override {
+        Recorder::instance().foreground();
         if (auto* app = engine::Application::instance()) app->willEnterForeground();
         snapshotDue_ = true;
     }
@@ -149,13 +162,14 @@ public:
         if (dw > 0 && dh > 0) {
             const engine::Size screen{static_cast<float>(dw), static_cast<float>(dh)};
             if (!(screen == view_.screenSize())) {
+                Recorder::instance().resize(screen);
                 view_.setScreenSize(screen);
                 snapshotDue_ = true;
             }
         }
     }
     void closeRequested() override {
-        Director::instance().queueKey(engine::KeyCode::Back);
+        key(engine::KeyCode::Back);
         if (closeStepsLeft_ < 0) closeStepsLeft_ = kStepsToHonourClose;
     }
 

@@ -1,0 +1,102 @@
+#include "platform/Recorder.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/CommandLine.h"
+#include "platform/Script.h"
+
+namespace {
+
+const char* phaseCommand(engine::TouchPhase phase) {
+    switch (phase) {
+        case engine::TouchPhase::Began: return "down";
+        case engine::TouchPhase::Moved: return "move";
+        case engine::TouchPhase::Ended: return "up";
+        case engine::TouchPhase::Cancelled: return "cancel";
+    }
+    return "cancel";
+}
+
+std::string sizeText(engine::Size screen) {
+    return std::to_string(static_cast<int>(screen.width)) + "x" +
+           std::to_string(static_cast<int>(screen.height));
+}
+
+}  // namespace
+
+Recorder& Recorder::instance() {
+    static Recorder recorder;
+    return recorder;
+}
+
+Recorder::~Recorder() { close(); }
+
+bool Recorder::open(const std::string& path, const Options& options, engine::Size screen) {
+    close();
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        std::fprintf(stderr, "huemunch: can't record to %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    steps_ = 0;
+    // What the replay must be started with to see the same screens.
+    std::string replay = "huemunch --headless --frame " + sizeText(screen);
+    if (!options.scene.empty()) replay += " --scene " + options.scene;
+    if (options.mode) replay += " --mode " + std::to_string(*options.mode);
+    if (options.level) replay += " --level " + std::to_string(*options.level);
+    if (options.mute) replay += " --mute";
+    std::fprintf(file_, "# %s, a recorded game\n# replay: %s --script FILE\n",
+                 CommandLine::versionLine().c_str(), replay.c_str());
+    std::fflush(file_);
+    if (options.autoplay) autoplay(true);
+    return true;
+}
+
+void Recorder::close() {
+    if (!file_) return;
+    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
+    std::fclose(file_);
+    file_ = nullptr;
+    steps_ = 0;
+}
+
+void Recorder::line(std::string_view text) {
+    if (!file_) return;
+    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
+    steps_ = 0;
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+}
+
+std::string Recorder::coordinate(float value) {
+    if (!std::isfinite(value)) return "0";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    std::string text(buffer, end);
+    return text == "-0" ? "0" : text;
+}
+
+void Recorder::touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) {
+    if (!file_) return;
+    line(std::string(phaseCommand(phase)) + " " + std::to_string(id) + " " +
+         coordinate(screenPixel.x) + " " + coordinate(screenPixel.y));
+}
+
+void Recorder::key(int keyCode) {
+    const std::string_view name = Script::keyNameFor(keyCode);
+    if (!file_ || name.empty()) return;
+    line("key " + std::string(name));
+}
+
+void Recorder::background() { line("background"); }
+void Recorder::foreground() { line("foreground"); }
+void Recorder::autoplay(bool on) { line(on ? "autoplay on" : "autoplay off"); }
+void Recorder::sound(bool on) { line(on ? "sound on" : "sound off"); }
+void Recorder::resize(engine::Size screen) {
+    if (file_) line("resize " + sizeText(screen));
+}

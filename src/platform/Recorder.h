@@ -1,0 +1,54 @@
+#pragma once
+// Recording a run (--record FILE): the input that reaches the game, written as
+// a script for the headless driver, with "frames N" for the steps between
+// two inputs. Played back with --headless --script FILE (and the size and
+// screen options named in the file's first lines) it reaches the same end:
+// the game draws its random numbers from a sequence that is never seeded,
+// so the same input at the same steps gives the same candies.
+//
+// Every line is flushed as it is written: the Back key ends the process from
+// inside a step, and a bug report needs the input up to the very end.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engine/Director.h"
+#include "engine/Geometry.h"
+#include "platform/Options.h"
+
+class Recorder {
+public:
+    static Recorder& instance();
+
+    // Starts a recording for a run with these options on a screen of this
+    // size. False (after a message on stderr) when the file can't be written.
+    bool open(const std::string& path, const Options& options, engine::Size screen);
+    // Writes the steps still counted and closes the file.
+    void close();
+    bool isOn() const { return file_ != nullptr; }
+
+    // One step of the game has run.
+    void stepped() {
+        if (file_) ++steps_;
+    }
+    void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel);
+    void key(int keyCode);
+    void background();
+    void foreground();
+    void autoplay(bool on);
+    void sound(bool on);
+    void resize(engine::Size screen);
+
+    // A coordinate as the script reads it back to the same float: plain
+    // decimals, never an exponent.
+    static std::string coordinate(float value);
+
+private:
+    Recorder() = default;
+    ~Recorder();
+    void line(std::string_view text);
+
+    std::FILE* file_ = nullptr;
+    std::uint64_t steps_ = 0;  // since the last line
+};
