@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Playing in the window on a virtual X display, with SDL's disk audio driver
+# standing in for a sound card: held keys set the monster's colour, a catch
+# is heard and nothing is heard once M has turned sound off (which the next
+# start remembers), and a game recorded in the window replays headless to the
+# same snapshot.
+#   $1 the huemunch executable, $2 the resource folder
+set -uo pipefail
+exe=$1 resources=$2
+
+if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
+  for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
+      exit 77
+    fi
+  done
+  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk
+unset SDL_RENDER_DRIVER
+work=$(mktemp -d)
+game=""
+trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
+# Under the address sanitizer: the desktop's message bus library, which SDL
+# uses for the screen saver, keeps one buffer to the end of the process.
+echo 'leak:libdbus-1.so' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# start NAME ARGS...: the game with its snapshots in NAME.jsonl and what it
+# plays in NAME.raw; sets $game (pid) and $wid (window).
+start() {
+  local name=$1
+  shift
+  snaps=$work/$name.jsonl
+  audio=$work/$name.raw
+  SDL_DISKAUDIOFILE=$audio HUEMUNCH_WINDOW_SNAPSHOTS=$snaps \
+    "$exe" --resources "$resources" --store "$work/store" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  game=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Hue Munch$' | head -1)
+  if [[ -z "$wid" ]]; then
+    echo "FAIL: no window appeared"; cat "$work/$name.err"; exit 1
+  fi
+  wait_lines 1
+  timeout 10 xdotool windowfocus --sync "$wid"
+}
+
+wait_lines() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [[ -f "$snaps" && $(wc -l <"$snaps") -ge $1 ]] && return 0
+    sleep 0.05
+  done
+  fail "snapshot $1 never came"
+  return 1
+}
+last() { tail -n 1 "$snaps" | grep -o "$1" | tail -n 1; }
+lines() { wc -l <"$snaps"; }
+
+# key down|up NAME: a key, waiting for the snapshot of the touch it moves.
+key() {
+  local n; n=$(lines)
+  timeout 10 xdotool "key$1" "$2"
+  wait_lines $((n + 1))
+}
+expect_monster() {  # TAG WHY
+  local want="\"picture\": \"monster-$1.png\", \"tag\": $1" got
+  got=$(last '"picture": "monster-[0-9].png", "tag": -\?[0-9]*')
+  [[ "$got" == "$want" ]] || fail "$2: monster is '$got', wanted '$want'"
+}
+
+# Bytes of the audio file that are not silence (the driver writes signed
+# 16-bit samples, so silence is all zero bytes).
+heard() { tr -d '\000' <"$audio" | wc -c; }
+
+finish() {  # WHY: Escape, then the game ends with status 0
+  local i status
+  timeout 10 xdotool windowfocus --sync "$wid" key Escape
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$game" 2>/dev/null && { fail "$1: the game is still running"; kill "$game"; }
+  wait "$game"; status=$?
+  game=""
+  [[ $status -eq 0 ]] || fail "$1: exit status $status"
+}
+
+# --- keys held play as a finger, and the game is recorded --------------------
+start keys --scene CasualPlay --record "$work/keys.rec"
+expect_monster 1 "at the start"
+key down Left;  expect_monster 2 "Left held"
+key down d;     expect_monster 3 "D held over Left: the later key wins"
+key up d;       expect_monster 2 "D let go, Left still held"
+key up Left;    expect_monster 1 "no key held"
+key down a;     expect_monster 2 "A held"
+key down Right; expect_monster 3 "Right held over A"
+timeout 10 xdotool keyup a  # under Right: the touch stays where it is
+key up Right;   expect_monster 1 "Right let go after A"
+# Candies arrive from 4.4 s on, one a second: play some of them by keys.
+for side in Left Right Left Right Left Right Left; do
+  key down $side; sleep 0.9; key up $side
+done
+finish "Escape after playing by keys"
+
+# The recorded game up to the window's last snapshot (the step after the last
+# touch), then a snapshot: headless it comes out the same.
+rec=$work/keys.rec
+grep -qx 'key left' "$rec" || fail "the Left key itself was not delivered (and recorded)"
+cut=$(awk '/^(down|up|move|cancel) /{t=NR} END{print t}' "$rec")
+{ head -n "$cut" "$rec"; sed -n "$((cut + 1)),\$p" "$rec" | sed '/^frames /,$d'; printf 'frames 1\nsnapshot\n'; } >"$work/replay"
+"$exe" --headless --frame 960x640 --scene CasualPlay --resources "$resources" --store "$work/replay.store" \
+  --script "$work/replay" --snapshots "$work/replay.jsonl" >/dev/null 2>"$work/replay.err" ||
+  fail "the replay failed: $(cat "$work/replay.err")"
+if command -v jq >/dev/null; then
+  want=$(tail -n 1 "$snaps" | jq -cS 'del(.sounds)')
+  got=$(tail -n 1 "$work/replay.jsonl" | jq -cS 'del(.sounds)')
+  [[ -n "$want" && "$want" == "$got" ]] || {
+    fail "the replay ends elsewhere than the window's game"
+    diff <(jq -S . <<<"$want") <(jq -S . <<<"$got") | head -20
+  }
+  # Candies were caught or lives lost on the way (or all of them, and the
+  # game is over), so there was a game to replay.
+  played=$(jq '[.. | objects | select(.scene? == "GameOverPanel" or
+                                      (.text? // "" | test("^Score : [1-9]")) or
+                                      (.picture? == "live.png" and .visible == false))] | length' <<<"$want")
+  ((played > 0)) || fail "the recorded game saw no candy arrive"
+else
+  echo "jq is missing: replay not compared"
+fi
+
+# --- a catch is heard ----------------------------------------------------------
+start sound --scene ClassicPlay --autoplay
+for ((i = 0; i < 100; i++)); do
+  (($(heard) > 0)) && break
+  sleep 0.1
+done
+(($(heard) > 0)) || fail "nothing heard in 10 s of the built-in player catching"
+finish "Escape after a catch"
+
+# --- M turns sound off, for this game and the next ----------------------------
+start muted --scene ClassicPlay --autoplay
+timeout 10 xdotool key m
+sleep 7
+n=$(lines)
+timeout 10 xdotool mousemove --window "$wid" 100 100 mousedown 1 mouseup 1
+wait_lines $((n + 1))
+[[ $(last '"text": "Score : [0-9]*"') != '"text": "Score : 0"' ]] || fail "muted: nothing caught in 7 s"
+[[ $(last '"sound_off": [0-9]') == '"sound_off": 1' ]] || fail "M did not store sound off"
+[[ -s "$audio" ]] || fail "muted: the audio device never ran"
+(($(heard) == 0)) || fail "muted: $(heard) bytes of sound heard"
+finish "Escape when muted"
+
+printf 'wait 6\nsnapshot\n' | "$exe" --headless --scene ClassicPlay --autoplay --resources "$resources" \
+  --store "$work/store" --script - --snapshots "$work/restart.jsonl" >/dev/null 2>&1
+grep -q '"sound_off": 1' "$work/restart.jsonl" || fail "the next start forgot sound off"
+grep -q '"sounds": \[\]' "$work/restart.jsonl" || fail "the next start plays sounds: $(grep -o '"sounds": [^]]*' "$work/restart.jsonl")"
+grep -q '"text": "Score : [1-9]' "$work/restart.jsonl" || fail "the next start caught nothing"
+
+if ((failures)); then
+  for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
+  exit 1
+fi
+echo "window play: keys, sound, mute kept, and a recorded game replayed"
