@@ -3,9 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cstdio>
 #include <deque>
 #include <map>
+
+#include "engine/Log.h"
 
 namespace engine {
 
@@ -44,12 +45,12 @@ bool SoundPlayer::openDevice(const Files& files) {
     Impl& d = *impl_;
     if (d.device) closeDevice();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "huemunch: no sound (%s); playing on without it\n", SDL_GetError());
+        logLine("no sound (%s); playing on without it", SDL_GetError());
         return false;
     }
     d.audioInit = true;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
-        std::fprintf(stderr, "huemunch: no sound (%s); playing on without it\n", Mix_GetError());
+        logLine("no sound (%s); playing on without it", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.audioInit = false;
         return false;
@@ -67,7 +68,7 @@ bool SoundPlayer::openDevice(const Files& files) {
         d.chunks[name] = chunk;
     }
     if (!missing.empty())
-        std::fprintf(stderr, "huemunch: some sounds could not be loaded, first %s\n", missing.c_str());
+        logLine("some sounds could not be loaded, first %s", missing.c_str());
     return true;
 }
 
