@@ -26,6 +26,7 @@ public:
     void enterForeground() override { log.push_back("foreground"); }
     void resized() override { log.push_back("resized"); }
     void closeRequested() override { log.push_back("close"); }
+    void soundKey() override { log.push_back("sound"); }
 };
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
@@ -155,17 +156,48 @@ TEST_F(WindowInput, KeysArriveOnReleaseAsEngineCodes) {
         {SDLK_APPLICATION, K::Menu}, {SDLK_AUDIOPLAY, K::Play},   {SDLK_a, K::None},
         {SDLK_SPACE, K::None},    {SDLK_F1, K::None},
     };
+    // Left, Right, A and D also hold a touch (below); only the keys count here.
+    auto keysOnly = [this] {
+        std::erase_if(sink.log, [](const std::string& e) { return e.rfind("key ", 0) != 0; });
+    };
     for (const auto& row : table) {
         SCOPED_TRACE(SDL_GetKeyName(row.sym));
         sink.log.clear();
         feed({keyEvent(SDL_KEYDOWN, row.sym)});
+        keysOnly();
         EXPECT_TRUE(sink.log.empty()) << "a key acts on release only";
         feed({keyEvent(SDL_KEYUP, row.sym)});
+        keysOnly();
         if (row.code == K::None)
             EXPECT_TRUE(sink.log.empty());
         else
             EXPECT_EQ(sink.log, (std::vector<std::string>{"key " + std::to_string(row.code)}));
     }
+}
+
+// Held keys play as a finger held on one half of the screen, low down; the
+// later of two held keys wins until it is let go.
+TEST_F(WindowInput, PlayingKeysHoldATouchOnTheirHalf) {
+    SDL_Event repeat = keyEvent(SDL_KEYDOWN, SDLK_LEFT);
+    repeat.key.repeat = 1;
+    feed({keyEvent(SDL_KEYDOWN, SDLK_LEFT), repeat,   // a held key repeats: no new touch
+          keyEvent(SDL_KEYDOWN, SDLK_d),              // the later key takes the touch over
+          keyEvent(SDL_KEYDOWN, SDLK_RIGHT),          // the same half: nothing moves
+          keyEvent(SDL_KEYUP, SDLK_RIGHT), keyEvent(SDL_KEYUP, SDLK_d),  // back to Left
+          keyEvent(SDL_KEYUP, SDLK_LEFT), keyEvent(SDL_KEYDOWN, SDLK_m),
+          keyEvent(SDL_KEYUP, SDLK_m)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{
+                            "began 11 200,510", "ended 11 200,510", "began 11 600,510",
+                            "key 27",  // Right still arrives as the phone's key
+                            "ended 11 600,510", "began 11 200,510", "ended 11 200,510",
+                            "key 26", "sound"}));
+
+    // Keys held when the window goes away are let go with it.
+    sink.log.clear();
+    feed({keyEvent(SDL_KEYDOWN, SDLK_a), windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+          keyEvent(SDL_KEYUP, SDLK_a), windowEvent(SDL_WINDOWEVENT_RESTORED)});
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 11 200,510", "cancelled 11 200,510",
+                                                  "background", "foreground"}));
 }
 
 TEST_F(WindowInput, BackgroundAndForegroundOncePerTransition) {

@@ -253,9 +253,14 @@ std::string Snapshot::capture() {
             auto& store = engine::Store::instance();
             Object s(o.key("store"));
             for (const char* key : {StoredKeys::HighScore, StoredKeys::ClassicHighScore,
-                                    StoredKeys::CasualHighScore, StoredKeys::LevelExplored,
-                                    StoredKeys::SoundOff})
+                                    StoredKeys::CasualHighScore, StoredKeys::LevelExplored})
                 s.integer(key, store.getInteger(key));
+        }
+
+        {
+            // The player's settings, stored beside the progress.
+            Object s(o.key("settings"));
+            s.integer(StoredKeys::SoundOff, engine::Store::instance().getInteger(StoredKeys::SoundOff));
         }
 
         {

@@ -8,8 +8,8 @@
 //    "view": {"frame", "window", "visible", "origin", "scale", "contentScale", "folder",
 //             "screen"},
 //    "state": {"mode", "level", "localScore", "classicLocalScore", "casualLocalScore"},
-//    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored",
-//              "sound_off"},
+//    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored"},
+//    "settings": {"sound_off"},
 //    "sounds": [the names of the sounds started since the last snapshot, oldest first],
 //    "root": node}
 //
