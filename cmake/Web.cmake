@@ -43,27 +43,35 @@ target_compile_definitions(huemunch_web PRIVATE
   HUEMUNCH_INSTALL_RESOURCES="/resources"
   HUEMUNCH_VERSION="${PROJECT_VERSION}")
 target_link_libraries(huemunch_web PRIVATE
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libfreetype.a"
+  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libfreetype.a"
   "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 set(_web_runtime_methods
   UTF8ToString addRunDependency removeRunDependency FS_createPath FS_createDataFile FS_createPreloadedFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
+# SDL's audio calls these from its JavaScript: its mixing call-back, and
+# resuming the browser's audio at the player's first gesture. In a file, as
+# their names start with a '$' that no shell may see.
+set(_web_library_funcs "${CMAKE_BINARY_DIR}/library-funcs.json")
+file(WRITE "${_web_library_funcs}" "[\"\$autoResumeAudioContext\", \"\$dynCall\"]\n")
 target_link_options(huemunch_web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_library_funcs}"
   -sMINIFY_HTML=0)
-add_dependencies(huemunch_web pictures fonts)
+add_dependencies(huemunch_web pictures fonts sounds)
 
 # --- one data package per resource folder -------------------------------------
-# The page loads the fonts and only the picture folder its screen needs
-# (start-up's rule by height).
+# The page loads the fonts, the sounds and only the picture folder its screen
+# needs (start-up's rule by height).
 set(_packager "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
 set(_packages)
-foreach(folder sd hd1 hd2 fonts)
+foreach(folder sd hd1 hd2 fonts sounds)
   if(folder STREQUAL "fonts")
     set(_folder_pngs ${_font_outputs})
+  elseif(folder STREQUAL "sounds")
+    set(_folder_pngs "${HUEMUNCH_SOUNDS_STAMP}")
   else()
     set(_folder_pngs ${_pngs})
     list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")

@@ -1,8 +1,9 @@
 #include "platform/Recorder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/CommandLine.h"
@@ -74,11 +75,15 @@ void Recorder::line(std::string_view text) {
 
 std::string Recorder::coordinate(float value) {
     if (!std::isfinite(value)) return "0";
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (ec != std::errc()) return "0";
-    std::string text(buffer, end);
-    return text == "-0" ? "0" : text;
+    // The fewest decimals that read back as the same float: whole pixels
+    // stay whole, and a script never sees an exponent.
+    char text[64];
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    const std::string out = text;
+    return out == "-0" ? "0" : out;
 }
 
 void Recorder::touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) {

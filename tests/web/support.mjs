@@ -46,8 +46,8 @@ export async function serve(root = site) {
   return {url, sent, close: () => new Promise((resolve) => server.close(resolve))};
 }
 
-export async function launch() {
-  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+export async function launch(extraArgs = []) {
+  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', ...extraArgs];
   // Chromium's sandbox can't start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({executablePath: process.env.HUEMUNCH_CHROMIUM ?? '/usr/bin/chromium', args});

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameSounds.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Renderer.h"
@@ -148,6 +149,10 @@ EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
     if (engine::View* view = Director::instance().view())
         view->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     page->drawnOnce = false;  // draw the refitted picture at the next frame
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_sound_key() {
+    if (page) GameSounds::toggleMute();
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }

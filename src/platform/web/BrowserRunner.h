@@ -20,6 +20,8 @@ void hm_touch(int phase, int id, double x, double y);
 void hm_key(int keyCode);
 void hm_background();
 void hm_foreground();
+// The M key: sound off, or on again (the choice is stored).
+void hm_sound_key();
 // The canvas's new size in pixels.
 void hm_resize(int width, int height);
 // 1 once the game runs on the canvas (start-up went well).

@@ -13,7 +13,7 @@
   const android = () => window.HueMunchAndroid;
 
   // --- the command line, from the URL's query -------------------------------
-  // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&renderer=software
+  // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
   const args = ['--resources', '/resources'];
   let fixedFrame = null;
@@ -28,6 +28,7 @@
     if (value !== null) args.push('--' + name, value);
   }
   if (query.has('autoplay') && query.get('autoplay') !== '0') args.push('--autoplay');
+  if (query.has('mute') && query.get('mute') !== '0') args.push('--mute');
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
@@ -204,15 +205,78 @@
   function keyCode(event) {
     return keyCodes[event.code] || keyCodes[event.key] || 0;
   }
+  // Holding Left or A holds a finger on the left half of the screen, Right
+  // or D one on the right half, low down beside the monster; with both held
+  // the later key wins until it is let go. The keys themselves still arrive
+  // as the phone's keys.
+  const KeyboardTouch = 11;
+  const playingKeys = {ArrowLeft: -1, KeyA: -1, ArrowRight: 1, KeyD: 1};
+  const heldKeys = [];  // in the order they went down
+  let keyboardSide = 0;
+  let keyboardAt = {x: 0, y: 0};
+  function updateKeyboardTouch(lift = Ended) {
+    const side = heldKeys.length ? playingKeys[heldKeys[heldKeys.length - 1]] : 0;
+    if (side === keyboardSide) return;
+    if (keyboardSide) call(() => Module._hm_touch(lift, KeyboardTouch, keyboardAt.x, keyboardAt.y));
+    keyboardSide = side;
+    if (!side) return;
+    keyboardAt = {x: canvas.width * (side < 0 ? 0.25 : 0.75), y: canvas.height * 0.85};
+    call(() => Module._hm_touch(Began, KeyboardTouch, keyboardAt.x, keyboardAt.y));
+  }
+  // Keys held when the page loses the keyboard never report their release.
+  function releaseKeys(lift) {
+    heldKeys.length = 0;
+    updateKeyboardTouch(lift);
+  }
+  window.addEventListener('blur', () => releaseKeys(Ended));
+
   window.addEventListener('keydown', (event) => {
-    if (keyCode(event) && !notice.classList.contains('shown')) event.preventDefault();
+    if (notice.classList.contains('shown')) return;
+    if (event.code === 'KeyM' && !event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      call(() => Module._hm_sound_key());
+      return;
+    }
+    if (event.code in playingKeys) {
+      event.preventDefault();
+      if (!event.repeat && !heldKeys.includes(event.code)) {
+        heldKeys.push(event.code);
+        updateKeyboardTouch();
+      }
+    }
+    if (keyCode(event)) event.preventDefault();
   });
   window.addEventListener('keyup', (event) => {
+    if (notice.classList.contains('shown')) return;
+    const at = heldKeys.indexOf(event.code);
+    if (at >= 0) {
+      heldKeys.splice(at, 1);
+      updateKeyboardTouch();
+    }
     const code = keyCode(event);
-    if (!code || notice.classList.contains('shown')) return;
+    if (!code) return;
     event.preventDefault();
     call(() => Module._hm_key(code));
   });
+
+  // --- sound: a browser lets a page play only after the player's first
+  // touch, click or key; that one unlocks it -------------------------------------
+  const unlockEvents = ['touchend', 'mousedown', 'pointerup', 'keydown'];
+  function stopUnlocking() {
+    for (const type of unlockEvents) window.removeEventListener(type, unlockAudio, true);
+  }
+  function unlockAudio() {
+    const context = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (!context) return;  // not open yet: the next gesture tries again
+    if (context.state === 'running') {
+      stopUnlocking();
+      return;
+    }
+    context.resume().then(() => {
+      if (context.state === 'running') stopUnlocking();
+    }).catch(() => {});
+  }
+  for (const type of unlockEvents) window.addEventListener(type, unlockAudio, true);
 
   // --- background and foreground ----------------------------------------------------
   let inBackground = false;
@@ -225,6 +289,7 @@
     touchIds.clear();
     if (mouseHeld) call(() => Module._hm_touch(Cancelled, 0, 0, 0));
     mouseHeld = false;
+    releaseKeys(Cancelled);
     call(() => Module._hm_background());
   }
   function foreground() {
@@ -307,7 +372,7 @@
   }
   // The data packages first: each registers itself with the module before the
   // game's runtime starts, so main() runs only when the files are there.
-  const packages = ['fonts', folder];
+  const packages = ['fonts', 'sounds', folder];
   Promise.all(packages.map((p) => load(versioned(p + '.js'))))
     .then(() => load(versioned('huemunch.js')))
     .catch((e) => showNotice('The game could not be loaded: ' + e.message + '.', true));
