@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "engine/Log.h"
 #include "platform/SceneRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
@@ -38,8 +39,7 @@ int huemunchMain(int argc, char** argv) {
             if (!known.empty()) known += ", ";
             known += name;
         }
-        std::fprintf(stderr, "huemunch: unknown scene '%s' (one of %s)\n", options.scene.c_str(),
-                     known.c_str());
+        engine::logLine("unknown scene '%s' (one of %s)", options.scene.c_str(), known.c_str());
         return CommandLine::UsageError;
     }
 #ifdef __EMSCRIPTEN__

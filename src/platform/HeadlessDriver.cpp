@@ -8,6 +8,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Process.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -28,7 +29,7 @@ HeadlessDriver::~HeadlessDriver() {
 int HeadlessDriver::run() {
     // Unseen and without a script, nothing would end the run.
     if (options_.script.empty()) {
-        std::fprintf(stderr, "huemunch: --headless needs --script FILE ('-' for standard input)\n");
+        engine::logLine("--headless needs --script FILE ('-' for standard input)");
         return CommandLine::UsageError;
     }
     // The script is read and checked in full before the game starts, so a
@@ -52,8 +53,8 @@ int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
     } else {
         snapshots_ = std::fopen(options_.snapshots.c_str(), "w");
         if (!snapshots_) {
-            std::fprintf(stderr, "huemunch: can't write snapshots to %s: %s\n",
-                         options_.snapshots.c_str(), std::strerror(errno));
+            engine::logLine("can't write snapshots to %s: %s",
+                            options_.snapshots.c_str(), std::strerror(errno));
             return 1;
         }
         ownsSnapshots_ = true;
@@ -81,7 +82,7 @@ void HeadlessDriver::snapshotFailed(const char* why) {
     if (snapshotFailureSaid_) return;
     snapshotFailureSaid_ = true;
     const std::string where = options_.snapshots.empty() ? "/dev/stderr" : options_.snapshots;
-    std::fprintf(stderr, "huemunch: can't write snapshots to %s: %s\n", where.c_str(), why);
+    engine::logLine("can't write snapshots to %s: %s", where.c_str(), why);
 }
 
 // A Back key ends the process from inside the game; it too must tell.
@@ -181,7 +182,7 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
     engine::Scene* scene = director.runningScene();
     const engine::View* view = director.view();
     if (!scene || !view) {
-        std::fprintf(stderr, "huemunch: screenshot %s: nothing on screen\n", name.c_str());
+        engine::logLine("screenshot %s: nothing on screen", name.c_str());
         lostOutput();
         return;
     }
@@ -189,8 +190,8 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "huemunch: screenshot %s: can't make %s: %s\n", name.c_str(),
-                     folder.c_str(), ec.message().c_str());
+        engine::logLine("screenshot %s: can't make %s: %s", name.c_str(),
+                        folder.c_str(), ec.message().c_str());
         lostOutput();
         return;
     }

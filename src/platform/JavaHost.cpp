@@ -3,12 +3,12 @@
 // thread with the same command line as the executable.
 #include <jni.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "engine/HostBridge.h"
+#include "engine/Log.h"
 #include "platform/GameMain.h"
 
 namespace {
@@ -80,9 +80,9 @@ extern "C" JNIEXPORT jint JNICALL Java_org_huemunch_AppActivity_run(JNIEnv* env,
     try {
         return huemunchMain(static_cast<int>(words.size()), argv.data());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "huemunch: stopped by an error: %s\n", e.what());
+        engine::logLine("stopped by an error: %s", e.what());
     } catch (...) {
-        std::fprintf(stderr, "huemunch: stopped by an unknown error\n");
+        engine::logLine("stopped by an unknown error");
     }
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/Log.h"
 #include "platform/CommandLine.h"
 #include "platform/Script.h"
 
@@ -39,7 +40,7 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
     close();
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
-        std::fprintf(stderr, "huemunch: can't record to %s: %s\n", path.c_str(), std::strerror(errno));
+        engine::logLine("can't record to %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     steps_ = 0;

@@ -2,14 +2,14 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include "engine/Log.h"
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height) {
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           width, height,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        std::fprintf(stderr, "huemunch: can't open a %dx%d window: %s\n", width, height, SDL_GetError());
+        engine::logLine("can't open a %dx%d window: %s", width, height, SDL_GetError());
         return nullptr;
     }
     SDL_Renderer* renderer =
@@ -20,7 +20,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) {
-        std::fprintf(stderr, "huemunch: can't draw into the window: %s\n", SDL_GetError());
+        engine::logLine("can't draw into the window: %s", SDL_GetError());
         SDL_DestroyWindow(window);
         return nullptr;
     }
@@ -51,8 +51,7 @@ void SdlWindow::drawableSize(int& width, int& height) const {
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) == 0 && width > 0 && height > 0) return;
     static bool told = false;
     if (!told) {
-        std::fprintf(stderr, "huemunch: can't read the drawable size (%s); using the window size\n",
-                     SDL_GetError());
+        engine::logLine("can't read the drawable size (%s); using the window size", SDL_GetError());
         told = true;
     }
     windowSize(width, height);
@@ -65,7 +64,7 @@ bool SdlWindow::saveBackBuffer(const std::string& path) const {
     bool ok = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
                                            shot->pitch) == 0;
     ok = ok && SDL_SaveBMP(shot, path.c_str()) == 0;
-    if (!ok) std::fprintf(stderr, "huemunch: can't write the window picture %s: %s\n", path.c_str(), SDL_GetError());
+    if (!ok) engine::logLine("can't write the window picture %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(shot);
     return ok;
 }

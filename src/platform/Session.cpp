@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "app/GameSounds.h"
 #include "app/GameState.h"
+#include "engine/Log.h"
 #include "platform/SceneRegistry.h"
 #include "engine/Director.h"
 #include "engine/Resources.h"
@@ -30,8 +31,7 @@ void checkResourceFolder(const std::string& root) {
     std::error_code ec;
     for (const char* folder : {"sd", "hd1", "hd2"})
         if (std::filesystem::is_directory(std::filesystem::path(root) / folder, ec)) return;
-    std::fprintf(stderr, "huemunch: %s holds none of sd/, hd1/ and hd2/; pictures will be missing\n",
-                 root.c_str());
+    engine::logLine("%s holds none of sd/, hd1/ and hd2/; pictures will be missing", root.c_str());
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ bool startGame(const Options& options) {
     if (!options.scene.empty()) {
         firstScreen = SceneRegistry::find(options.scene);
         if (!firstScreen) {
-            std::fprintf(stderr, "huemunch: unknown scene '%s'\n", options.scene.c_str());
+            engine::logLine("unknown scene '%s'", options.scene.c_str());
             return false;
         }
     }
@@ -76,7 +76,7 @@ bool startGame(const Options& options) {
     Autoplay::instance().setEnabled(options.autoplay);
 
     if (!application().didFinishLaunching()) {
-        std::fprintf(stderr, "huemunch: start-up failed\n");
+        engine::logLine("start-up failed");
         return false;
     }
 
@@ -85,7 +85,7 @@ bool startGame(const Options& options) {
         // before the first step, so nothing of the menu is ever seen.
         auto scene = firstScreen();
         if (!scene) {
-            std::fprintf(stderr, "huemunch: scene '%s' could not be built\n", options.scene.c_str());
+            engine::logLine("scene '%s' could not be built", options.scene.c_str());
             return false;
         }
         engine::Director::instance().runWithScene(std::move(scene));

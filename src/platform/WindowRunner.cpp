@@ -12,6 +12,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
@@ -204,7 +205,7 @@ void WindowGame::writeSnapshot() {
     if (!snapshots_) {
         snapshots_.reset(std::fopen(snapshotPath_.c_str(), "w"));
         if (!snapshots_) {
-            std::fprintf(stderr, "huemunch: can't write snapshots to %s\n", snapshotPath_.c_str());
+            engine::logLine("can't write snapshots to %s", snapshotPath_.c_str());
             snapshotPath_.clear();
             return;
         }
@@ -250,8 +251,7 @@ int toWindowCoordinate(float v) {
 int runWindowed(const Options& options) {
     SdlVideo video;
     if (!video.ok) {
-        std::fprintf(stderr, "huemunch: no display (%s); use --headless to run without one\n",
-                     SDL_GetError());
+        engine::logLine("no display (%s); use --headless to run without one", SDL_GetError());
         return 1;
     }
     auto window = SdlWindow::open("Hue Munch", toWindowCoordinate(options.frame.width),
@@ -268,7 +268,7 @@ int runWindowed(const Options& options) {
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
     if (!view) {
-        std::fprintf(stderr, "huemunch: the game started without a view\n");
+        engine::logLine("the game started without a view");
         return 1;
     }
     WindowGame game(*window, *view);

@@ -13,6 +13,7 @@
 #include "app/StoredBest.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "play/ColourTag.h"
 
@@ -88,7 +89,7 @@ bool GamePlayScene::init() {
         bar->setPosition(W / 2, h - w / 3);
         energyBar = addChild(std::move(bar));
     } else {
-        std::cerr << "huemunch: no energy bar (bar.png can't be shown)\n";
+        engine::logLine("no energy bar (bar.png can't be shown)");
     }
 
     // The icons are made first, since the counts stand one icon width right
@@ -224,7 +225,7 @@ void GamePlayScene::showPopup() {
     auto made = buildPopup();
     if (!made) {
         // Without a popup there is no button to continue with: play on.
-        std::cerr << "huemunch: the level-complete popup could not be built; playing on\n";
+        engine::logLine("the level-complete popup could not be built; playing on");
         director.resume();
         return;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "app/StoredBest.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "play/ColourTag.h"
 #include "play/MonsterAnimations.h"
 #include "screens/GameOverPanel.h"
@@ -197,7 +197,7 @@ void PlayField::endGame(void (GameState::*setLastScore)(int), const char* bestKe
     if (director.isPaused()) director.resume();
     auto panel = GameOverPanel::createScene();
     if (!panel) {
-        std::cerr << "huemunch: the score panel could not be built; staying on the field\n";
+        engine::logLine("the score panel could not be built; staying on the field");
         return;
     }
     director.replaceScene(std::move(panel));
