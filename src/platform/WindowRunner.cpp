@@ -50,6 +50,7 @@ std::string environment(const char* name) {
 // the summary is printed by an exit handler.
 struct FrameReport {
     FrameStats stats;
+    FrameStats steps;  // each step on its own, in milliseconds
     std::string renderer;
 };
 
@@ -61,6 +62,9 @@ FrameReport& frameReport() {
 void printFrameReport() {
     const FrameReport& r = frameReport();
     std::fprintf(stderr, "%s\n", r.stats.report(r.renderer).c_str());
+    const FrameStats::Summary steps = r.steps.summary();
+    engine::logLine("%zu steps, each median %.1f us, 99th percentile %.1f us, max %.1f us",
+                    steps.frames, 1000.0 * steps.medianMs, 1000.0 * steps.p99Ms, 1000.0 * steps.maxMs);
 }
 
 double secondsBetween(Uint64 from, Uint64 to, double frequency) {
@@ -101,7 +105,14 @@ public:
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             const int steps = clock.advance(secondsBetween(last, frameStart, frequency));
             last = frameStart;
-            for (int i = 0; i < steps && !director.isEnding(); ++i) afterStep(stepOnce());
+            for (int i = 0; i < steps && !director.isEnding(); ++i) {
+                const Uint64 stepStart = measure ? SDL_GetPerformanceCounter() : 0;
+                const bool snapshotAfter = stepOnce();
+                if (measure)
+                    frameReport().steps.add(
+                        1000.0 * secondsBetween(stepStart, SDL_GetPerformanceCounter(), frequency));
+                afterStep(snapshotAfter);
+            }
             if (director.isEnding() || closeDeadlinePassed()) break;
 
             const bool draw = director.isAnimating() && (!paced || steps > 0 || !drawnOnce);
