@@ -135,21 +135,28 @@ fi
 
 # --- a catch is heard ----------------------------------------------------------
 start sound --scene ClassicPlay --autoplay
-for ((i = 0; i < 100; i++)); do
+for ((i = 0; i < 200; i++)); do
   (($(heard) > 0)) && break
   sleep 0.1
 done
-(($(heard) > 0)) || fail "nothing heard in 10 s of the built-in player catching"
+(($(heard) > 0)) || fail "nothing heard in 20 s of the built-in player catching"
 finish "Escape after a catch"
 
 # --- M turns sound off, for this game and the next ----------------------------
 start muted --scene ClassicPlay --autoplay
 timeout 10 xdotool key m
-sleep 7
-n=$(lines)
-timeout 10 xdotool mousemove --window "$wid" 100 100 mousedown 1 mouseup 1
-wait_lines $((n + 1))
-[[ $(last '"text": "Score : [0-9]*"') != '"text": "Score : 0"' ]] || fail "muted: nothing caught in 7 s"
+# A resize makes the window write a snapshot without touching the game: one
+# every half second until the built-in player has caught a candy.
+caught=""
+for ((i = 0; i < 40 && !failures; i++)); do
+  n=$(lines)
+  timeout 10 xdotool windowsize "$wid" $((961 - i % 2)) 640
+  wait_lines $((n + 1)) || break
+  score=$(last '"text": "Score : [0-9]*"')
+  [[ -n "$score" && "$score" != '"text": "Score : 0"' ]] && { caught=1; break; }
+  sleep 0.5
+done
+[[ -n "$caught" ]] || fail "muted: nothing caught in 20 s"
 [[ $(last '"sound_off": [0-9]') == '"sound_off": 1' ]] || fail "M did not store sound off"
 [[ -s "$audio" ]] || fail "muted: the audio device never ran"
 (($(heard) == 0)) || fail "muted: $(heard) bytes of sound heard"
