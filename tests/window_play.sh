@@ -162,11 +162,13 @@ done
 (($(heard) == 0)) || fail "muted: $(heard) bytes of sound heard"
 finish "Escape when muted"
 
-printf 'wait 6\nsnapshot\n' | "$exe" --headless --scene ClassicPlay --autoplay --resources "$resources" \
+# Headless no audio device is opened at all (the disk driver would make its file).
+printf 'wait 6\nsnapshot\n' | SDL_DISKAUDIOFILE=$work/headless.raw "$exe" --headless --scene ClassicPlay --autoplay --resources "$resources" \
   --store "$work/store" --script - --snapshots "$work/restart.jsonl" >/dev/null 2>&1
 grep -q '"sound_off": 1' "$work/restart.jsonl" || fail "the next start forgot sound off"
 grep -q '"sounds": \[\]' "$work/restart.jsonl" || fail "the next start plays sounds: $(grep -o '"sounds": [^]]*' "$work/restart.jsonl")"
 grep -q '"text": "Score : [1-9]' "$work/restart.jsonl" || fail "the next start caught nothing"
+[[ ! -e "$work/headless.raw" ]] || fail "the headless game opened an audio device"
 
 if ((failures)); then
   for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
