@@ -92,13 +92,13 @@ TEST(SynthTest, WritesAPlayableWavOfTheRecipesLength) {
     EXPECT_EQ(readLE(wav, 40, 4), 2 * samples.size());
 
     // SDL reads it as what it says it is.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length), nullptr) << SDL_GetError();
-    EXPECT_EQ(spec.freq, 22050);
-    EXPECT_EQ(spec.channels, 1);
+    ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length), nullptr) << SDL_GetError();
+    EXPECT_EQ(format.freq, 22050);
+    EXPECT_EQ(format.channels, 1);
     EXPECT_EQ(length, 2 * samples.size());
     SDL_FreeWAV(buffer);
 
