@@ -29,8 +29,11 @@ for ((w = 0; w < workers; ++w)); do
   pids+=($!)
 done
 failed=0
+statuses=()
 for ((w = 0; w < workers; ++w)); do
-  wait "${pids[$w]}" || failed=1
+  status=0
+  wait "${pids[$w]}" || status=$?
+  statuses+=("$status")
 done
 elapsed=$(($(date +%s) - start))
 
@@ -41,9 +44,9 @@ for ((w = 0; w < workers; ++w)); do
     read -r _ s _ n _ <<<"$line"
     scripts=$((scripts + s)) steps=$((steps + n))
   fi
-  if ! grep -q '^\[  PASSED  \]' "$work/$w/out.txt"; then
+  if [[ ${statuses[$w]} -ne 0 ]]; then
     failed=1
-    echo "--- worker $w failed:" >&2
+    echo "--- worker $w failed (status ${statuses[$w]}); its files are in $work/$w:" >&2
     grep -A40 'Failure' "$work/$w/out.txt" >&2 || true
     grep -B2 -A30 'ERROR: \|runtime error' "$work/$w/err.txt" >&2 || true
     for f in "$work/$w"/fuzz-current-*.txt; do
