@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -366,6 +367,39 @@ TEST_F(StorePowerCutTest, ADiskThatKeepsNoSyncLosesSets) {
     EXPECT_GT(s.losing, 0);
     std::printf("without syncs: %d cut points, %d did not open, %d lost a set (%s)\n", s.cuts, s.unopened,
                 s.losing, s.first.c_str());
+}
+
+// A disk that stops taking writes in the middle of a run (full, failing):
+// the run says so once and keeps its progress in memory; the file keeps
+// everything set before.
+TEST_F(StorePowerCutTest, ADiskThatStopsWritingKeepsTheRunsProgressInMemory) {
+    Machine m;
+    m.real = sqlite3_vfs_find("unix");
+    machine = &m;
+    sqlite3_vfs_register(&vfs, 1);
+    ASSERT_TRUE(Store::instance().open(file.string()));
+    Store::instance().setInteger("high_score", 10);
+    m.cutAt = m.events;  // the writes from here on fail
+
+    testing::internal::CaptureStderr();
+    Store::instance().setInteger("high_score", 20);
+    Store::instance().setInteger("level_explored", 4);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Store::instance().getInteger("high_score"), 20);
+    EXPECT_EQ(Store::instance().getInteger("level_explored"), 4);
+    EXPECT_TRUE(Store::instance().inMemory());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("won't be saved"), std::string::npos) << said;
+    Store::instance().close();
+
+    Machine rebooted;
+    rebooted.real = m.real;
+    machine = &rebooted;
+    EXPECT_TRUE(Store::instance().open(file.string()));
+    EXPECT_EQ(Store::instance().getInteger("high_score"), 10);
+    Store::instance().close();
+    sqlite3_vfs_unregister(&vfs);
+    machine = nullptr;
 }
 
 }  // namespace
