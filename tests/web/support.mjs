@@ -9,6 +9,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
 
+import {readPng} from './png.mjs';
+
 export const site = process.env.HUEMUNCH_SITE ?? path.resolve('build/web/site');
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 export const nativeGame = process.env.HUEMUNCH_NATIVE ?? path.join(source, 'build', 'ci', 'huemunch');
@@ -104,36 +106,54 @@ export function nativeScreenshot(args, script, name) {
   return path.join(dir, name + '.png');
 }
 
-// Frame pixel of the centre of a node of a snapshot.
-export function framePoint(snap, node) {
+// The screen pixel (origin top left) of a node's anchor, from a snapshot.
+export function screenPoint(snap, node) {
   const v = snap.view;
+  const [sw, sh] = v.screen ?? v.frame;
   const [fw, fh] = v.frame;
-  const scale = v.scale;
-  // Design coordinates (origin lower left, design area centred on the frame).
-  const [dw, dh] = [480, 320];
-  return {x: fw / 2 + (node.wx - dw / 2) * scale, y: fh / 2 - (node.wy - dh / 2) * scale};
+  const [fx, fy] = [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
+  return {x: fx + (node.wx - v.origin[0]) * v.scale, y: fy + fh - (node.wy - v.origin[1]) * v.scale};
 }
 
-// A touch through the page's own listeners, as a finger would make it.
+// The first button of a snapshot showing `picture`.
+export function button(snap, picture) {
+  for (const n of nodes(snap.root)) if (n.kind === 'button' && n.picture === picture) return n;
+  throw new Error(`no ${picture} button on ${snap.scene}`);
+}
+
+export function sprite(snap, test) {
+  for (const n of nodes(snap.root)) if (n.kind === 'sprite' && test(n)) return n;
+  return null;
+}
+
+export const monster = (snap) => sprite(snap, (n) => /^monster-[123]\.png$/.test(n.picture ?? ''));
+
+// Touches as the browser gets them from a touch screen (through the
+// DevTools protocol, so the browser also makes up its usual mouse events).
+// Points are canvas pixels; each has the finger's id.
 export async function touch(page, type, points) {
-  await page.evaluate(({type, points}) => {
+  page.cdp ??= await page.context().newCDPSession(page);
+  const {left, top, ratioX, ratioY} = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
-    const rect = canvas.getBoundingClientRect();
-    const ratioX = rect.width / canvas.width, ratioY = rect.height / canvas.height;
-    const touches = points.map((p) => new Touch({
-      identifier: p.id, target: canvas,
-      clientX: rect.left + p.x * ratioX, clientY: rect.top + p.y * ratioY,
-    }));
-    const active = type === 'touchend' || type === 'touchcancel' ? [] : touches;
-    canvas.dispatchEvent(new TouchEvent(type, {
-      touches: active, targetTouches: active, changedTouches: touches, bubbles: true, cancelable: true,
-    }));
-  }, {type, points});
+    const r = canvas.getBoundingClientRect();
+    return {left: r.left, top: r.top, ratioX: r.width / canvas.width, ratioY: r.height / canvas.height};
+  });
+  const touchPoints = points.map((p) => ({x: left + p.x * ratioX, y: top + p.y * ratioY, id: p.id ?? 1}));
+  const cdpType = {down: 'touchStart', move: 'touchMove', up: 'touchEnd', cancel: 'touchCancel'}[type];
+  // An ending touch lists the fingers still down: none here.
+  await page.cdp.send('Input.dispatchTouchEvent',
+      {type: cdpType, touchPoints: type === 'up' || type === 'cancel' ? [] : touchPoints});
 }
 
-export async function tap(page, x, y, id = 1) {
-  await touch(page, 'touchstart', [{id, x, y}]);
-  await page.waitForTimeout(60);
-  await touch(page, 'touchend', [{id, x, y}]);
-  await page.waitForTimeout(60);
+export async function tap(page, x, y) {
+  await touch(page, 'down', [{x, y}]);
+  await page.waitForTimeout(50);
+  await touch(page, 'up', [{x, y}]);
+  await page.waitForTimeout(50);
+}
+
+// The canvas as a screenshot, decoded.
+export async function canvasPixels(page) {
+  const png = await page.locator('#canvas').screenshot();
+  return readPng(png);
 }

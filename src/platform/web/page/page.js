@@ -379,7 +379,11 @@
 
   // --- offline: the service worker (not in the Android app, which has the files) --
   if (!android() && 'serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      // A new build's worker is looked for at every visit.
+      registration.update().catch(() => {});
+      return navigator.serviceWorker.ready;
+    }).then(() => {
       // This visit's pictures, so the next one can start without the network.
       return caches.open('huemunch-' + BUILD)
         .then((cache) => cache.addAll(packages.flatMap((p) => [versioned(p + '.js'), versioned(p + '.data')])));

@@ -1,21 +1,29 @@
 // Keeps the game's files so that it starts and plays with the network off
-// after one visit. Each build has a cache of its own, named by the build; a
-// new build's worker fills its cache, takes over and drops the older ones, so
-// the next visit runs the new build.
+// after one visit. Each build keeps its files in a cache of its own, named by
+// the build; the page itself is kept apart, as last fetched, so that with the
+// network off the last build seen starts. A new build's worker fills its
+// cache, takes over as soon as the browser lets it and drops the older
+// caches; until then the old worker serves the new build's files from the
+// network and keeps them too.
 'use strict';
 const BUILD = '@BUILD@';
 const CACHE = 'huemunch-' + BUILD;
 const CORE = @CORE@;
+const PAGE = 'huemunch-page';
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(CORE)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(CORE).then(() => cache.match('./')))
+    .then((page) => caches.open(PAGE).then((kept) => kept.put('./', page)))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     caches.keys()
       .then((names) => Promise.all(
-        names.filter((n) => n.startsWith('huemunch-') && n !== CACHE).map((n) => caches.delete(n))))
+        names.filter((n) => n.startsWith('huemunch-') && n !== CACHE && n !== PAGE)
+          .map((n) => caches.delete(n))))
       .then(() => self.clients.claim()));
 });
 
@@ -25,8 +33,14 @@ self.addEventListener('fetch', (event) => {
   if (request.mode === 'navigate') {
     // The page itself from the network when there is one, so a new build is
     // seen at once; the kept copy when there is none.
-    event.respondWith(
-      fetch(request).catch(() => caches.match(request, {ignoreSearch: true})
+    event.respondWith(fetch(request).then((response) => {
+      if (response.ok) {
+        const copy = response.clone();
+        event.waitUntil(caches.open(PAGE).then((cache) => cache.put('./', copy)));
+      }
+      return response;
+    }).catch(() => caches.open(PAGE).then((cache) => cache.match('./'))
+        .then((hit) => hit || caches.match(request, {ignoreSearch: true}))
         .then((hit) => hit || caches.match('./'))));
     return;
   }
@@ -35,7 +49,7 @@ self.addEventListener('fetch', (event) => {
   event.respondWith(caches.match(request).then((hit) => hit || fetch(request).then((response) => {
     if (response.ok) {
       const copy = response.clone();
-      caches.open(CACHE).then((cache) => cache.put(request, copy));
+      event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
     }
     return response;
   })));

@@ -1,0 +1,104 @@
+// The page's life: Back ends the game and the page offers to start it again;
+// a hidden page pauses play; the host calls reach the console or the app.
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {launch, openGame, serve, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const candies = (snap) => JSON.stringify(
+    [...(function* walk(n) {
+      if (!n) return;
+      if (/^candy-/.test(n.picture ?? '') && n.tag > 0) yield [n.wx, n.wy];
+      for (const c of n.children ?? []) yield* walk(c);
+    })(snap.root)]);
+
+async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible', configurable: true});
+    Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('Escape ends the game with the advert hidden; the button starts it again', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, server.url, '?frame=960x640');
+  // A touch beside the menu's buttons asks the host for an advert.
+  await tap(page, 60, 60);
+  await page.waitForTimeout(100);
+  assert.ok(page.lines.includes('host: showAd'), page.lines.join('\n'));
+
+  await page.keyboard.press('Escape');
+  await page.locator('#notice').waitFor({state: 'visible'});
+  assert.equal(await page.locator('#notice-text').textContent(), 'The game has ended.');
+  assert.ok(page.lines.includes('host: hideAd'));
+  assert.equal(await page.evaluate(() => window.HueMunch.ended), true);
+
+  await page.locator('#notice-button').click();
+  await waitForFirstFrame(page);
+  const again = await waitForScene(page, 'MainMenuScene');
+  assert.equal(again.scene, 'MainMenuScene');
+  assert.equal(await page.locator('#notice').isVisible(), false);
+  await context.close();
+});
+
+test('a hidden page stops play and a shown one goes on', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay&mode=2');
+  await page.waitForTimeout(2500);  // a few candies on their way
+  await setHidden(page, true);
+  const hidden = await snapshot(page);
+  assert.equal(hidden.paused, true);
+  assert.notEqual(candies(hidden), '[]');
+  await page.waitForTimeout(500);
+  const stillHidden = await snapshot(page);
+  assert.equal(candies(stillHidden), candies(hidden), 'candies moved while hidden');
+
+  await setHidden(page, false);
+  await page.waitForTimeout(500);
+  const shown = await snapshot(page);
+  assert.equal(shown.paused, false);
+  assert.notEqual(candies(shown), candies(hidden), 'candies stood still after coming back');
+
+  // pagehide counts as leaving too, and the host's own calls do the same.
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true})));
+  assert.equal((await snapshot(page)).paused, true);
+  await page.evaluate(() => window.HueMunch.foreground());
+  assert.equal((await snapshot(page)).paused, false);
+  await context.close();
+});
+
+test('inside the Android app: the host calls go to the app, and no service worker', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  await context.addInitScript(() => {
+    window.appCalls = [];
+    window.HueMunchAndroid = {
+      showAd: () => window.appCalls.push('showAd'),
+      hideAd: () => window.appCalls.push('hideAd'),
+      gameEnded: () => window.appCalls.push('gameEnded'),
+    };
+  });
+  const page = await openGame(context, server.url, '?frame=960x640');
+  await tap(page, 60, 60);
+  await page.waitForTimeout(100);
+  await page.evaluate(() => window.HueMunch.background());
+  assert.equal((await snapshot(page)).paused, true);
+  await page.evaluate(() => window.HueMunch.foreground());
+  await page.evaluate(() => window.HueMunch.back());
+  await page.waitForFunction(() => window.HueMunch.ended);
+  assert.deepEqual(await page.evaluate(() => window.appCalls), ['showAd', 'hideAd', 'gameEnded']);
+  assert.equal(await page.locator('#notice').isVisible(), false);
+  assert.equal(page.lines.some((l) => l.startsWith('host:')), false);
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length)), 0);
+  await context.close();
+});

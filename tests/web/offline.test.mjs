@@ -1,0 +1,92 @@
+// After one visit the game starts and plays with the network off, and a new
+// build takes the old one's place at the next visit.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {button, launch, openGame, screenPoint, serve, site, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
+
+let server, browser, copy;
+before(async () => {
+  // A copy of the site, so that a "new build" can be put in its place.
+  copy = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-site-'));
+  fs.cpSync(site, copy, {recursive: true});
+  server = await serve(copy);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(copy, {recursive: true, force: true});
+});
+
+// Polls `check` (run in the page, may be async) until it gives true.
+async function until(page, check, arg, what) {
+  const deadline = Date.now() + 20000;
+  while (!(await page.evaluate(check, arg))) {
+    if (Date.now() > deadline) {
+      const state = await page.evaluate(async () => {
+        const out = [];
+        for (const name of await caches.keys())
+          for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
+        const r = await navigator.serviceWorker.getRegistration();
+        const st = (w) => w && w.state + ' ' + w.scriptURL;
+        return out.join('\n') + '\nworkers: ' + [st(r.active), st(r.waiting), st(r.installing)].join(' / ');
+      });
+      throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
+    }
+    await page.waitForTimeout(200);
+  }
+}
+
+// The page's build is kept whole: the page, its files and the visit's data
+// packages.
+function offlineReady(page) {
+  return until(page, async () => {
+    const build = window.HueMunch.stats.build;
+    const page = await (await caches.open('huemunch-page')).match('./');
+    if (!page || !(await page.text()).includes(build)) return false;
+    const files = ['page.js', 'huemunch.js', 'huemunch.wasm', 'fonts.js', 'fonts.data',
+      window.HueMunch.stats.folder + '.js', window.HueMunch.stats.folder + '.data'];
+    for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
+    return true;
+  }, null, 'the offline copy');
+}
+
+test('with the network off, a reload plays; a new build replaces the cached one', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, server.url, '?frame=960x640');
+  const first = await page.evaluate(() => window.HueMunch.stats.build);
+  await offlineReady(page);
+
+  await context.setOffline(true);
+  await page.reload();
+  await waitForFirstFrame(page);
+  const menu = await waitForScene(page, 'MainMenuScene');
+  const play = screenPoint(menu, button(menu, 'play.png'));
+  await tap(page, play.x, play.y);
+  await waitForScene(page, 'MainPlayScene');
+  await context.setOffline(false);
+
+  // A new build: the same files under a new build id.
+  const next = 'feedfacecafe';
+  for (const name of ['index.html', 'sw.js']) {
+    const file = path.join(copy, name);
+    fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(first, next));
+  }
+  await page.reload();
+  await waitForFirstFrame(page);
+  assert.equal(await page.evaluate(() => window.HueMunch.stats.build), next);
+  await offlineReady(page);
+
+  await context.setOffline(true);
+  await page.reload();
+  await waitForFirstFrame(page);
+  assert.equal(await page.evaluate(() => window.HueMunch.stats.build), next);
+  const t0 = (await snapshot(page)).time;
+  await page.waitForTimeout(300);
+  assert.ok((await snapshot(page)).time > t0);
+  await context.close();
+});

@@ -1,0 +1,87 @@
+// Playing through the page with touches, as a player on a phone would.
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {
+  button, canvasPixels, launch, monster, nativeSnapshots, openGame, screenPoint, serve, snapshot, tap, touch,
+  waitForScene,
+} from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The average colour of a few pixels around a point.
+function colourAt(shot, x, y) {
+  const sum = [0, 0, 0];
+  for (let dy = -2; dy <= 2; ++dy)
+    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
+  return sum.map((v) => v / 25);
+}
+const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
+
+test('main menu to Quick Run play by touch, at the places the native build puts the buttons', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, server.url, '?frame=960x640');
+  const route = [
+    ['MainMenuScene', 'play.png'],
+    ['MainPlayScene', 'Quickrun.png'],
+    ['LevelScene', 'Levelbtn.png'],  // the first one: level 1
+    ['QuickRunFirstScreen', 'continue.png'],
+  ];
+  let script = 'wait 0.2\n';
+  for (const [scene, picture] of route) {
+    const native = nativeSnapshots(['--frame', '960x640'], script + 'snapshot\n').at(-1);
+    assert.equal(native.scene, scene);
+    const at = screenPoint(native, button(native, picture));
+    await waitForScene(page, scene);
+    await tap(page, at.x, at.y);
+    script += `tap ${at.x} ${at.y}\nwait 0.2\n`;
+  }
+  const playing = await waitForScene(page, 'GamePlayScene');
+  assert.equal(playing.state.mode, 1);
+  assert.equal(playing.state.level, 1);
+
+  // A finger held on the left half turns the monster purple, on screen too.
+  const m = screenPoint(playing, monster(playing));
+  assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
+  await touch(page, 'down', [{x: 100, y: 320}]);
+  await page.waitForTimeout(300);
+  assert.equal(monster(await snapshot(page)).picture, 'monster-2.png');
+  const held = colourAt(await canvasPixels(page), m.x, m.y);
+  assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+  await touch(page, 'up', [{x: 100, y: 320}]);
+  await page.waitForTimeout(300);
+  assert.equal(monster(await snapshot(page)).picture, 'monster-1.png');
+  await context.close();
+});
+
+test('a 20:9 phone: the monster is on the screen and answers the finger', async () => {
+  const context = await browser.newContext({viewport: {width: 2400, height: 1080}, hasTouch: true, isMobile: true});
+  const page = await openGame(context, server.url, '?scene=ClassicPlay&mode=2');
+  const snap = await snapshot(page);
+  assert.deepEqual(snap.view.screen, [2400, 1080]);
+  assert.equal(snap.view.folder, 'hd2');
+  // The game draws in the 16:9 middle of the screen, 1920 x 1080.
+  assert.deepEqual(snap.view.frame, [1920, 1080]);
+  const m = screenPoint(snap, monster(snap));
+  assert.ok(m.x > 240 && m.x < 2160 && m.y > 0 && m.y < 1080, `monster at ${m.x}, ${m.y}`);
+
+  // Classic has all three colours: the right half is orange.
+  await touch(page, 'down', [{id: 5, x: 2000, y: 540}]);
+  await page.waitForTimeout(200);
+  assert.equal(monster(await snapshot(page)).picture, 'monster-3.png');
+  await touch(page, 'up', [{id: 5, x: 2000, y: 540}]);
+  await page.waitForTimeout(200);
+  assert.equal(monster(await snapshot(page)).picture, 'monster-1.png');
+  // Time goes on: candies fall.
+  const later = await snapshot(page);
+  assert.ok(later.time > snap.time);
+  await context.close();
+});
