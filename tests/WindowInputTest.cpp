@@ -1,12 +1,21 @@
 // Desktop input as the game sees it: mouse and fingers as touches in frame
-// pixels, keys on release, and the window's lifecycle as the application's.
+// pixels, keys on release, and the window's lifecycle as the application's;
+// and held keys, which play on the play fields and touch nothing elsewhere.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/Screen.h"
+#include "engine/Director.h"
 #include "engine/KeyCode.h"
+#include "play/ColourTag.h"
+#include "play/GamePlayScene.h"
+#include "play/PlayField.h"
+#include "platform/SceneRegistry.h"
 #include "platform/SdlInput.h"
+#include "support/FakeHost.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -232,6 +241,117 @@ TEST_F(WindowInput, NewSizesScaleLaterEventsAndZeroSizesAreIgnored) {
     input.setSizes(0, 0, 0, 0);  // mid-minimise on some desktops
     feed({mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f)});
     EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 100,50", "began 1 500,250"}));
+}
+
+// The window's way into the game: touches queued for the next step, and keys
+// playing where the running screen says they do.
+class GameSink : public InputSink {
+public:
+    void touch(TouchPhase phase, int id, engine::Vec2 p) override {
+        engine::Director::instance().queueTouch(phase, id, p);
+    }
+    void key(int code) override { engine::Director::instance().queueKey(code); }
+    void enterBackground() override {}
+    void enterForeground() override {}
+    void resized() override {}
+    void closeRequested() override {}
+    bool keysPlay() override { return Screen::keysPlayNow(); }
+};
+
+class KeyboardPlay : public testing_support::GameTest {
+protected:
+    void frame(int width, int height) {
+        testing_support::tearDownGame();
+        testing_support::setUpGame({static_cast<float>(width), static_cast<float>(height)});
+        input.setSizes(width, height, width, height);
+    }
+    void open(std::string_view name) { testing_support::runScene(SceneRegistry::find(name)()); }
+    // Steps as the window runs them, asking before each whether keys play.
+    void run(int n) {
+        for (int i = 0; i < n; ++i) {
+            input.refreshKeyboardTouch();
+            testing_support::steps(1);
+        }
+    }
+    void hold(SDL_Keycode key) { input.handle(keyEvent(SDL_KEYDOWN, key)); }
+    void release(SDL_Keycode key) { input.handle(keyEvent(SDL_KEYUP, key)); }
+    static std::string_view running() {
+        auto* scene = engine::Director::instance().runningScene();
+        auto* screen =
+            scene && !scene->children().empty() ? dynamic_cast<Screen*>(scene->children()[0]) : nullptr;
+        return screen ? screen->name() : "";
+    }
+
+    GameSink sink;
+    SdlInput input{sink};
+    void SetUp() override {
+        testing_support::GameTest::SetUp();
+        input.setSizes(960, 640, 960, 640);
+    }
+};
+
+// On a menu a held key is no finger: it neither asks for an advertisement
+// beside the main menu's buttons nor presses a button anywhere, on a
+// landscape or a portrait screen.
+TEST_F(KeyboardPlay, HeldKeysTouchNothingOnMenus) {
+    for (auto [width, height] : {std::pair{960, 640}, std::pair{720, 1280}}) {
+        frame(width, height);
+        for (std::string_view name : {"MainMenuScene", "MainPlayScene", "LevelScene", "FirstScreen",
+                                      "QuickRunFirstScreen", "GameOverPanel", "ScoresMainPlay",
+                                      "LeaderBoardMainPlay", "ShowAd"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            testing_support::FakeHost host;
+            open(name);
+            for (SDL_Keycode key : {SDLK_LEFT, SDLK_d}) {
+                hold(key);
+                run(30);
+                release(key);
+                run(2);
+            }
+            EXPECT_EQ(host.showCalls(), 0);
+            EXPECT_EQ(running(), name);
+        }
+    }
+}
+
+// On a play field the keys hold a finger; the touch goes when the field stops
+// playing under the key (the level-complete popup, or another screen) and
+// comes back with play while the key is still held.
+TEST_F(KeyboardPlay, HeldKeysPlayOnPlayFieldsOnly) {
+    open("ClassicPlay");
+    auto* field = testing_support::screen<PlayField>();
+    hold(SDLK_LEFT);
+    run(1);
+    EXPECT_EQ(field->monster->tag(), ColourTag::Purple);
+    hold(SDLK_d);
+    run(1);
+    EXPECT_EQ(field->monster->tag(), ColourTag::Orange);
+    release(SDLK_d);
+    release(SDLK_LEFT);
+    run(1);
+    EXPECT_EQ(field->monster->tag(), ColourTag::Green);
+
+    open("PopupLayer");  // Quick Run, level 1, with the popup up
+    auto* quick = testing_support::screen<GamePlayScene>();
+    ASSERT_NE(quick->popup, nullptr);
+    hold(SDLK_LEFT);
+    run(30);
+    EXPECT_EQ(quick->monster->tag(), ColourTag::Green);
+    ASSERT_NE(quick->popup, nullptr);
+    testing_support::tapButton(quick->popup->continueButton()->normalPicture());
+    run(1);
+    EXPECT_EQ(quick->popup, nullptr);
+    EXPECT_EQ(quick->monster->tag(), ColourTag::Purple);
+
+    // The field gives way to a menu under the held key: the touch is
+    // cancelled there, and the menu asks for no advertisement.
+    testing_support::FakeHost host;
+    open("MainMenuScene");
+    run(30);
+    release(SDLK_LEFT);
+    run(2);
+    EXPECT_EQ(host.showCalls(), 0);
+    EXPECT_EQ(running(), "MainMenuScene");
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ public:
     // resume the engine then.
     virtual bool keepsPlayPaused() const { return false; }
 
+    // Whether a held playing key stands for a finger on this screen: only
+    // the play fields say so. Elsewhere keys other than Back do nothing, so a
+    // held key must neither press a button nor touch a menu's background.
+    virtual bool playsWithKeys() const { return false; }
+
+    // Whether held keys play on the running scene now: a screen there plays
+    // with keys and no popup is up over it (its buttons are for the finger).
+    static bool keysPlayNow();
+
     // Back or Backspace ends the game; any other key does nothing.
     void onKeyReleased(int keyCode) final;
 

@@ -5,7 +5,9 @@
 // keys become the engine's key codes, on release as on a phone. Holding Left
 // or A holds a touch on the left half of the screen, Right or D one on the
 // right half, so the keyboard plays as a finger does; with both held the one
-// pressed later wins until it is let go. M turns sound off and on. The window
+// pressed later wins until it is let go; only while the sink says that keys
+// play, so the touch is let go when play stops under a held key and taken up
+// again when it comes back. M turns sound off and on. The window
 // being minimised or hidden is the application going to the background, and
 // being shown again is its return. Closing the window is a request to end.
 //
@@ -33,6 +35,9 @@ public:
     virtual void closeRequested() = 0;
     // The M key went down.
     virtual void soundKey() {}
+    // Whether held playing keys hold a touch now. The game says no on its
+    // menus, where keys other than Back do nothing.
+    virtual bool keysPlay() { return true; }
 };
 
 class SdlInput {
@@ -49,6 +54,10 @@ public:
     // the drawable size in pixels (the screen the view's frame lies on).
     void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
     void handle(const SDL_Event& event);
+    // Asks the sink again whether keys play, before each step of the game:
+    // a screen that stops playing under a held key gets its touch cancelled,
+    // and one that starts playing gets the touch of the key still held.
+    void refreshKeyboardTouch() { updateKeyboardTouch(engine::TouchPhase::Cancelled); }
     bool inBackground() const { return background_; }
 
     // The engine's key code for a desktop key, KeyCode::None for the rest.
@@ -68,8 +77,9 @@ private:
     void windowEvent(const SDL_WindowEvent& e);
     void keyDown(const SDL_KeyboardEvent& e);
     void keyUp(const SDL_KeyboardEvent& e);
-    // Lifts or moves the keyboard's touch to the half of the newest key held.
-    void updateKeyboardTouch();
+    // Lifts or moves the keyboard's touch to the half of the newest key held,
+    // or lifts it (ending it with `lift`) when keys don't play now.
+    void updateKeyboardTouch(engine::TouchPhase lift = engine::TouchPhase::Ended);
     void goToBackground();
     void comeToForeground();
     // Touches still held when the application leaves are cancelled, as a

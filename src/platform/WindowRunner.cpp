@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/GameSounds.h"
+#include "app/Screen.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
@@ -107,6 +108,7 @@ public:
             last = frameStart;
             for (int i = 0; i < steps && !director.isEnding(); ++i) {
                 const Uint64 stepStart = measure ? SDL_GetPerformanceCounter() : 0;
+                input_.refreshKeyboardTouch();
                 const bool snapshotAfter = stepOnce();
                 if (measure)
                     frameReport().steps.add(
@@ -150,6 +152,7 @@ public:
         Recorder::instance().key(keyCode);
         Director::instance().queueKey(keyCode);
     }
+    bool keysPlay() override { return Screen::keysPlayNow(); }
     void soundKey() override {
         GameSounds::toggleMute();
         Recorder::instance().sound(GameSounds::isSoundOn());

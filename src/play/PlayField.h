@@ -27,6 +27,7 @@ public:
     ~PlayField() override;
 
     void onEnter() override;
+    bool playsWithKeys() const override { return true; }
     // Classic and Casual: left half purple, right half orange, and a touch
     // exactly on the centre line green.
     bool onTouchBegan(const engine::Touch& touch) override;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/GameSounds.h"
+#include "app/Screen.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Renderer.h"
@@ -154,6 +155,8 @@ EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void hm_sound_key() {
     if (page) GameSounds::toggleMute();
 }
+
+EMSCRIPTEN_KEEPALIVE int hm_keys_play() { return page && Screen::keysPlayNow() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
 

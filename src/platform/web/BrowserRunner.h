@@ -22,6 +22,9 @@ void hm_background();
 void hm_foreground();
 // The M key: sound off, or on again (the choice is stored).
 void hm_sound_key();
+// 1 while held playing keys stand for a finger (a play field is up, no popup
+// over it), 0 on the menus, where the page lifts the keys' touch.
+int hm_keys_play();
 // The canvas's new size in pixels.
 void hm_resize(int width, int height);
 // 1 once the game runs on the canvas (start-up went well).

@@ -103,6 +103,8 @@
   function onFrame(timestamp) {
     if (!running) return;
     const started = performance.now();
+    updateKeyboardTouch(Cancelled);
+    if (!running) return;
     try {
       Module._hm_frame(timestamp);
     } catch (e) {
@@ -207,15 +209,19 @@
   }
   // Holding Left or A holds a finger on the left half of the screen, Right
   // or D one on the right half, low down beside the monster; with both held
-  // the later key wins until it is let go. The keys themselves still arrive
-  // as the phone's keys.
+  // the later key wins until it is let go. Only while the game says keys
+  // play (a play field, no popup over it): on the menus a held key touches
+  // nothing, and every frame asks again, so a field that ends under a held
+  // key has its touch cancelled and the next field gets it back. The keys
+  // themselves still arrive as the phone's keys.
   const KeyboardTouch = 11;
   const playingKeys = {ArrowLeft: -1, KeyA: -1, ArrowRight: 1, KeyD: 1};
   const heldKeys = [];  // in the order they went down
   let keyboardSide = 0;
   let keyboardAt = {x: 0, y: 0};
   function updateKeyboardTouch(lift = Ended) {
-    const side = heldKeys.length ? playingKeys[heldKeys[heldKeys.length - 1]] : 0;
+    const side = heldKeys.length && running && Module._hm_keys_play()
+        ? playingKeys[heldKeys[heldKeys.length - 1]] : 0;
     if (side === keyboardSide) return;
     if (keyboardSide) call(() => Module._hm_touch(lift, KeyboardTouch, keyboardAt.x, keyboardAt.y));
     keyboardSide = side;
