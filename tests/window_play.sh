@@ -101,14 +101,34 @@ key down a;     expect_monster 2 "A held"
 key down Right; expect_monster 3 "Right held over A"
 timeout 10 xdotool keyup a  # under Right: the touch stays where it is
 key up Right;   expect_monster 1 "Right let go after A"
-# Candies arrive from 4.4 s on, one a second: play some of them by keys.
+# Candies arrive from 4.4 s on, one a second: play some of them by keys. The
+# fourth miss may end the game on the way, and the score panel that follows
+# takes no held key: a key there moves no touch and writes no snapshot.
+over() { [[ $(last '"scene": "[A-Za-z]*"') == '"scene": "GameOverPanel"' ]]; }
+# play_key down|up NAME: as key, but false once the game is over.
+play_key() {
+  local n i; n=$(lines)
+  timeout 10 xdotool "key$1" "$2"
+  for ((i = 0; i < 200; i++)); do
+    over && return 1
+    (($(lines) > n)) && return 0
+    sleep 0.05
+  done
+  fail "snapshot $((n + 1)) never came"
+  return 1
+}
 for side in Left Right Left Right Left Right Left; do
-  key down $side; sleep 0.9; key up $side
+  play_key down $side || { timeout 10 xdotool keyup $side; break; }
+  sleep 0.9
+  play_key up $side || break
 done
+# A key held when the game ended has its touch cancelled at the next step:
+# let the snapshot of that step be written before Escape ends the game.
+over && sleep 0.3
 finish "Escape after playing by keys"
 
-# The recorded game up to the window's last snapshot (the step after the last
-# touch), then a snapshot: headless it comes out the same.
+# The recorded game up to the step after the last touch, then a snapshot:
+# headless it comes out as the window's snapshot of that step.
 rec=$work/keys.rec
 grep -qx 'key left' "$rec" || fail "the Left key itself was not delivered (and recorded)"
 cut=$(awk '/^(down|up|move|cancel) /{t=NR} END{print t}' "$rec")
@@ -117,8 +137,8 @@ cut=$(awk '/^(down|up|move|cancel) /{t=NR} END{print t}' "$rec")
   --script "$work/replay" --snapshots "$work/replay.jsonl" >/dev/null 2>"$work/replay.err" ||
   fail "the replay failed: $(cat "$work/replay.err")"
 if command -v jq >/dev/null; then
-  want=$(tail -n 1 "$snaps" | jq -cS 'del(.sounds)')
   got=$(tail -n 1 "$work/replay.jsonl" | jq -cS 'del(.sounds)')
+  want=$(jq -cS --argjson step "$(jq .step <<<"${got:-null}")" 'select(.step == $step) | del(.sounds)' "$snaps" | tail -n 1)
   [[ -n "$want" && "$want" == "$got" ]] || {
     fail "the replay ends elsewhere than the window's game"
     diff <(jq -S . <<<"$want") <(jq -S . <<<"$got") | head -20

@@ -29,9 +29,11 @@
 //   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr)
 //   HUEMUNCH_WINDOW_SHOT=FILE     write the first drawn frame as a BMP file
 //   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  a snapshot line after the first frame,
-//                                 and after the step that follows each touch
-//                                 beginning or ending, each resize and each
-//                                 trip to the background and back
+//                                 after the step that follows each touch
+//                                 beginning, ending or being cancelled, each
+//                                 resize and each trip to the background and
+//                                 back, and after the step that opens a new
+//                                 screen
 
 namespace {
 
@@ -89,6 +91,7 @@ public:
         }
 
         Director& director = Director::instance();
+        shownScene_ = director.runningScene();
         StepAccumulator clock(Director::kStep, kMaxStepsPerFrame);
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -145,8 +148,7 @@ public:
     void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) override {
         Recorder::instance().touch(phase, id, screenPixel);
         Director::instance().queueTouch(phase, id, screenPixel);
-        if (phase == engine::TouchPhase::Began || phase == engine::TouchPhase::Ended)
-            snapshotDue_ = true;
+        if (phase != engine::TouchPhase::Moved) snapshotDue_ = true;
     }
     void key(int keyCode) override {
         Recorder::instance().key(keyCode);
@@ -190,9 +192,17 @@ public:
 
 private:
     bool stepOnce() {
-        const bool snapshotAfter = snapshotDue_;
+        bool snapshotAfter = snapshotDue_;
         snapshotDue_ = false;
         stepGame();
+        // A screen that opens by itself (the end of a game) is seen too. The
+        // old scene still lives when its successor is made, so a new one
+        // never has the old one's address.
+        const engine::Scene* running = Director::instance().runningScene();
+        if (running != shownScene_) {
+            shownScene_ = running;
+            snapshotAfter = true;
+        }
         if (closeStepsLeft_ > 0) --closeStepsLeft_;
         return snapshotAfter;
     }
@@ -212,6 +222,7 @@ private:
     };
     std::unique_ptr<std::FILE, CloseFile> snapshots_;
     bool snapshotDue_ = false;
+    const engine::Scene* shownScene_ = nullptr;  // the running scene after the last step
     int closeStepsLeft_ = -1;
 };
 
