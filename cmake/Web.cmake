@@ -59,7 +59,9 @@ target_link_options(huemunch_web PRIVATE
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_library_funcs}"
-  -sMINIFY_HTML=0)
+  -sMINIFY_HTML=0
+  # function names for bench/web-size.py; tools/web-site.py moves them out of the site
+  --emit-symbol-map)
 add_dependencies(huemunch_web pictures fonts sounds)
 
 # --- one data package per resource folder -------------------------------------

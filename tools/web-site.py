@@ -18,6 +18,11 @@ ap.add_argument('--site', required=True, help='the site folder (holds huemunch.j
 a = ap.parse_args()
 page, site = pathlib.Path(a.page), pathlib.Path(a.site)
 
+# The linker's symbol map is for measuring, not for serving.
+symbols = site / 'huemunch.js.symbols'
+if symbols.exists():
+    symbols.replace(site.parent / 'huemunch.symbols')
+
 for size in (192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)

@@ -36,7 +36,9 @@ test('Escape ends the game with the advert hidden; the button starts it again', 
   // A touch beside the menu's buttons asks the host for an advert.
   await tap(page, 60, 60);
   await page.waitForTimeout(100);
-  assert.ok(page.lines.includes('host: showAd'), page.lines.join('\n'));
+  // Once: the mouse events the browser makes up from the touch are not a
+  // second touch.
+  assert.equal(page.lines.filter((l) => l === 'host: showAd').length, 1, page.lines.join('\n'));
 
   await page.keyboard.press('Escape');
   await page.locator('#notice').waitFor({state: 'visible'});

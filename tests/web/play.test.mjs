@@ -85,3 +85,25 @@ test('a 20:9 phone: the monster is on the screen and answers the finger', async 
   assert.ok(later.time > snap.time);
   await context.close();
 });
+
+test('the canvas follows the window in device pixels, keeping its pictures; the mouse is one finger', async () => {
+  const context = await browser.newContext({viewport: {width: 800, height: 450}, deviceScaleFactor: 2});
+  const page = await openGame(context, server.url);
+  const start = await snapshot(page);
+  assert.deepEqual(start.view.screen, [1600, 900]);
+  assert.equal(start.view.folder, 'hd1');
+
+  // Turned to portrait.
+  await page.setViewportSize({width: 450, height: 800});
+  await page.waitForFunction(() => window.HueMunch.snapshot().view.screen[0] === 900);
+  const turned = await snapshot(page);
+  assert.deepEqual(turned.view.screen, [900, 1600]);
+  assert.equal(turned.view.folder, 'hd1');
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [900, 1600]);
+
+  // A click on Play (in CSS pixels, half the canvas's) opens mode selection.
+  const play = screenPoint(turned, button(turned, 'play.png'));
+  await page.mouse.click(play.x / 2, play.y / 2);
+  await waitForScene(page, 'MainPlayScene');
+  await context.close();
+});

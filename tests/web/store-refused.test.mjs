@@ -1,0 +1,33 @@
+// A browser whose storage is full (or refuses writes): the game keeps its
+// progress in memory for the session and says so once.
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {launch, openGame, serve, snapshot} from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('full storage: progress is kept for the session, said once', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}});
+  await context.addInitScript(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  const page = await openGame(context, server.url, '?frame=960x640&scene=GamePlayScene&mode=1&level=1&autoplay');
+  await page.waitForFunction(() => window.HueMunch.snapshot().store.level_explored >= 2, null,
+      {timeout: 90000, polling: 500});
+  assert.equal(await page.evaluate(() => localStorage.length), 0);
+  const said = page.lines.filter((l) => l.includes('in memory for this session'));
+  assert.equal(said.length, 1, page.lines.join('\n'));
+  assert.equal((await snapshot(page)).scene, 'GamePlayScene');
+  await context.close();
+});
