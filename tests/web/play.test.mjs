@@ -1,4 +1,5 @@
-// Playing through the page with touches, as a player on a phone would.
+// Playing through the page with touches and keys, as a player on a phone or
+// a desktop would.
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
@@ -105,5 +106,26 @@ test('the canvas follows the window in device pixels, keeping its pictures; the 
   const play = screenPoint(turned, button(turned, 'play.png'));
   await page.mouse.click(play.x / 2, play.y / 2);
   await waitForScene(page, 'MainPlayScene');
+  await context.close();
+});
+
+// Held keys stand for a finger only on the play fields: on the main menu they
+// would be a touch beside the buttons, which asks the host for an
+// advertisement, as a click there does.
+test('held keys touch nothing on the main menu', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, server.url, '?frame=960x640');
+  const hostCalls = () => page.lines.filter((l) => l.startsWith('host: '));
+  for (const key of ['ArrowLeft', 'a', 'ArrowRight', 'd']) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(200);
+    await page.keyboard.up(key);
+  }
+  await page.waitForTimeout(200);
+  assert.equal((await snapshot(page)).scene, 'MainMenuScene');
+  assert.deepEqual(hostCalls(), []);
+  await page.mouse.click(40, 40);
+  await page.waitForTimeout(200);
+  assert.deepEqual(hostCalls(), ['host: showAd']);
   await context.close();
 });
