@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameState.h"
 #include "app/Screen.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
@@ -314,7 +315,7 @@ TEST_F(KeyboardPlay, HeldKeysTouchNothingOnMenus) {
     }
 }
 
-// On a play field the keys hold a finger; the touch goes when the field stops
+// On a play field the keys hold a finger; it lifts when the field stops
 // playing under the key (the level-complete popup, or another screen) and
 // comes back with play while the key is still held.
 TEST_F(KeyboardPlay, HeldKeysPlayOnPlayFieldsOnly) {
@@ -331,20 +332,23 @@ TEST_F(KeyboardPlay, HeldKeysPlayOnPlayFieldsOnly) {
     run(1);
     EXPECT_EQ(field->monster->tag(), ColourTag::Green);
 
-    open("PopupLayer");  // Quick Run, level 1, with the popup up
+    GameState::getInstance()->setLevel(1);  // Quick Run's first: any touch is purple
+    testing_support::runScene(GamePlayScene::createScene());
     auto* quick = testing_support::screen<GamePlayScene>();
-    ASSERT_NE(quick->popup, nullptr);
     hold(SDLK_LEFT);
+    run(1);
+    EXPECT_EQ(quick->monster->tag(), ColourTag::Purple);
+    quick->greenCaught = 20;  // the level's goal: the popup comes up
     run(30);
-    EXPECT_EQ(quick->monster->tag(), ColourTag::Green);
     ASSERT_NE(quick->popup, nullptr);
+    EXPECT_EQ(quick->monster->tag(), ColourTag::Green);
     testing_support::tapButton(quick->popup->continueButton()->normalPicture());
     run(1);
     EXPECT_EQ(quick->popup, nullptr);
     EXPECT_EQ(quick->monster->tag(), ColourTag::Purple);
 
-    // The field gives way to a menu under the held key: the touch is
-    // cancelled there, and the menu asks for no advertisement.
+    // The field gives way to a menu under the held key: the menu asks for
+    // no advertisement.
     testing_support::FakeHost host;
     open("MainMenuScene");
     run(30);

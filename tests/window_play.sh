@@ -122,7 +122,7 @@ for side in Left Right Left Right Left Right Left; do
   sleep 0.9
   play_key up $side || break
 done
-# A key held when the game ended has its touch cancelled at the next step:
+# A key held when the game ended has its touch lifted at the next step:
 # let the snapshot of that step be written before Escape ends the game.
 over && sleep 0.3
 finish "Escape after playing by keys"

@@ -183,10 +183,10 @@ void SdlInput::keyUp(const SDL_KeyboardEvent& e) {
     if (code != engine::KeyCode::None) sink_.key(code);
 }
 
-void SdlInput::updateKeyboardTouch(TouchPhase lift) {
+void SdlInput::updateKeyboardTouch() {
     const int side = heldKeys_.empty() || !sink_.keysPlay() ? 0 : heldKeys_.back().side;
     if (side == keyboardSide_) return;
-    if (keyboardSide_ != 0) sink_.touch(lift, kKeyboardTouchId, keyboardAt_);
+    if (keyboardSide_ != 0) sink_.touch(TouchPhase::Ended, kKeyboardTouchId, keyboardAt_);
     keyboardSide_ = side;
     if (side == 0) return;
     // Low on the screen, a quarter in from the side: on a play field beside

@@ -6,7 +6,7 @@
 // or A holds a touch on the left half of the screen, Right or D one on the
 // right half, so the keyboard plays as a finger does; with both held the one
 // pressed later wins until it is let go; only while the sink says that keys
-// play, so the touch is let go when play stops under a held key and taken up
+// play, so the touch is lifted when play stops under a held key and put down
 // again when it comes back. M turns sound off and on. The window
 // being minimised or hidden is the application going to the background, and
 // being shown again is its return. Closing the window is a request to end.
@@ -55,9 +55,10 @@ public:
     void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
     void handle(const SDL_Event& event);
     // Asks the sink again whether keys play, before each step of the game:
-    // a screen that stops playing under a held key gets its touch cancelled,
-    // and one that starts playing gets the touch of the key still held.
-    void refreshKeyboardTouch() { updateKeyboardTouch(engine::TouchPhase::Cancelled); }
+    // when play stops under a held key (the level-complete popup comes up)
+    // the key's finger is lifted, and when it comes back the key still held
+    // puts it down again.
+    void refreshKeyboardTouch() { updateKeyboardTouch(); }
     bool inBackground() const { return background_; }
 
     // The engine's key code for a desktop key, KeyCode::None for the rest.
@@ -78,8 +79,8 @@ private:
     void keyDown(const SDL_KeyboardEvent& e);
     void keyUp(const SDL_KeyboardEvent& e);
     // Lifts or moves the keyboard's touch to the half of the newest key held,
-    // or lifts it (ending it with `lift`) when keys don't play now.
-    void updateKeyboardTouch(engine::TouchPhase lift = engine::TouchPhase::Ended);
+    // or lifts it when keys don't play now.
+    void updateKeyboardTouch();
     void goToBackground();
     void comeToForeground();
     // Touches still held when the application leaves are cancelled, as a

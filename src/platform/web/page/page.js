@@ -103,7 +103,7 @@
   function onFrame(timestamp) {
     if (!running) return;
     const started = performance.now();
-    updateKeyboardTouch(Cancelled);
+    updateKeyboardTouch();
     if (!running) return;
     try {
       Module._hm_frame(timestamp);
@@ -211,9 +211,9 @@
   // or D one on the right half, low down beside the monster; with both held
   // the later key wins until it is let go. Only while the game says keys
   // play (a play field, no popup over it): on the menus a held key touches
-  // nothing, and every frame asks again, so a field that ends under a held
-  // key has its touch cancelled and the next field gets it back. The keys
-  // themselves still arrive as the phone's keys.
+  // nothing, and every frame asks again, so the finger lifts when the popup
+  // comes up under a held key and goes down again when play goes on. The
+  // keys themselves still arrive as the phone's keys.
   const KeyboardTouch = 11;
   const playingKeys = {ArrowLeft: -1, KeyA: -1, ArrowRight: 1, KeyD: 1};
   const heldKeys = [];  // in the order they went down
