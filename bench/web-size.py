@@ -77,7 +77,11 @@ while pos < len(wasm):
 
 # Which archive or object defines each name.
 owner = {}
-deps = next(iter(glob.glob(os.path.expanduser('~/.cache/huemunch/web/deps-*/lib'))), None)
+deps = None
+for line in (build / 'CMakeCache.txt').read_text().splitlines():
+    if line.startswith('HUEMUNCH_WEB_DEPS:'):
+        deps = line.split('=', 1)[1] + '/lib'
+
 sysroot = '/usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten'
 archives = [(pathlib.Path(a).stem.removeprefix('lib'), a) for a in sorted(glob.glob(f'{deps}/*.a'))] if deps else []
 archives += [(n, f'{sysroot}/lib{n}.a') for n in

@@ -139,7 +139,9 @@ fetch() { # source-package version -> unpacked folder on stdout
 }
 
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
-cflags="-O2"
+# Small rather than fast: the page downloads every byte, and the game asks
+# little of these libraries per frame.
+cflags="-Os"
 cmake_common=(
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -192,15 +194,31 @@ cmake_build() { # name source-dir extra-args...
 }
 
 build_freetype() {
-  cmake_build freetype "$(fetch freetype "${version[freetype]}")" \
+  local s
+  s=$(fetch freetype "${version[freetype]}")
+  # Only what the game's TrueType fonts need; the other drivers and renderers
+  # would be a third of the page's code. These are the modules that draw a
+  # TrueType font on the desktop too, so the glyphs come out the same.
+  cat > "$s/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+  cmake_build freetype "$s" \
     -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
     -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
 }
 
 build_sdl2() {
+  # A page has no joysticks, haptics, sensors or battery for the game, and
+  # the game asks SDL for no folders, locales or URLs.
   cmake_build sdl2 "$(fetch libsdl2 "${version[libsdl2]}")" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_FILESYSTEM=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
 }
 
 build_image() {

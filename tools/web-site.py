@@ -23,7 +23,7 @@ symbols = site / 'huemunch.js.symbols'
 if symbols.exists():
     symbols.replace(site.parent / 'huemunch.symbols')
 
-for size in (192, 512):
+for size in (32, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
 for name in ('page.js', 'manifest.webmanifest'):
