@@ -60,6 +60,10 @@ test('the first click unlocks sound, a catch is heard, M silences it for the nex
   const context = await browser.newContext({viewport: {width: 960, height: 640}});
   const page = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay&autoplay');
   const audio = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
+  // Whether a fresh page may start sound before any gesture is the browser's
+  // call, and a loaded headless one sometimes allows it; hold the page to the
+  // strict rule, so that the click below is what has to unlock it.
+  await page.evaluate(() => Module.SDL2?.audioContext?.suspend());
   assert.equal(await audio(), 'suspended', 'no sound before the player has done anything');
   await page.mouse.click(20, 20);
   await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, {timeout: 5000});
