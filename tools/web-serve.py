@@ -12,6 +12,7 @@ import functools
 import http.server
 import pathlib
 import socket
+import subprocess
 import sys
 
 top = pathlib.Path(__file__).resolve().parent.parent
@@ -52,6 +53,11 @@ def addresses():
             found.add(info[4][0])
     except OSError:
         pass
+    try:  # the addresses of every interface, where the host name doesn't say
+        found.update(subprocess.run(['hostname', '-I'], capture_output=True, text=True, timeout=5).stdout.split())
+    except (OSError, subprocess.SubprocessError):
+        pass
+    found = {a for a in found if ':' not in a}
     return sorted(a for a in found if not a.startswith('127.'))
 
 
