@@ -77,10 +77,7 @@ while pos < len(wasm):
 
 # Which archive or object defines each name.
 owner = {}
-deps = None
-for line in (build / 'CMakeCache.txt').read_text().splitlines():
-    if line.startswith('HUEMUNCH_WEB_DEPS:'):
-        deps = line.split('=', 1)[1] + '/lib'
+deps = (build / 'web-deps.txt').read_text().strip() + '/lib'  # written by the configure step
 
 sysroot = '/usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten'
 archives = [(pathlib.Path(a).stem.removeprefix('lib'), a) for a in sorted(glob.glob(f'{deps}/*.a'))] if deps else []

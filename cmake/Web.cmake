@@ -16,6 +16,7 @@ if(NOT HUEMUNCH_WEB_DEPS)
   set(HUEMUNCH_WEB_DEPS "${_web_deps}")
 endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
+file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
 # SDL2_mixer (WAV only) is built with the rest, for the game's sound.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
