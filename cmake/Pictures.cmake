@@ -2,6 +2,11 @@
 # three resource folders. The SVG's width and height are design units; the PNG
 # is rasterised at the folder's pixels per design unit, rounded up.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+# rsvg-convert writes quickly but not small; optipng then packs the same
+# pixels tighter (about a fifth less, which the web page's first download
+# feels most). It keeps each picture's colour type and bit depth, so the game
+# loads every picture into the same surface format as before.
+find_program(OPTIPNG optipng REQUIRED)
 set(HUEMUNCH_RESOURCE_DIR "${CMAKE_BINARY_DIR}/resources")
 
 # folder -> pixels per design unit, in tenths
@@ -36,6 +41,7 @@ foreach(svg ${_svgs})
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${outdir}"
       COMMAND ${RSVG_CONVERT} -w ${pw} -h ${ph} -o "${out}" "${svg}"
+      COMMAND ${OPTIPNG} -quiet -o2 -nc -nb -np -strip all "${out}"
       DEPENDS "${svg}"
       COMMENT "Picture ${folder}/${rel_png} (${pw}x${ph})"
       VERBATIM)
