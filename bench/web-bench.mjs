@@ -30,7 +30,10 @@ for (let run = 0; run < 5; ++run) {
   const stats = await page.evaluate(() => ({...window.HueMunch.stats, frameWork: undefined}));
   firstFrames.push(stats.firstFrameAt);
   if (!bytes) {
-    const before = server.sent;
+    // The packages the page asked for only after its first frame (the
+    // sounds) may already have been sent by now: they don't count.
+    const later = new Set(stats.afterFirstFrame.flatMap((p) => [`/${p}.js`, `/${p}.data`]));
+    const before = server.sent.filter((s) => !later.has(s.path));
     const seen = new Set();
     bytes = {raw: 0, gzip: 0, files: []};
     for (const s of before) {

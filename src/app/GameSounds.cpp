@@ -9,20 +9,34 @@
 #include "engine/SoundPlayer.h"
 #include "engine/Store.h"
 
-void GameSounds::start(bool device, bool mute) {
-    auto& player = engine::SoundPlayer::instance();
-    engine::ImageButton::setPressSound(SoundRecipes::Button);
-    const bool storedOff = engine::Store::instance().getInteger(StoredKeys::SoundOff) != 0;
-    player.setMuted(mute || storedOff);
-    if (!device) return;
+namespace {
+
+bool filesComeLater = false;
+
+engine::SoundPlayer::Files soundFiles() {
     const std::filesystem::path folder =
         std::filesystem::path(engine::Resources::instance().rootDirectory()) /
         std::string(SoundRecipes::folder());
     engine::SoundPlayer::Files files;
     for (const SoundRecipes::Entry& entry : SoundRecipes::all())
         files.emplace_back(entry.name, (folder / (std::string(entry.name) + ".wav")).string());
-    player.openDevice(files);
+    return files;
 }
+
+}  // namespace
+
+void GameSounds::start(bool device, bool mute) {
+    auto& player = engine::SoundPlayer::instance();
+    engine::ImageButton::setPressSound(SoundRecipes::Button);
+    const bool storedOff = engine::Store::instance().getInteger(StoredKeys::SoundOff) != 0;
+    player.setMuted(mute || storedOff);
+    if (!device) return;
+    player.openDevice(filesComeLater ? engine::SoundPlayer::Files{} : soundFiles());
+}
+
+void GameSounds::setFilesComeLater(bool later) { filesComeLater = later; }
+
+void GameSounds::loadFiles() { engine::SoundPlayer::instance().loadFiles(soundFiles()); }
 
 void GameSounds::play(const char* name) { engine::SoundPlayer::instance().play(name); }
 

@@ -9,6 +9,11 @@ public:
     // sounds are only logged (headless). Starts muted when `mute` is set
     // (for this run only) or the stored choice says so.
     static void start(bool device, bool mute);
+    // The web page downloads the sounds after its first frame, so that the
+    // first picture waits for less: told before start(), start() opens the
+    // device without loading, and loadFiles() loads them once they are there.
+    static void setFilesComeLater(bool later);
+    static void loadFiles();
     // Plays one of the sounds of SoundRecipes by name.
     static void play(const char* name);
     // The M key: sound off if on, on if off; the new choice is stored.

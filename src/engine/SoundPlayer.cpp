@@ -57,6 +57,13 @@ bool SoundPlayer::openDevice(const Files& files) {
     }
     d.device = true;
     Mix_AllocateChannels(kChannels);
+    loadFiles(files);
+    return true;
+}
+
+void SoundPlayer::loadFiles(const Files& files) {
+    Impl& d = *impl_;
+    if (!d.device) return;
     std::string missing;
     for (const auto& [name, path] : files) {
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
@@ -69,7 +76,6 @@ bool SoundPlayer::openDevice(const Files& files) {
     }
     if (!missing.empty())
         logLine("some sounds could not be loaded, first %s", missing.c_str());
-    return true;
 }
 
 void SoundPlayer::closeDevice() {

@@ -25,6 +25,10 @@ public:
     // playing never reads a disk. False when there is no sound to be had
     // (said on stderr); the player then only keeps its log.
     bool openDevice(const Files& files);
+    // Loads files into the open device, replacing sounds of the same names:
+    // for sounds that arrive after the device opened. Without a device it
+    // does nothing.
+    void loadFiles(const Files& files);
     // Stops every sound and lets the device go.
     void closeDevice();
     bool hasDevice() const;

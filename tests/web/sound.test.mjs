@@ -18,6 +18,21 @@ after(async () => {
   await server?.close();
 });
 
+test('the sounds come after the first frame and are then loaded', async () => {
+  const context = await browser.newContext({viewport: {width: 960, height: 640}, serviceWorkers: 'block'});
+  server.sent.length = 0;
+  const page = await openGame(context, server.url, '?frame=960x640');
+  await page.waitForFunction(() => window.HueMunch.stats.soundsAt !== null, null, {timeout: 10000});
+  const stats = await page.evaluate(() => window.HueMunch.stats);
+  assert.ok(stats.soundsAt >= stats.firstFrameAt);
+  const order = server.sent.map((s) => s.path);
+  assert.ok(order.indexOf('/sounds.data') > order.indexOf('/huemunch.wasm'), order.join(' '));
+  const files = await page.evaluate(() => FS.readdir('/resources/sounds'));
+  assert.ok(files.includes('button.wav') && files.includes('game-over.wav'), files.join(' '));
+  assert.deepEqual(page.lines.filter((l) => /sounds could not be loaded|no sound/.test(l)), []);
+  await context.close();
+});
+
 const monsterTag = (snap) => [...nodes(snap.root)].find((n) => /^monster-/.test(n.picture ?? ''))?.tag;
 
 // Snapshots until `done` holds for one; the sounds of all of them, in order.

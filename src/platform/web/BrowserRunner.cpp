@@ -89,6 +89,7 @@ int runInBrowser(const Options& options) {
     Director& director = Director::instance();
     director.setView(std::make_unique<engine::View>(
         "Hue Munch", engine::Size{static_cast<float>(width), static_cast<float>(height)}));
+    GameSounds::setFilesComeLater(true);  // page.js fetches them after the first frame
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
     if (!view) {
@@ -154,6 +155,10 @@ EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
 
 EMSCRIPTEN_KEEPALIVE void hm_sound_key() {
     if (page) GameSounds::toggleMute();
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_sounds_arrived() {
+    if (page) GameSounds::loadFiles();
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_keys_play() { return page && Screen::keysPlayNow() ? 1 : 0; }

@@ -22,6 +22,8 @@ void hm_background();
 void hm_foreground();
 // The M key: sound off, or on again (the choice is stored).
 void hm_sound_key();
+// The sounds' data package has arrived (after the first frame): loads them.
+void hm_sounds_arrived();
 // 1 while held playing keys stand for a finger (a play field is up, no popup
 // over it), 0 on the menus, where the page lifts the keys' touch.
 int hm_keys_play();

@@ -97,7 +97,10 @@
   }
 
   // --- measurements for benchmarks and tests ------------------------------------
-  const stats = {build: BUILD, folder, startedAt: performance.now(), firstFrameAt: null, frameWork: []};
+  // afterFirstFrame: the data packages asked for only once the first frame is
+  // drawn; soundsAt: when the sounds were handed to the game.
+  const stats = {build: BUILD, folder, startedAt: performance.now(), firstFrameAt: null, frameWork: [],
+                 afterFirstFrame: [], soundsAt: null};
 
   // --- the frame loop -------------------------------------------------------------
   function onFrame(timestamp) {
@@ -115,7 +118,10 @@
       throw e;
     }
     const work = performance.now() - started;
-    if (stats.firstFrameAt === null) stats.firstFrameAt = performance.now();
+    if (stats.firstFrameAt === null) {
+      stats.firstFrameAt = performance.now();
+      loadSounds();
+    }
     else if (stats.frameWork.length < 100000) stats.frameWork.push(work);
     requestAnimationFrame(onFrame);
   }
@@ -377,11 +383,28 @@
     });
   }
   // The data packages first: each registers itself with the module before the
-  // game's runtime starts, so main() runs only when the files are there.
-  const packages = ['fonts', 'sounds', folder];
+  // game's runtime starts, so main() runs only when the files are there. The
+  // sounds are not needed for the first picture, so they come after it: their
+  // package then adds its files to the running game, and the game loads them
+  // once the last file is in (no run dependency is left).
+  const packages = ['fonts', folder];
   Promise.all(packages.map((p) => load(versioned(p + '.js'))))
     .then(() => load(versioned('huemunch.js')))
     .catch((e) => showNotice('The game could not be loaded: ' + e.message + '.', true));
+  let soundsAsked = false;
+  function loadSounds() {
+    if (soundsAsked) return;
+    soundsAsked = true;
+    stats.afterFirstFrame.push('sounds');
+    Module.monitorRunDependencies = (left) => {
+      if (left === 0 && running) {
+        Module.monitorRunDependencies = null;
+        call(() => Module._hm_sounds_arrived());
+        stats.soundsAt = performance.now();
+      }
+    };
+    load(versioned('sounds.js')).catch((e) => console.warn('huemunch: no sound: ' + e.message));
+  }
 
   // --- offline: the service worker (not in the Android app, which has the files) --
   if (!android() && 'serviceWorker' in navigator && window.isSecureContext) {
@@ -392,7 +415,7 @@
     }).then(() => {
       // This visit's pictures, so the next one can start without the network.
       return caches.open('huemunch-' + BUILD)
-        .then((cache) => cache.addAll(packages.flatMap((p) => [versioned(p + '.js'), versioned(p + '.data')])));
+        .then((cache) => cache.addAll([...packages, 'sounds'].flatMap((p) => [versioned(p + '.js'), versioned(p + '.data')])));
     }).catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
 })();
