@@ -1,19 +1,11 @@
 // The page's life: Back ends the game and the page offers to start it again;
 // a hidden page pauses play; the host calls reach the console or the app.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, openGame, serve, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
+import {openGame, servedGame, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 const candies = (snap) => JSON.stringify(
     [...(function* walk(n) {
@@ -31,8 +23,8 @@ async function setHidden(page, hidden) {
 }
 
 test('Escape ends the game with the advert hidden; the button starts it again', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   // A touch beside the menu's buttons asks the host for an advert.
   await tap(page, 60, 60);
   await page.waitForTimeout(100);
@@ -55,8 +47,8 @@ test('Escape ends the game with the advert hidden; the button starts it again', 
 });
 
 test('a hidden page stops play and a shown one goes on', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay&mode=2');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, game.server.url, '?frame=960x640&scene=ClassicPlay&mode=2');
   await page.waitForTimeout(2500);  // a few candies on their way
   await setHidden(page, true);
   const hidden = await snapshot(page);
@@ -81,7 +73,7 @@ test('a hidden page stops play and a shown one goes on', async () => {
 });
 
 test('inside the Android app: the host calls go to the app, and no service worker', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
   await context.addInitScript(() => {
     window.appCalls = [];
     window.HueMunchAndroid = {
@@ -90,7 +82,7 @@ test('inside the Android app: the host calls go to the app, and no service worke
       gameEnded: () => window.appCalls.push('gameEnded'),
     };
   });
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   await tap(page, 60, 60);
   await page.waitForTimeout(100);
   await page.evaluate(() => window.HueMunch.background());

@@ -4,23 +4,22 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {after, test} from 'node:test';
 
-import {button, launch, openGame, screenPoint, serve, site, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
+import {
+  button, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
+} from './support.mjs';
 
-let server, browser, copy;
-before(async () => {
-  // A copy of the site, so that a "new build" can be put in its place.
-  copy = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-site-'));
-  fs.cpSync(site, copy, {recursive: true});
-  server = await serve(copy);
-  browser = await launch();
+let copy;
+const game = servedGame({
+  root: () => {
+    // A copy of the site, so that a "new build" can be put in its place.
+    copy = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-site-'));
+    fs.cpSync(site, copy, {recursive: true});
+    return copy;
+  },
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  fs.rmSync(copy, {recursive: true, force: true});
-});
+after(() => copy && fs.rmSync(copy, {recursive: true, force: true}));
 
 // Polls `check` (run in the page, may be async) until it gives true.
 async function until(page, check, arg, what) {
@@ -56,8 +55,8 @@ function offlineReady(page) {
 }
 
 test('with the network off, a reload plays; a new build replaces the cached one', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   const first = await page.evaluate(() => window.HueMunch.stats.build);
   await offlineReady(page);
 

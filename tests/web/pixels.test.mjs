@@ -1,24 +1,16 @@
 // The page draws what the native build draws.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import {readPng} from './png.mjs';
-import {canvasPixels, launch, nativeScreenshot, openGame, serve, waitForScene} from './support.mjs';
+import {canvasPixels, nativeScreenshot, openGame, servedGame, waitForScene} from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 test('the main menu in software at 960x640 is the native headless screenshot', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, deviceScaleFactor: 1});
-  const page = await openGame(context, server.url, '?frame=960x640&renderer=software');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, deviceScaleFactor: 1});
+  const page = await openGame(context, game.server.url, '?frame=960x640&renderer=software');
   await waitForScene(page, 'MainMenuScene');
   await page.waitForTimeout(200);
   const web = await canvasPixels(page);

@@ -1,22 +1,14 @@
 // Playing through the page with touches and keys, as a player on a phone or
 // a desktop would.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import {
-  button, canvasPixels, launch, monster, nativeSnapshots, openGame, screenPoint, serve, snapshot, tap, touch,
+  button, canvasPixels, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot, tap, touch,
   waitForScene,
 } from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 // The average colour of a few pixels around a point.
 function colourAt(shot, x, y) {
@@ -28,8 +20,8 @@ function colourAt(shot, x, y) {
 const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
 
 test('main menu to Quick Run play by touch, at the places the native build puts the buttons', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   const route = [
     ['MainMenuScene', 'play.png'],
     ['MainPlayScene', 'Quickrun.png'],
@@ -64,8 +56,9 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
 });
 
 test('a 20:9 phone: the monster is on the screen and answers the finger', async () => {
-  const context = await browser.newContext({viewport: {width: 2400, height: 1080}, hasTouch: true, isMobile: true});
-  const page = await openGame(context, server.url, '?scene=ClassicPlay&mode=2');
+  const context = await game.browser.newContext(
+      {viewport: {width: 2400, height: 1080}, hasTouch: true, isMobile: true});
+  const page = await openGame(context, game.server.url, '?scene=ClassicPlay&mode=2');
   const snap = await snapshot(page);
   assert.deepEqual(snap.view.screen, [2400, 1080]);
   assert.equal(snap.view.folder, 'hd2');
@@ -88,8 +81,8 @@ test('a 20:9 phone: the monster is on the screen and answers the finger', async 
 });
 
 test('the canvas follows the window in device pixels, keeping its pictures; the mouse is one finger', async () => {
-  const context = await browser.newContext({viewport: {width: 800, height: 450}, deviceScaleFactor: 2});
-  const page = await openGame(context, server.url);
+  const context = await game.browser.newContext({viewport: {width: 800, height: 450}, deviceScaleFactor: 2});
+  const page = await openGame(context, game.server.url);
   const start = await snapshot(page);
   assert.deepEqual(start.view.screen, [1600, 900]);
   assert.equal(start.view.folder, 'hd1');
@@ -113,8 +106,8 @@ test('the canvas follows the window in device pixels, keeping its pictures; the 
 // would be a touch beside the buttons, which asks the host for an
 // advertisement, as a click there does.
 test('held keys touch nothing on the main menu', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   const hostCalls = () => page.lines.filter((l) => l.startsWith('host: '));
   for (const key of ['ArrowLeft', 'a', 'ArrowRight', 'd']) {
     await page.keyboard.down(key);

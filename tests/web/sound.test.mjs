@@ -2,30 +2,22 @@
 // first click unlocks the browser's audio, catches are heard (the snapshot
 // lists them), and M turns sound off for this visit and the next.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, nodes, openGame, serve, snapshot} from './support.mjs';
+import {nodes, openGame, servedGame, snapshot} from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  // The browser's own rule, as a player's browser has it: no sound before a
-  // gesture on the page.
-  browser = await launch(['--autoplay-policy=document-user-activation-required']);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+// The browser's own rule, as a player's browser has it: no sound before a
+// gesture on the page.
+const game = servedGame({launchArgs: ['--autoplay-policy=document-user-activation-required']});
 
 test('the sounds come after the first frame and are then loaded', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, serviceWorkers: 'block'});
-  server.sent.length = 0;
-  const page = await openGame(context, server.url, '?frame=960x640');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}, serviceWorkers: 'block'});
+  game.server.sent.length = 0;
+  const page = await openGame(context, game.server.url, '?frame=960x640');
   await page.waitForFunction(() => window.HueMunch.stats.soundsAt !== null, null, {timeout: 10000});
   const stats = await page.evaluate(() => window.HueMunch.stats);
   assert.ok(stats.soundsAt >= stats.firstFrameAt);
-  const order = server.sent.map((s) => s.path);
+  const order = game.server.sent.map((s) => s.path);
   assert.ok(order.indexOf('/sounds.data') > order.indexOf('/huemunch.wasm'), order.join(' '));
   const files = await page.evaluate(() => FS.readdir('/resources/sounds'));
   assert.ok(files.includes('button.wav') && files.includes('game-over.wav'), files.join(' '));
@@ -53,8 +45,8 @@ async function expectMonster(page, tag, why) {
 }
 
 test('held keys set the monster colour, the later key winning', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, game.server.url, '?frame=960x640&scene=ClassicPlay');
   await expectMonster(page, 1, 'at the start');
   await page.keyboard.down('ArrowLeft');
   await expectMonster(page, 2, 'Left held');
@@ -72,8 +64,8 @@ test('held keys set the monster colour, the later key winning', async () => {
 });
 
 test('the first click unlocks sound, a catch is heard, M silences it for the next visit too', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay&autoplay');
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, game.server.url, '?frame=960x640&scene=ClassicPlay&autoplay');
   const audio = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
   // Whether a fresh page may start sound before any gesture is the browser's
   // call, and a loaded headless one sometimes allows it; hold the page to the
@@ -97,7 +89,7 @@ test('the first click unlocks sound, a catch is heard, M silences it for the nex
   assert.deepEqual(quiet.heard, []);
 
   // The choice is kept in the page's store.
-  const next = await openGame(context, server.url, '?frame=960x640&scene=ClassicPlay&autoplay');
+  const next = await openGame(context, game.server.url, '?frame=960x640&scene=ClassicPlay&autoplay');
   const again = await soundsUntil(next, (s) => score(s) !== 'Score : 0');
   assert.equal(again.snap.settings.sound_off, 1);
   assert.deepEqual(again.heard, []);

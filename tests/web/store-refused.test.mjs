@@ -1,28 +1,21 @@
 // A browser whose storage is full (or refuses writes): the game keeps its
 // progress in memory for the session and says so once.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, openGame, serve, snapshot} from './support.mjs';
+import {openGame, servedGame, snapshot} from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 test('full storage: progress is kept for the session, said once', async () => {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
   await context.addInitScript(() => {
     Storage.prototype.setItem = function () {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     };
   });
-  const page = await openGame(context, server.url, '?frame=960x640&scene=GamePlayScene&mode=1&level=1&autoplay');
+  const page = await openGame(context, game.server.url,
+      '?frame=960x640&scene=GamePlayScene&mode=1&level=1&autoplay');
   await page.waitForFunction(() => window.HueMunch.snapshot().store.level_explored >= 2, null,
       {timeout: 90000, polling: 500});
   assert.equal(await page.evaluate(() => localStorage.length), 0);

@@ -7,6 +7,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import {after, before} from 'node:test';
+
 import {chromium} from 'playwright-core';
 
 import {readPng} from './png.mjs';
@@ -53,6 +55,22 @@ export async function launch(extraArgs = []) {
   // Chromium's sandbox can't start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({executablePath: process.env.HUEMUNCH_CHROMIUM ?? '/usr/bin/chromium', args});
+}
+
+// The site's server and a browser for all the tests of one file: started
+// before the first test, closed after the last (game.server, game.browser).
+// `root` gives the folder to serve, asked for when the server starts.
+export function servedGame({root = () => site, launchArgs = []} = {}) {
+  const game = {server: null, browser: null};
+  before(async () => {
+    game.server = await serve(root());
+    game.browser = await launch(launchArgs);
+  });
+  after(async () => {
+    await game.browser?.close();
+    await game.server?.close();
+  });
+  return game;
 }
 
 // Opens the game with the given query and waits for its first frame.
