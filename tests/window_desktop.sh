@@ -7,27 +7,8 @@
 set -uo pipefail
 exe=$1 resources=$2
 
-if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
-  for tool in xvfb-run xdotool jq; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
-      exit 77
-    fi
-  done
-  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1024x24" bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11
-unset SDL_RENDER_DRIVER
-work=$(mktemp -d)
-game=""
-trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
-# Under the address sanitizer: the desktop's message bus library, which SDL
-# uses for the screen saver, keeps one buffer to the end of the process.
-echo 'leak:libdbus-1.so' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+xvfb_screen=1600x1024 xvfb_tools="xvfb-run xdotool jq"
+source "$(dirname "$0")/support/window.sh"
 
 # start NAME ARGS...: runs the game with its snapshots in $work/NAME.jsonl;
 # sets $game (pid) and $wid (window).
@@ -46,21 +27,10 @@ start() {
   wait_lines 1
 }
 
-# wait_lines N: until the game has written N snapshot lines.
-wait_lines() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [[ -f "$snaps" && $(wc -l <"$snaps") -ge $1 ]] && return 0
-    sleep 0.05
-  done
-  fail "snapshot $1 never came"
-  return 1
-}
 
 # last FILTER: the jq filter's value in the newest snapshot, compact (strings
 # without their quotes).
 last() { tail -n 1 "$snaps" | jq -rc "$1"; }
-lines() { wc -l <"$snaps"; }
 
 # press/release X Y: the left button at window pixel X, Y; each waits for
 # the snapshot that follows the touch reaching the game.

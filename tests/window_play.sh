@@ -8,27 +8,9 @@
 set -uo pipefail
 exe=$1 resources=$2
 
-if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
-  for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
-      exit 77
-    fi
-  done
-  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk
-unset SDL_RENDER_DRIVER
-work=$(mktemp -d)
-game=""
-trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
-# Under the address sanitizer: the desktop's message bus library, which SDL
-# uses for the screen saver, keeps one buffer to the end of the process.
-echo 'leak:libdbus-1.so' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+xvfb_screen=1280x1024 xvfb_tools="xvfb-run xdotool"
+source "$(dirname "$0")/support/window.sh"
+export SDL_AUDIODRIVER=disk
 
 # start NAME ARGS...: the game with its snapshots in NAME.jsonl and what it
 # plays in NAME.raw; sets $game (pid) and $wid (window).
@@ -49,17 +31,7 @@ start() {
   timeout 10 xdotool windowfocus --sync "$wid"
 }
 
-wait_lines() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [[ -f "$snaps" && $(wc -l <"$snaps") -ge $1 ]] && return 0
-    sleep 0.05
-  done
-  fail "snapshot $1 never came"
-  return 1
-}
 last() { tail -n 1 "$snaps" | grep -o "$1" | tail -n 1; }
-lines() { wc -l <"$snaps"; }
 
 # key down|up NAME: a key, waiting for the snapshot of the touch it moves.
 key() {

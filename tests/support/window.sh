@@ -1,0 +1,40 @@
+# Sourced by the tests that drive the desktop window (tests/window_*.sh), with
+# the script's own arguments still in place: first re-runs the script on a
+# virtual X display of $xvfb_screen pixels (or skips it, status 77, when one
+# of the tools in $xvfb_tools is missing), then sets up a scratch folder
+# ($work), the game's pid ($game, killed on exit), fail, wait_lines and lines.
+# The script's start sets $snaps, the snapshot file wait_lines and lines read.
+
+if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
+  for tool in $xvfb_tools; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
+      exit 77
+    fi
+  done
+  HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 ${xvfb_screen}x24" bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11
+unset SDL_RENDER_DRIVER
+work=$(mktemp -d)
+game=""
+trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
+# Under the address sanitizer: the desktop's message bus library, which SDL
+# uses for the screen saver, keeps one buffer to the end of the process.
+echo 'leak:libdbus-1.so' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# wait_lines N: until the game has written N snapshot lines.
+wait_lines() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [[ -f "$snaps" && $(wc -l <"$snaps") -ge $1 ]] && return 0
+    sleep 0.05
+  done
+  fail "snapshot $1 never came"
+  return 1
+}
+lines() { wc -l <"$snaps"; }
