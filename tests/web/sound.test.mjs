@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {nodes, openGame, servedGame, snapshot} from './support.mjs';
+import {monster, nodes, openGame, servedGame, snapshot} from './support.mjs';
 
 // The browser's own rule, as a player's browser has it: no sound before a
 // gesture on the page.
@@ -25,7 +25,7 @@ test('the sounds come after the first frame and are then loaded', async () => {
   await context.close();
 });
 
-const monsterTag = (snap) => [...nodes(snap.root)].find((n) => /^monster-/.test(n.picture ?? ''))?.tag;
+const monsterTag = (snap) => monster(snap)?.tag;
 
 // Snapshots until `done` holds for one; the sounds of all of them, in order.
 async function soundsUntil(page, done, timeout = 15000) {
