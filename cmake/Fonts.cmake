@@ -18,36 +18,30 @@ foreach(line IN LISTS _font_lines)
 endforeach()
 list(REMOVE_DUPLICATES _font_files)
 
-set(_font_outputs "${_font_out}/fonts.txt")
-add_custom_command(OUTPUT "${_font_out}/fonts.txt"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${_font_out}"
-  COMMAND ${CMAKE_COMMAND} -E copy "${_font_table}" "${_font_out}/fonts.txt"
-  DEPENDS "${_font_table}"
-  COMMENT "Font table fonts/fonts.txt"
-  VERBATIM)
+# Copies `source` to fonts/`name` at build time and adds it to _font_outputs.
+set(_font_outputs)
+function(_copy_into_fonts source name what)
+  add_custom_command(OUTPUT "${_font_out}/${name}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${_font_out}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${_font_out}/${name}"
+    DEPENDS "${source}"
+    COMMENT "${what} fonts/${name}"
+    VERBATIM)
+  set(_font_outputs ${_font_outputs} "${_font_out}/${name}" PARENT_SCOPE)
+endfunction()
+
+_copy_into_fonts("${_font_table}" fonts.txt "Font table")
 foreach(font IN LISTS _font_files)
   set(src "${HUEMUNCH_FONT_SOURCE_DIR}/${font}")
   if(NOT EXISTS "${src}")
     message(FATAL_ERROR "${src} is missing (the font table names it; is fonts-liberation installed?)")
   endif()
-  add_custom_command(OUTPUT "${_font_out}/${font}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${_font_out}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${src}" "${_font_out}/${font}"
-    DEPENDS "${src}"
-    COMMENT "Font fonts/${font}"
-    VERBATIM)
-  list(APPEND _font_outputs "${_font_out}/${font}")
+  _copy_into_fonts("${src}" "${font}" "Font")
 endforeach()
 
 # The fonts' licence travels with them.
 set(_font_licence "/usr/share/doc/fonts-liberation/copyright")
 if(EXISTS "${_font_licence}")
-  add_custom_command(OUTPUT "${_font_out}/LICENSE"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${_font_out}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${_font_licence}" "${_font_out}/LICENSE"
-    DEPENDS "${_font_licence}"
-    COMMENT "Font licence fonts/LICENSE"
-    VERBATIM)
-  list(APPEND _font_outputs "${_font_out}/LICENSE")
+  _copy_into_fonts("${_font_licence}" LICENSE "Font licence")
 endif()
 add_custom_target(fonts ALL DEPENDS ${_font_outputs})
