@@ -59,16 +59,19 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
 
 void Recorder::close() {
     if (!file_) return;
-    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
+    writeSteps();
     std::fclose(file_);
     file_ = nullptr;
+}
+
+void Recorder::writeSteps() {
+    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
     steps_ = 0;
 }
 
 void Recorder::line(std::string_view text) {
     if (!file_) return;
-    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
-    steps_ = 0;
+    writeSteps();
     std::fwrite(text.data(), 1, text.size(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);

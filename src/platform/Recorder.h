@@ -47,6 +47,8 @@ public:
 private:
     Recorder() = default;
     ~Recorder();
+    // The steps counted since the last line, as one "frames" line.
+    void writeSteps();
     void line(std::string_view text);
 
     std::FILE* file_ = nullptr;
