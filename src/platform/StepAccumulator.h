@@ -7,6 +7,9 @@
 // the game slows down for a moment instead of racing to catch up.
 class StepAccumulator {
 public:
+    // The bound the game's own loops use, in a window and on a web page.
+    static constexpr int kMaxStepsPerFrame = 4;
+
     StepAccumulator(double step, int maxSteps);
 
     // Adds `seconds` of real time; returns how many steps to run now.

@@ -39,7 +39,6 @@ namespace {
 
 using engine::Director;
 
-constexpr int kMaxStepsPerFrame = 4;
 // A closed window queues Back, and the screen's Back-key rule ends the
 // process. Should a screen not end it, the window still closes after this.
 constexpr int kStepsToHonourClose = 60;
@@ -92,7 +91,7 @@ public:
 
         Director& director = Director::instance();
         shownScene_ = director.runningScene();
-        StepAccumulator clock(Director::kStep, kMaxStepsPerFrame);
+        StepAccumulator clock(Director::kStep, StepAccumulator::kMaxStepsPerFrame);
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         bool drawnOnce = false;

@@ -22,14 +22,12 @@ namespace {
 
 using engine::Director;
 
-constexpr int kMaxStepsPerFrame = 4;
-
 // Everything the page's calls work on, made once by runInBrowser.
 struct Page {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<engine::Renderer> renderer;
-    StepAccumulator clock{Director::kStep, kMaxStepsPerFrame};
+    StepAccumulator clock{Director::kStep, StepAccumulator::kMaxStepsPerFrame};
     double lastTimestamp = -1.0;
     bool drawnOnce = false;
     std::string snapshot;
