@@ -55,22 +55,6 @@ expect_monster() {  # TAG WHY
   [[ "$got" == "$want" ]] || fail "$2: monster is '$got', wanted '$want'"
 }
 
-# finish STATUS WHY: the game ends by itself with this status.
-finish() {
-  local i status
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$game" 2>/dev/null; then
-    fail "$2: the game is still running"
-    kill "$game"
-  fi
-  wait "$game"; status=$?
-  game=""
-  [[ $status -eq $1 ]] || fail "$2: exit status $status, wanted $1"
-}
-
 # --- the main menu in an 800 x 600 window ------------------------------------
 start menu --frame 800x600
 geometry=$(xdotool getwindowgeometry "$wid" | grep -o 'Geometry: [0-9x]*')

@@ -49,17 +49,9 @@ expect_monster() {  # TAG WHY
 # 16-bit samples, so silence is all zero bytes).
 heard() { tr -d '\000' <"$audio" | wc -c; }
 
-finish() {  # WHY: Escape, then the game ends with status 0
-  local i status
+escape() {  # WHY: Escape, then the game ends with status 0
   timeout 10 xdotool windowfocus --sync "$wid" key Escape
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$game" 2>/dev/null && { fail "$1: the game is still running"; kill "$game"; }
-  wait "$game"; status=$?
-  game=""
-  [[ $status -eq 0 ]] || fail "$1: exit status $status"
+  finish 0 "$1"
 }
 
 # --- keys held play as a finger, and the game is recorded --------------------
@@ -97,7 +89,7 @@ done
 # A key held when the game ended has its touch lifted at the next step:
 # let the snapshot of that step be written before Escape ends the game.
 over && sleep 0.3
-finish "Escape after playing by keys"
+escape "Escape after playing by keys"
 
 # The recorded game up to the step after the last touch, then a snapshot:
 # headless it comes out as the window's snapshot of that step.
@@ -132,7 +124,7 @@ for ((i = 0; i < 200; i++)); do
   sleep 0.1
 done
 (($(heard) > 0)) || fail "nothing heard in 20 s of the built-in player catching"
-finish "Escape after a catch"
+escape "Escape after a catch"
 
 # --- M turns sound off, for this game and the next ----------------------------
 start muted --scene ClassicPlay --autoplay
@@ -152,7 +144,7 @@ done
 [[ $(last '"sound_off": [0-9]') == '"sound_off": 1' ]] || fail "M did not store sound off"
 [[ -s "$audio" ]] || fail "muted: the audio device never ran"
 (($(heard) == 0)) || fail "muted: $(heard) bytes of sound heard"
-finish "Escape when muted"
+escape "Escape when muted"
 
 # Headless no audio device is opened at all (the disk driver would make its file).
 printf 'wait 6\nsnapshot\n' | SDL_DISKAUDIOFILE=$work/headless.raw "$exe" --headless --scene ClassicPlay --autoplay --resources "$resources" \

@@ -2,7 +2,8 @@
 # the script's own arguments still in place: first re-runs the script on a
 # virtual X display of $xvfb_screen pixels (or skips it, status 77, when one
 # of the tools in $xvfb_tools is missing), then sets up a scratch folder
-# ($work), the game's pid ($game, killed on exit), fail, wait_lines and lines.
+# ($work), the game's pid ($game, killed on exit), fail, wait_lines, lines
+# and finish.
 # The script's start sets $snaps, the snapshot file wait_lines and lines read.
 
 if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
@@ -38,3 +39,19 @@ wait_lines() {
   return 1
 }
 lines() { wc -l <"$snaps"; }
+
+# finish STATUS WHY: the game ends by itself with this status.
+finish() {
+  local i status
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$game" 2>/dev/null; then
+    fail "$2: the game is still running"
+    kill "$game"
+  fi
+  wait "$game"; status=$?
+  game=""
+  [[ $status -eq $1 ]] || fail "$2: exit status $status, wanted $1"
+}
