@@ -1,14 +1,12 @@
 #include "app/GameApp.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "app/Screen.h"
 #include "engine/AppInfo.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
 #include "engine/Resources.h"
-#include "engine/Scene.h"
 #include "engine/View.h"
 #include "screens/MainMenuScene.h"
 
@@ -25,27 +23,6 @@ constexpr ResourceSet smallResource{{320, 480}, "sd"};
 constexpr ResourceSet mediumResource{{768, 1024}, "hd1"};
 constexpr ResourceSet largeResource{{1536, 2048}, "hd2"};
 constexpr engine::Size designSize{480, 320};
-
-// The engine runs exactly when the game is in the foreground and no
-// level-complete popup is up. Both are looked at when the game comes back,
-// not remembered from when it left, so no order of trips and taps can leave
-// it paused for good or running behind a popup. The game is in the
-// background exactly while the frame loop is stopped; nothing else stops it.
-
-bool levelCompletePopupIsUp() {
-    engine::Scene* scene = engine::Director::instance().runningScene();
-    if (!scene) return false;
-    std::vector<engine::Node*> open = scene->children();
-    while (!open.empty()) {
-        engine::Node* node = open.back();
-        open.pop_back();
-        const auto* screen = dynamic_cast<const Screen*>(node);
-        if (screen && screen->keepsPlayPaused() && node->isRunning()) return true;
-        const std::vector<engine::Node*> children = node->children();
-        open.insert(open.end(), children.begin(), children.end());
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -90,6 +67,12 @@ bool GameApp::didFinishLaunching() {
     return true;
 }
 
+// The engine runs exactly when the game is in the foreground and no
+// level-complete popup is up. Both are looked at when the game comes back,
+// not remembered from when it left, so no order of trips and taps can leave
+// it paused for good or running behind a popup. The game is in the
+// background exactly while the frame loop is stopped; nothing else stops it.
+//
 // A second trip to the background, or back, in a row is no transition and
 // changes nothing.
 void GameApp::didEnterBackground() {
@@ -103,5 +86,5 @@ void GameApp::willEnterForeground() {
     auto& director = engine::Director::instance();
     if (director.isAnimating()) return;
     director.startAnimation();
-    if (!levelCompletePopupIsUp()) director.resume();
+    if (!Screen::playIsKeptPaused()) director.resume();
 }

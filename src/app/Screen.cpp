@@ -13,20 +13,38 @@ bool Screen::init() {
 
 void Screen::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
-bool Screen::keysPlayNow() {
+namespace {
+
+// Every screen running in the running scene, at any depth.
+std::vector<const Screen*> runningScreens() {
+    std::vector<const Screen*> screens;
     engine::Scene* scene = engine::Director::instance().runningScene();
-    if (!scene) return false;
-    bool plays = false;
+    if (!scene) return screens;
     std::vector<engine::Node*> open = scene->children();
     while (!open.empty()) {
         engine::Node* node = open.back();
         open.pop_back();
-        if (const auto* screen = dynamic_cast<const Screen*>(node); screen && node->isRunning()) {
-            if (screen->keepsPlayPaused()) return false;
-            plays = plays || screen->playsWithKeys();
-        }
+        if (const auto* screen = dynamic_cast<const Screen*>(node); screen && node->isRunning())
+            screens.push_back(screen);
         const std::vector<engine::Node*> children = node->children();
         open.insert(open.end(), children.begin(), children.end());
+    }
+    return screens;
+}
+
+}  // namespace
+
+bool Screen::playIsKeptPaused() {
+    for (const Screen* screen : runningScreens())
+        if (screen->keepsPlayPaused()) return true;
+    return false;
+}
+
+bool Screen::keysPlayNow() {
+    bool plays = false;
+    for (const Screen* screen : runningScreens()) {
+        if (screen->keepsPlayPaused()) return false;
+        plays = plays || screen->playsWithKeys();
     }
     return plays;
 }

@@ -22,6 +22,8 @@ public:
     // popup over its play field): coming back from the background must not
     // resume the engine then.
     virtual bool keepsPlayPaused() const { return false; }
+    // Whether a screen running in the running scene keeps play paused.
+    static bool playIsKeptPaused();
 
     // Whether a held playing key stands for a finger on this screen: only
     // the play fields say so. Elsewhere keys other than Back do nothing, so a
