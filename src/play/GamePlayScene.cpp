@@ -144,9 +144,8 @@ bool GamePlayScene::onTouchBegan(const engine::Touch& touch) {
 
 // The speeds are kept as floats but worked out in double, and compared in
 // double against the limits, so a stored 0.7 or 1.8 counts as below its
-// limit. The line shows the values before the limits.
-// Any int is a level here (the game state takes what it is given), so the
-// sums are made in 64 bits; the line shows them before the limits.
+// limit. Any int is a level here (the game state takes what it is given), so
+// the sums are made in 64 bits. The line shows the values before the limits.
 void GamePlayScene::setGameValues() {
     const std::int64_t L = level;
     spawnInterval = static_cast<float>(1 - 0.04 * static_cast<double>(L - 1));
