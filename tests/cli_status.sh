@@ -36,7 +36,8 @@ done
 run help 0 --help
 grep -q -- '--snapshots FILE' "$tmp/help.out" || fail "--help: usage not on stdout"
 run version 0 --version
-[[ $(cat "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
+[[ $(head -1 "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
+[[ $(sed -n '2,$p' "$tmp/version.out") =~ ^rules\ [0-9a-f]{12}$ ]] || fail "--version: no 'rules ID' second line"
 run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
 grep -q "unknown scene 'NoSuchScreen'" "$tmp/scene.err" || fail "unknown scene: no message"
 

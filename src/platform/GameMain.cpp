@@ -9,6 +9,7 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
+#include "platform/RulesId.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
@@ -28,7 +29,9 @@ int huemunchMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("%s\n", CommandLine::versionLine().c_str());
+        // The second line is what a scores service compares before replaying.
+        std::printf("%s\nrules %s\n", CommandLine::versionLine().c_str(),
+                    std::string(rulesId()).c_str());
         return 0;
     }
     // A misspelt screen is a mistake on the command line, whatever the front
