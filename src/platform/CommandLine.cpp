@@ -66,6 +66,11 @@ bool CommandLine::parseFrame(std::string_view text, engine::Size& frame) {
     return true;
 }
 
+std::string CommandLine::frameText(engine::Size frame) {
+    return std::to_string(static_cast<int>(frame.width)) + "x" +
+           std::to_string(static_cast<int>(frame.height));
+}
+
 bool CommandLine::parse(int argc, const char* const* argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
