@@ -21,7 +21,8 @@ record() {
   shift 2
   printf '%s\nsnapshot\n' "$script" |
     "$exe" --headless --resources "$resources" --store "$tmp/$name.want.db" "$@" \
-      --record "$tmp/$name.rec" --script - --snapshots "$tmp/$name.want" >/dev/null 2>"$tmp/$name.err" ||
+      --record "$tmp/$name.rec" --result "$tmp/$name.want.result" --script - --snapshots "$tmp/$name.want" \
+      >/dev/null 2>"$tmp/$name.err" ||
     fail "$name: the recorded run failed: $(cat "$tmp/$name.err")"
 }
 
@@ -31,7 +32,8 @@ play_back() {
   local name=$1 file=$2
   { cat "$file"; echo snapshot; } >"$tmp/$name.script"
   "$exe" --headless --resources "$resources" --store "$tmp/$name.got.db" \
-    --script "$tmp/$name.script" --snapshots "$tmp/$name.got" >/dev/null 2>"$tmp/$name.err" ||
+    --script "$tmp/$name.script" --snapshots "$tmp/$name.got" --result "$tmp/$name.got.result" \
+    >/dev/null 2>"$tmp/$name.err" ||
     fail "$name: the replay failed: $(cat "$tmp/$name.err")"
 }
 
@@ -46,6 +48,8 @@ replay() {
     fail "$name: the replay ends elsewhere"
     diff <(tr ',' '\n' <"$tmp/$name.want") <(tr ',' '\n' <"$tmp/$name.got") | head -20 >&2
   }
+  cmp -s "$tmp/$name.want.result" "$tmp/$name.got.result" ||
+    fail "$name: results $(cat "$tmp/$name.want.result") and $(cat "$tmp/$name.got.result")"
 }
 
 rules=$("$exe" --version | sed -n 's/^rules //p')
@@ -75,7 +79,10 @@ wait 12
 SCRIPT
 )" --scene ClassicPlay
 grep -q '"scene": "GameOverPanel"' "$tmp/classic.want" || fail "classic: the game didn't end as meant"
-grep -q '"classic_high_score": [1-9]' "$tmp/classic.want" || fail "classic: nothing was caught"
+jq -e --slurpfile snap "$tmp/classic.want" '.lastGame.mode == 2 and .lastGame.score > 0 and
+    .lastGame.score == $snap[0].store.classic_high_score and .lastGame == $snap[0].lastGame and
+    .gamesFinished == 1 and .steps == $snap[0].step' "$tmp/classic.want.result" >/dev/null ||
+  fail "classic: result $(cat "$tmp/classic.want.result")"
 for line in 'autoplay on' 'down 3 100.25 300' 'move 3 -20 300' 'key left' 'background' \
   'resize 640x480' 'sound off' 'frames 1'; do
   grep -qxF "$line" "$tmp/classic.rec" || fail "classic: '$line' not recorded"

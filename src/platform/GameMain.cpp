@@ -10,6 +10,7 @@
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
 #include "platform/RulesId.h"
+#include "platform/RunResult.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
@@ -51,9 +52,11 @@ int huemunchMain(int argc, char** argv) {
         const int status = runInBrowser(options);
         return status < 0 ? 0 : status;
     }
+    int status = HeadlessDriver(options).run();
 #else
-    if (!options.headless) return runWindowed(options);
+    int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif
-    HeadlessDriver driver(options);
-    return driver.run();
+    // The run's end when it returns; the Back key's ends in exitProcess.
+    if (!RunResult::instance().finish() && status == 0) status = 1;
+    return status;
 }

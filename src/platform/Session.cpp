@@ -15,6 +15,7 @@
 #include "engine/View.h"
 #include "platform/CommandLine.h"
 #include "platform/Recorder.h"
+#include "platform/RunResult.h"
 #include "play/Autoplay.h"
 
 namespace {
@@ -74,6 +75,8 @@ bool startGame(const Options& options, const StoredValues* store) {
                                        view ? view->screenSize() : options.frame))
             return false;
     }
+
+    if (!options.result.empty() && !RunResult::instance().open(options.result)) return false;
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);
