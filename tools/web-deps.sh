@@ -153,8 +153,10 @@ fetch() { # source-package version -> unpacked folder on stdout
 # --- recipes: how each library is built ------------------------------------
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Small rather than fast: the page downloads every byte, and the game asks
-# little of these libraries per frame.
-cflags="-Os"
+# little of these libraries per frame. The working folder's path is mapped
+# away, so that the file names SDL's assertions carry are the same on every
+# machine and the builder's home never reaches a player.
+cflags="-Os -ffile-prefix-map=$work/="
 cmake_common=(
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -219,6 +221,11 @@ FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
+  # The glyph-name tables (the Adobe list and the standard Macintosh names)
+  # serve fonts without a character map and FT_Get_Glyph_Name, which the
+  # game's fonts and code never need: they were a fifth of FreeType's bytes.
+  sed -i -e 's|^#define FT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' \
+    -e 's|^#define TT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' "$s/include/freetype/config/ftoption.h"
   cmake_build freetype "$s" \
     -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
@@ -227,8 +234,11 @@ MODULES
 
 build_sdl2() {
   # A page has no joysticks, haptics, sensors or battery for the game, and
-  # the game asks SDL for no folders, locales or URLs.
+  # the game asks SDL for no folders, locales or URLs. SDL's own character
+  # set conversion (UTF-8, UTF-16, UTF-32, Latin-1) does without the C
+  # library's iconv and its tables of East Asian encodings.
   cmake_build sdl2 "$(fetch libsdl2 "${version[libsdl2]}")" \
+    -DSDL_SYSTEM_ICONV=OFF \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
     -DSDL_FILESYSTEM=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
@@ -254,9 +264,12 @@ build_ttf() {
 }
 
 build_mixer() {
+  # Sound effects load through Mix_LoadWAV, which reads WAV files with SDL's
+  # own reader; streaming WAV music (and with it the ID3 tag reader that
+  # would pull in iconv) is left out.
   cmake_build sdl2-mixer "$(fetch libsdl2-mixer "${version[libsdl2-mixer]}")" \
     -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_WAVE=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
     -DSDL2MIXER_WAVPACK=OFF
 }
