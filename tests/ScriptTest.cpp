@@ -285,6 +285,31 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.record, "game.txt");
     EXPECT_FALSE(o.help);
 
+    // The same with each value after '=', as people type them.
+    Options joined;
+    ASSERT_TRUE(parse({"--frame=720x1280", "--resources=/r", "--store=s.db", "--headless", "--script=-",
+                       "--snapshots=snap.jsonl", "--screenshots=shots", "--scene=LevelScene", "--mode=2",
+                       "--level=-3", "--autoplay", "--mute", "--record=game.txt", "--result=r.json"},
+                      joined, error))
+        << error;
+    EXPECT_EQ(joined.frame, o.frame);
+    EXPECT_EQ(joined.resources, o.resources);
+    EXPECT_EQ(joined.store, o.store);
+    EXPECT_EQ(joined.script, o.script);
+    EXPECT_EQ(joined.snapshots, o.snapshots);
+    EXPECT_EQ(joined.screenshots, o.screenshots);
+    EXPECT_EQ(joined.scene, o.scene);
+    EXPECT_EQ(joined.mode, o.mode);
+    EXPECT_EQ(joined.level, o.level);
+    EXPECT_EQ(joined.record, o.record);
+    EXPECT_EQ(joined.result, "r.json");
+
+    for (const char* help : {"-h", "--help"}) {
+        Options h;
+        ASSERT_TRUE(parse({help}, h, error)) << help;
+        EXPECT_TRUE(h.help);
+    }
+
     Options defaults;
     ASSERT_TRUE(parse({}, defaults, error));
     EXPECT_EQ(defaults.frame, (engine::Size{960, 640}));
@@ -324,7 +349,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--headless"}, "--headless needs --script"},
                       BadArguments{{"--headless", "--autoplay"}, "--headless needs --script"},
                       BadArguments{{"--scene", ""}, "non-empty"},
-                      BadArguments{{"--record"}, "needs a value"}));
+                      BadArguments{{"--record"}, "needs a value"},
+                      BadArguments{{"--frame="}, "WxH"},
+                      BadArguments{{"--frame=720"}, "--frame wants WxH"},
+                      BadArguments{{"--mode=two"}, "--mode wants an integer, not 'two'"},
+                      BadArguments{{"--scene="}, "--scene needs a non-empty value"},
+                      BadArguments{{"--headless=yes"}, "--headless takes no value"},
+                      BadArguments{{"--fr", "720x1280"}, "unknown option '--fr'"},
+                      BadArguments{{"--frame720x1280"}, "unknown option '--frame720x1280'"},
+                      BadArguments{{"-x"}, "unknown option '-x'"},
+                      BadArguments{{"-hx"}, "unknown option '-hx'"},
+                      BadArguments{{"--"}, "unknown option '--'"},
+                      BadArguments{{"--", "--help"}, "unknown option '--'"},
+                      BadArguments{{"-"}, "unknown option '-'"}));
 
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
     EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");

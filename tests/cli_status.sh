@@ -38,6 +38,26 @@ grep -q -- '--snapshots FILE' "$tmp/help.out" || fail "--help: usage not on stdo
 run version 0 --version
 [[ $(head -1 "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
 [[ $(sed -n '2,$p' "$tmp/version.out") =~ ^rules\ [0-9a-f]{12}$ ]] || fail "--version: no 'rules ID' second line"
+# The spellings people type: a value after '=', -h for --help. Each case:
+# status, what stdout or stderr must hold, the arguments.
+while IFS='|' read -r status says args; do
+  # shellcheck disable=SC2086
+  printf 'wait 0.1\nsnapshot\n' | run spelling "$status" $args
+  grep -qF -- "$says" "$tmp/spelling.out" "$tmp/spelling.err" || fail "'$args': no '$says' ($(head -c 200 "$tmp/spelling.err"))"
+  ((status == 0)) || [[ $(wc -l <"$tmp/spelling.err") -eq 1 ]] || fail "'$args': not one line on stderr"
+done <<CASES
+0|--snapshots FILE|-h
+0|"frame": [720, 1280]|--headless --resources=$resources --store=$tmp/spelling.db --frame=720x1280 --script=-
+0|"state": {"mode": 2, "level": -3|--headless --resources $resources --store $tmp/spelling.db --mode=2 --level=-3 --scene=LevelScene --script -
+2|--frame wants WxH|--frame=720
+2|--frame wants WxH|--frame=
+2|--scene needs a non-empty value|--scene=
+2|--headless takes no value|--headless=yes
+2|unknown option '--fr'|--fr 720x1280
+2|unknown option '-x'|-x
+2|unknown option '--'|--
+CASES
+
 run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
 grep -q "unknown scene 'NoSuchScreen'" "$tmp/scene.err" || fail "unknown scene: no message"
 
