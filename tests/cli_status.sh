@@ -106,6 +106,24 @@ printf 'wait 1\nkey back\n' | run result-fullback 1 "${game[@]}" --script - --re
 run result-nofolder 1 "${game[@]}" --script /dev/null --result "$tmp/no/such/folder/r.json"
 [[ ! -s "$tmp/result-nofolder.out" ]] || fail "--result in a missing folder: the game started"
 
+# A recording that can't be written: a full disk from the start stops the
+# run before it starts; one that fills during the run (a file size limit
+# here) is said once, the run goes on, and the status is 1, through Back too.
+printf 'wait 0.1\nsnapshot\n' | run fullrecord 1 "${game[@]}" --script - --record /dev/full
+[[ $(grep -c "can't record to /dev/full" "$tmp/fullrecord.err") -eq 1 ]] || fail "--record /dev/full: $(cat "$tmp/fullrecord.err")"
+[[ ! -s "$tmp/fullrecord.out" ]] || fail "--record /dev/full: the game started"
+taps=$(for i in {1..100}; do echo "tap $i 100"; done)
+for end in 'wait 0.1' 'key back'; do
+  printf '%s\nsnapshot\n%s\n' "$taps" "$end" |
+    (trap '' XFSZ; ulimit -f 1; exec "$exe" --headless --resources "$resources" --store :memory: --script - \
+      --record "$tmp/limited.rec" --snapshots /dev/stdout) 2>"$tmp/limited.err" | grep -c '^{' >"$tmp/limited.out"
+  status=${PIPESTATUS[1]}
+  [[ $status -eq 1 ]] || fail "recording past the size limit, then '$end': status $status"
+  [[ $(grep -c "can't record to $tmp/limited.rec" "$tmp/limited.err") -eq 1 ]] ||
+    fail "recording past the size limit: $(cat "$tmp/limited.err")"
+  [[ $(cat "$tmp/limited.out") -eq 1 ]] || fail "recording past the size limit: the run did not go on"
+done
+
 printf 'snapshot\nkey back\nframes 1\nsnapshot\n' |
   run back 0 "${game[@]}" --script - --snapshots "$tmp/back.jsonl"
 [[ $(wc -l <"$tmp/back.jsonl") -eq 1 ]] || fail "key back: $(wc -l <"$tmp/back.jsonl") snapshots, expected the one before it"
