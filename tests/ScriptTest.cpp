@@ -1,6 +1,7 @@
 // The headless driver's script: what it accepts, how it reports what it
 // doesn't, and the command line it runs under.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Script.h"
+#include "platform/ScriptStream.h"
 #include "screens/MainMenuScene.h"
 #include "support/GameFixture.h"
 
@@ -213,6 +215,47 @@ TEST(ScriptTest, UnreadableFileIsAnError) {
         ASSERT_FALSE(script.ok()) << path;
         EXPECT_EQ(script.errors().front().line, 0);
         EXPECT_NE(script.errors().front().message.find("can't read"), std::string::npos);
+    }
+}
+
+// A stream gives each line as it is read: lines across the reads' chunks,
+// a last line without its line end, and a too-long line stops it there.
+TEST(ScriptStreamTest, ReadsLinesAcrossChunksAndStopsAtATooLongLine) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += i % 2 ? "frames 1\n" : "wait 0.5 # half a second\r\n";
+    const std::string tooLong = "tap 1 2 #" + std::string(Script::MaxLineLength, '-');
+    for (const std::string& last : {std::string("snapshot"), tooLong}) {
+        SCOPED_TRACE(last.size());
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string all = text + last + "\nsnapshot";  // no line end at the end
+        ASSERT_LT(all.size(), 65536u);  // fits in the pipe without a writer thread
+        ASSERT_EQ(::write(fds[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+        ::close(fds[1]);
+
+        ScriptStream stream(fds[0], "-");
+        ScriptCommand command;
+        ScriptError error;
+        int commands = 0;
+        ScriptStream::Result got;
+        while ((got = stream.next(command, error)) == ScriptStream::Result::Command) {
+            ++commands;
+            EXPECT_EQ(command.line, commands);
+            EXPECT_EQ(command.steps, commands % 2 ? 30u : 1u) << commands;
+            if (commands == 3000) break;
+        }
+        got = stream.next(command, error);
+        if (last == tooLong) {
+            ASSERT_EQ(got, ScriptStream::Result::Error);
+            EXPECT_EQ(error.describe(), "script:3001: the line is longer than 4096 bytes");
+        } else {
+            ASSERT_EQ(got, ScriptStream::Result::Command);
+            EXPECT_EQ(command.kind, Kind::Snapshot);
+            EXPECT_EQ(stream.next(command, error), ScriptStream::Result::Command);
+            EXPECT_EQ(command.line, 3002);
+        }
+        EXPECT_EQ(stream.next(command, error), ScriptStream::Result::Nothing);
+        ::close(fds[0]);
     }
 }
 

@@ -78,6 +78,49 @@ run headlessalone 2 "${game[@]}"
 printf 'frames 18446744073709551615\n' | run endless 2 "${game[@]}" --script -
 grep -q '^script:1: ' "$tmp/endless.err" || fail "endless frames: no 'script:1:' line"
 
+# A script from a pipe runs as it arrives: the first snapshot is out while
+# the writer still holds the rest back, and a script that never ends plays
+# in bounded memory.
+(printf 'wait 0.1\nsnapshot\n'; sleep 3; printf 'key back\n') |
+  "$exe" "${game[@]}" --script - --snapshots "$tmp/stream.jsonl" >/dev/null 2>&1 &
+game_pid=$!
+for ((i = 0; i < 50; i++)); do [[ -s "$tmp/stream.jsonl" ]] && break; sleep 0.05; done
+[[ -s "$tmp/stream.jsonl" ]] && kill -0 "$game_pid" 2>/dev/null ||
+  fail "a piped script: no snapshot while its writer waited"
+wait "$game_pid" || fail "a piped script ending in key back: status $?"
+yes 'frames 1' | "$exe" "${game[@]}" --script - 2>/dev/null >/dev/null &
+game_pid=$!
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null; }
+sleep 1
+before=$(rss)
+sleep 2
+after=$(rss)
+kill "$game_pid" 2>/dev/null
+wait "$game_pid" 2>/dev/null
+# (Read whole first, the same input grows by some 60 MB a second.)
+[[ -n "$before" && -n "$after" ]] || fail "yes 'frames 1' |: the game did not keep running"
+((${after:-0} - ${before:-0} < 20000)) || fail "yes 'frames 1' |: $before kB, then $after kB 2 s later"
+
+# A stream's bad line ends the run where it stands, with the lines before it
+# played; a line without end stops at the line-length bound.
+printf 'wait 0.1\nsnapshot\njump\nsnapshot\n' | run streambad 2 "${game[@]}" --script - --snapshots "$tmp/streambad.jsonl"
+[[ $(cat "$tmp/streambad.err") == "script:3: unknown command 'jump'" ]] || fail "a piped bad line: $(cat "$tmp/streambad.err")"
+[[ $(wc -l <"$tmp/streambad.jsonl") -eq 1 ]] || fail "a piped bad line: the lines before it did not run"
+{ printf 'wait 0.1\n'; yes | tr -d '\n'; } | timeout 20 "$exe" "${game[@]}" --script - >/dev/null 2>"$tmp/endless.err"
+status=$?
+[[ $status -eq 2 ]] || fail "a line without end: status $status"
+[[ $(cat "$tmp/endless.err") == "script:2: the line is longer than 4096 bytes" ]] || fail "a line without end: $(cat "$tmp/endless.err")"
+
+# --store that isn't a regular file: one message, and the game plays on in
+# memory instead of waiting in open() for a FIFO's writer.
+mkfifo "$tmp/store.fifo"
+printf 'wait 0.1\nsnapshot\n' | timeout 20 "$exe" --headless --resources "$resources" --store "$tmp/store.fifo" \
+  --script - --snapshots "$tmp/fifo.jsonl" >/dev/null 2>"$tmp/fifo.err"
+status=$?
+[[ $status -eq 0 ]] || fail "--store FIFO: status $status"
+[[ $(grep -c 'store.fifo is a FIFO, not a file; playing on in memory' "$tmp/fifo.err") -eq 1 ]] || fail "--store FIFO: $(cat "$tmp/fifo.err")"
+[[ $(wc -l <"$tmp/fifo.jsonl") -eq 1 ]] || fail "--store FIFO: the game did not play"
+
 # Output that can't be written: one line naming the file, the run goes on to
 # its end (or to Back), and the status says something was lost.
 printf 'snapshot\nwait 0.1\nsnapshot\n' | run fullsnap 1 "${game[@]}" --script - --snapshots /dev/full
