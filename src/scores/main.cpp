@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
         else usageError("unknown option '" + a + "'");
     }
-    replayLimits.wallSeconds = replayLimits.cpuSeconds * 3 + 2;
+    replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
     if (game.empty()) {
         std::error_code ec;
         game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
