@@ -26,12 +26,14 @@ if(HUEMUNCH_TESTS)
   add_executable(ScoresTest tests/scores/ScoresTest.cpp)
   target_link_libraries(ScoresTest PRIVATE huemunch_scores GTest::gtest GTest::gtest_main)
   gtest_discover_tests(ScoresTest DISCOVERY_TIMEOUT 60)
-  # The service over HTTP, with a stand-in for the game until recordings
-  # replay: on SQLite and on a PostgreSQL server the test starts itself.
+  # The service over HTTP, on SQLite and on a PostgreSQL server the test
+  # starts itself: the API, and the service under abuse.
   foreach(store sqlite postgresql)
-    add_test(NAME scores_api_${store}
-      COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_api.py
-        --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>
-        --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
+    foreach(part api robust)
+      add_test(NAME scores_${part}_${store}
+        COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
+          --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>
+          --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
+    endforeach()
   endforeach()
 endif()

@@ -90,6 +90,7 @@ private:
                 why = "the request's body is larger than 1 MiB";
             }
             keepAlive_ = false;
+            drain_ = true;
             method_ = "-";
             path_ = "-";
             return reply(errorReply(status, why));
@@ -175,8 +176,29 @@ private:
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
         // One line a request, and nothing in it of who sent it.
         std::fprintf(stderr, "%s %s %u %.1fms\n", method_.c_str(), path_.c_str(), status_, ms);
+        if (!ec && drain_) return drain();
         if (ec || !keepAlive_) return close();
         waitForRequest();
+    }
+
+    // After refusing a request unread, what the client still sends is read
+    // and dropped for a moment, so that closing doesn't reset the connection
+    // before the client has read why.
+    void drain() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(1));  // for all of it
+        buffer_.consume(buffer_.size());
+        dropMore();
+    }
+
+    void dropMore() {
+        stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
+                                                                                        std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > (4u << 20)) return self->close();
+            self->dropMore();
+        });
     }
 
     void close() {
@@ -197,6 +219,8 @@ private:
     unsigned version_ = 11;
     bool keepAlive_ = true;
     bool head_ = false;
+    bool drain_ = false;
+    std::size_t drained_ = 0;
     std::chrono::steady_clock::time_point started_;
 };
 

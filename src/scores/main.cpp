@@ -36,6 +36,8 @@ const char* const kUsage =
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
     "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
     "  --max-connections N      connections held at once (default 16000)\n"
+    "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
+    "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
     "  --help\n";
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
         else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
         else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
+        else if (a == "--read-timeout") httpLimits.read = std::chrono::seconds(number(a, value(), 1, 3600));
+        else if (a == "--idle-timeout") httpLimits.idle = std::chrono::seconds(number(a, value(), 1, 86400));
         else usageError("unknown option '" + a + "'");
     }
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
