@@ -1,9 +1,15 @@
 # huemunch-scores (src/scores/): the scores service, beside the game and
 # knowing nothing of its code; it replays games by running the huemunch
 # executable.
-find_package(Boost 1.74 REQUIRED)
+# Its libraries come with the web packages (tools/packages-web.txt): ./play
+# alone builds the game without them.
+find_package(Boost 1.74 QUIET)
 find_package(Threads REQUIRED)
-pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+pkg_check_modules(LIBPQ QUIET IMPORTED_TARGET libpq)
+if(NOT Boost_FOUND OR NOT LIBPQ_FOUND)
+  message(STATUS "huemunch-scores is not built: it needs libboost-dev and libpq-dev (tools/packages-web.txt)")
+  return()
+endif()
 
 # The site's MIME types, one table for every server of the site, embedded.
 set(HUEMUNCH_MIME_TABLE ${CMAKE_CURRENT_SOURCE_DIR}/tools/mime-types.txt)

@@ -118,7 +118,10 @@ std::string Site::typeOf(std::string_view path) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return "application/octet-stream";
     const auto& table = mimeTable();
-    const auto found = table.find(path.substr(dot + 1));
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto found = table.find(extension);
     return found == table.end() ? "application/octet-stream" : found->second;
 }
 

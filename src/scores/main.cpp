@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
         std::error_code ec;
         game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
     }
+    // The replays run in folders of their own.
+    game = std::filesystem::absolute(game).string();
+    if (!resources.empty()) resources = std::filesystem::absolute(resources).string();
     if (db.empty()) db = defaultDatabase();
 
     // Each connection is a file descriptor: take all the system allows.

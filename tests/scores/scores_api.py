@@ -164,6 +164,39 @@ try:
     check(statuses == [201, 200, 200, 429], f'games a minute: {statuses}')
     s.stop()
 
+    # A real game, recorded by the game and played by touches alone.
+    import classic_recording
+    folder = tempfile.mkdtemp(prefix='scores-rec-', dir=site)
+    rec_path = os.path.join(folder, 'classic.txt')
+    score = classic_recording.make(a.game, rec_path, 15, a.resources)
+    record = open(rec_path).read()
+    rules = next(line.split()[1] for line in record.splitlines() if line.startswith('rules '))
+    s = Service(a.service, store.url('real'), game=a.game, extra=['--resources', a.resources])
+    check(s.request('GET', '/api/v1/health')[1]['rules'] == rules, 'the service reads the game\'s rules id')
+    eve = str(uuid.uuid4())
+    real = game(eve, 2, score, record, rules)
+    status, body, _ = s.request('POST', '/api/v1/games', real)
+    check(status == 201 and body == {'game': real['game'], 'mode': 2, 'score': score, 'rank': 1, 'name': name_of(eve)},
+          f'a real Classic game of {score}: {status} {body}')
+    check(s.request('POST', '/api/v1/games', real)[:2] == (200, body), 'the real game sent again')
+    lines = record.splitlines(keepends=True)
+    cut = ''.join(lines[:len(lines) // 2])
+    for what, sent, reason in [
+            ('one point more', dict(real, game=str(uuid.uuid4()), score=score + 1),
+             f'the replay scored {score}, not {score + 1}'),
+            ('another mode', dict(real, game=str(uuid.uuid4()), mode=3), 'was Classic, not Casual'),
+            ('cut', dict(real, game=str(uuid.uuid4()), record=cut), "the recording's game hasn't ended"),
+            ('cut in a line', dict(real, game=str(uuid.uuid4()), record=cut + 'fra'), 'not a command the game knows'),
+            ('over-long', dict(real, game=str(uuid.uuid4()), record=record + 'wait 7200\n'), 'longer than the 2 hours'),
+            ('another rules id', dict(real, game=str(uuid.uuid4()), record=record.replace(rules, '0123456789ab')),
+             'made under rules 0123456789ab')]:
+        status, body, _ = s.request('POST', '/api/v1/games', sent)
+        check(status == 422 and reason in body.get('error', ''), f'real {what}: {status} {body}')
+    status, board, _ = s.request('GET', f'/api/v1/boards/2?player={eve}')
+    check(board['total'] == 1 and board['entries'][0]['score'] == score and board['you']['rank'] == 1,
+          f'the real board: {board}')
+    s.stop()
+
     # A taken port is one line.
     with socket.socket() as taken:
         taken.bind(('127.0.0.1', 0))
