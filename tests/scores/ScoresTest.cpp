@@ -29,10 +29,10 @@ TEST(ScoresJson, ReadsTheBodiesAndRefusesBadBytesWithAReason) {
     EXPECT_EQ(*body->find("score")->integer(), 9007199254740992);
     EXPECT_FALSE(body->find("x")->items()[0].integer());  // not a whole number as written
 
-    const char* bad[] = {"", "{", "{\"a\":1,}", "{\"a\" 1}", "[1 2]", "01", "1.", "-", "\"\x01\"", "\"\xff\"",
+    const std::string bad[] = {"", "{", "{\"a\":1,}", "{\"a\" 1}", "[1 2]", "01", "1.", "-", "\"\x01\"", "\"\xff\"",
                          "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\\ud800\"", "\"\\x\"", "{\"a\":1,\"a\":2}", "nul",
-                         "{} {}", std::string(40, '[').c_str()};
-    for (const char* text : bad) {
+                         "{} {}", std::string(40, '['), std::string("\"a\0\"", 4)};
+    for (const std::string& text : bad) {
         error.clear();
         EXPECT_FALSE(Json::parse(text, error)) << text;
         EXPECT_FALSE(error.empty()) << text;

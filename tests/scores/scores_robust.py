@@ -51,7 +51,7 @@ try:
     paths = [b'/api/v1/games', b'/api/v1/boards/2?top=', b'/api/v1/health', b'/%', b'/..%2f', b'*', b'',
              b'/api/v1/boards/' + b'9' * 300]
     statuses = set()
-    for i in range(300):
+    for i in range(int(os.environ.get('SCORES_FUZZ_REQUESTS', '300'))):
         if i % 3 == 0:
             data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 400)))
         else:
