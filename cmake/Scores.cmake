@@ -26,7 +26,9 @@ target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgCon
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
-install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installed when built (./play --web builds it; ./play builds only the game),
+# so that `cmake --install` works after either.
+install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
 
 if(HUEMUNCH_TESTS)
   add_executable(ScoresTest tests/scores/ScoresTest.cpp)
