@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # What ./play builds is enough for the README's next commands: every file that
-# `cmake --install` copies out of the build folder (all but those it copies
-# only when they were built), and the jar and library that huemunch-host
-# runs, are made on the way to ./play's targets. Checked on
+# `cmake --install` copies out of the build folder, and the jar and library
+# that huemunch-host runs, are made on the way to ./play's targets. Checked on
 # the build graph of a freshly configured folder, as ./play configures it on a
 # machine without the test libraries; compiling the game a second time would
 # cost CI minutes, and window_install and host_back_key run the two commands
@@ -45,10 +44,11 @@ while todo:
 
 failures = []
 install = open(os.path.join(build, 'cmake_install.cmake')).read()
+# Only what a plain `cmake --install` copies: components left out of it (the
+# scores service, installed with --component scores) are not ./play's.
+install = re.sub(r'if\(CMAKE_INSTALL_COMPONENT STREQUAL "(?!Unspecified)[^"]+"\)\n.*?\nendif\(\)\n', '', install, flags=re.S)
 written = {os.path.normpath(p) for p in re.findall(r'file\(WRITE "([^"]+)"', install)}
-copied = [path for call in re.findall(r'file\(INSTALL ([^)]*)\)', install) if ' OPTIONAL ' not in call
-          for path in re.findall(r'FILES "([^"]+)"', call)]
-for path in copied:
+for path in re.findall(r'FILES "([^"]+)"', install):
     if not path.startswith(build + '/') or os.path.normpath(path) in written:
         continue  # a source file, or one the install step writes itself
     if path.endswith('/'):
