@@ -26,7 +26,6 @@ target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgCon
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
-install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(HUEMUNCH_TESTS)
   add_executable(ScoresTest tests/scores/ScoresTest.cpp)
