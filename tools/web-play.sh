@@ -32,7 +32,7 @@ host=$bind
 [[ $bind == *:* ]] && host="[$bind]"
 coproc scores {
   exec "$top/build/release/huemunch-scores" --listen "$host:$port" --db "sqlite:$data/scores.sqlite3" \
-    --site "$top/build/web/site" 2>"$log"
+    --site "$top/build/web/site" 2>>"$log"
 }
 pid=$scores_PID
 trap 'kill "$pid" 2>/dev/null || true' EXIT
