@@ -15,7 +15,7 @@
 #include "engine/View.h"
 #include "app/GameSounds.h"
 #include "platform/CommandLine.h"
-#include "platform/Recorder.h"
+#include "platform/GameInput.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
 #include "play/Autoplay.h"
@@ -63,7 +63,7 @@ int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
     if (!startGame(options_)) return 1;
 
     runCommands(script, after);
-    Recorder::instance().close();
+    finishRecording();
     if (ownsSnapshots_) {
         const bool closed = std::fclose(snapshots_) == 0;
         snapshots_ = nullptr;
@@ -103,15 +103,9 @@ void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after
 
 void HeadlessDriver::execute(const ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
-    auto& director = engine::Director::instance();
-    Recorder& recorder = Recorder::instance();
-    auto queueTouch = [&](engine::TouchPhase phase, int id) {
-        const engine::Vec2 at{command.x, command.y};
-        recorder.touch(phase, id, at);
-        director.queueTouch(phase, id, at);
-    };
+    GameInput& input = GameInput::instance();
     auto touch = [&](engine::TouchPhase phase) {
-        queueTouch(phase, command.touchId);
+        input.touch(phase, command.touchId, {command.x, command.y});
         inputPending_ = true;
     };
     switch (command.kind) {
@@ -124,41 +118,23 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Up: touch(engine::TouchPhase::Ended); break;
     case Kind::Cancel: touch(engine::TouchPhase::Cancelled); break;
     case Kind::Tap:
-        queueTouch(engine::TouchPhase::Began, 0);
+        input.touch(engine::TouchPhase::Began, 0, {command.x, command.y});
         stepGame();
-        queueTouch(engine::TouchPhase::Ended, 0);
+        input.touch(engine::TouchPhase::Ended, 0, {command.x, command.y});
         stepGame();
         inputPending_ = false;
         break;
     case Kind::Key:
-        recorder.key(command.keyCode);
-        director.queueKey(command.keyCode);
+        input.key(command.keyCode);
         inputPending_ = true;
         break;
-    case Kind::Background:
-        recorder.background();
-        if (auto* app = engine::Application::instance()) app->didEnterBackground();
-        break;
-    case Kind::Foreground:
-        recorder.foreground();
-        if (auto* app = engine::Application::instance()) app->willEnterForeground();
-        break;
+    case Kind::Background: input.background(); break;
+    case Kind::Foreground: input.foreground(); break;
     case Kind::Snapshot: writeSnapshot(); break;
     case Kind::Screenshot: writeScreenshot(command.name); break;
-    case Kind::Autoplay:
-        recorder.autoplay(command.on);
-        Autoplay::instance().setEnabled(command.on);
-        break;
-    case Kind::Sound:
-        recorder.sound(command.on);
-        GameSounds::setSoundOn(command.on);
-        break;
-    case Kind::Resize:
-        recorder.resize({command.width, command.height});
-        // As the window does: the frame and the fit of the design area follow
-        // the new screen, the pictures stay the ones start-up chose.
-        if (engine::View* view = director.view()) view->setScreenSize({command.width, command.height});
-        break;
+    case Kind::Autoplay: input.autoplay(command.on); break;
+    case Kind::Sound: input.sound(command.on); break;
+    case Kind::Resize: input.resize({command.width, command.height}); break;
     }
 }
 

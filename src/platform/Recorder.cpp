@@ -1,10 +1,8 @@
 #include "platform/Recorder.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/Log.h"
 #include "platform/CommandLine.h"
@@ -29,20 +27,7 @@ std::string sizeText(engine::Size screen) {
 
 }  // namespace
 
-Recorder& Recorder::instance() {
-    static Recorder recorder;
-    return recorder;
-}
-
-Recorder::~Recorder() { close(); }
-
-bool Recorder::open(const std::string& path, const Options& options, engine::Size screen) {
-    close();
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-        engine::logLine("can't record to %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
+void Recorder::start(const Options& options, engine::Size screen) {
     steps_ = 0;
     // What the replay must be started with to see the same screens.
     std::string replay = "huemunch --headless --frame " + sizeText(screen);
@@ -50,31 +35,19 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
     if (options.mode) replay += " --mode " + std::to_string(*options.mode);
     if (options.level) replay += " --level " + std::to_string(*options.level);
     if (options.mute) replay += " --mute";
-    std::fprintf(file_, "# %s, a recorded game\n# replay: %s --script FILE\n",
-                 CommandLine::versionLine().c_str(), replay.c_str());
-    std::fflush(file_);
+    sink_.write("# " + CommandLine::versionLine() + ", a recorded game");
+    sink_.write("# replay: " + replay + " --script FILE");
     if (options.autoplay) autoplay(true);
-    return true;
 }
 
-void Recorder::close() {
-    if (!file_) return;
-    writeSteps();
-    std::fclose(file_);
-    file_ = nullptr;
-}
-
-void Recorder::writeSteps() {
-    if (steps_ > 0) std::fprintf(file_, "frames %llu\n", static_cast<unsigned long long>(steps_));
+void Recorder::flush() {
+    if (steps_ > 0) sink_.write("frames " + std::to_string(steps_));
     steps_ = 0;
 }
 
 void Recorder::line(std::string_view text) {
-    if (!file_) return;
-    writeSteps();
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    flush();
+    sink_.write(text);
 }
 
 std::string Recorder::coordinate(float value) {
@@ -91,21 +64,13 @@ std::string Recorder::coordinate(float value) {
 }
 
 void Recorder::touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) {
-    if (!file_) return;
     line(std::string(phaseCommand(phase)) + " " + std::to_string(id) + " " +
          coordinate(screenPixel.x) + " " + coordinate(screenPixel.y));
 }
 
 void Recorder::key(int keyCode) {
     const std::string_view name = Script::keyNameFor(keyCode);
-    if (!file_ || name.empty()) return;
-    line("key " + std::string(name));
+    if (!name.empty()) line("key " + std::string(name));
 }
 
-void Recorder::background() { line("background"); }
-void Recorder::foreground() { line("foreground"); }
-void Recorder::autoplay(bool on) { line(on ? "autoplay on" : "autoplay off"); }
-void Recorder::sound(bool on) { line(on ? "sound on" : "sound off"); }
-void Recorder::resize(engine::Size screen) {
-    if (file_) line("resize " + sizeText(screen));
-}
+void Recorder::resize(engine::Size screen) { line("resize " + sizeText(screen)); }

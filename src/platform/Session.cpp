@@ -14,6 +14,8 @@
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
+#include "platform/GameInput.h"
+#include "platform/LineSink.h"
 #include "platform/Recorder.h"
 #include "play/Autoplay.h"
 
@@ -24,6 +26,19 @@ namespace {
 GameApp& application() {
     static GameApp app;
     return app;
+}
+
+// The session's input in memory, and in the --record file when asked.
+struct Recordings {
+    MemorySink memory;
+    Recorder session{memory};
+    FileSink file;
+    Recorder toFile{file};
+};
+
+Recordings& recordings() {
+    static Recordings r;
+    return r;
 }
 
 // A wrong --resources shows as missing pictures everywhere; say once why.
@@ -63,11 +78,19 @@ bool startGame(const Options& options) {
     // Headless there is no view yet, and start-up makes one of this size.
     engine::View::setDefaultScreenSize(options.frame);
 
-    if (!options.record.empty()) {
+    {
         const engine::View* view = engine::Director::instance().view();
-        if (!Recorder::instance().open(options.record, options,
-                                       view ? view->screenSize() : options.frame))
-            return false;
+        const engine::Size screen = view ? view->screenSize() : options.frame;
+        Recordings& r = recordings();
+        GameInput& input = GameInput::instance();
+        r.memory.clear();
+        r.session.start(options, screen);
+        input.addObserver(r.session);
+        if (!options.record.empty()) {
+            if (!r.file.open(options.record)) return false;
+            r.toFile.start(options, screen);
+            input.addObserver(r.toFile);
+        }
     }
 
     GameState* state = GameState::getInstance();
@@ -94,8 +117,24 @@ bool startGame(const Options& options) {
 }
 
 void stepGame() {
+    GameInput& input = GameInput::instance();
+    input.beforeStep();
     Autoplay& autoplay = Autoplay::instance();
     if (autoplay.isEnabled()) autoplay.beforeStep();
     engine::Director::instance().step();
-    Recorder::instance().stepped();
+    input.stepped();
+}
+
+const std::string& sessionRecording() {
+    Recordings& r = recordings();
+    r.session.flush();
+    return r.memory.text();
+}
+
+void finishRecording() {
+    Recordings& r = recordings();
+    if (!r.file.isOpen()) return;
+    r.toFile.flush();
+    r.file.close();
+    GameInput::instance().removeObserver(r.toFile);
 }

@@ -1,11 +1,20 @@
 #pragma once
 // Starting and stepping the game, the same for every front end (headless
 // driver, desktop window, Java host).
+#include <string>
+
 #include "platform/Options.h"
 
 // Resources root, store, game state from --mode/--level, the application's
 // start-up, then --scene if given. Returns false (after a message on stderr)
 // when the game can't start.
 bool startGame(const Options& options);
-// One fixed step: the autoplayer's input (when on), then the director's step.
+// One fixed step: the held keys' and the autoplayer's input, the director's
+// step, then the observers of input (the recorders) count it.
 void stepGame();
+
+// The session's whole input so far as recording text (the same text that
+// --record writes), kept in memory on every front end.
+const std::string& sessionRecording();
+// Writes what --record still owes and closes its file (the end of a run).
+void finishRecording();
