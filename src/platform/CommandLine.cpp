@@ -47,6 +47,8 @@ const char* CommandLine::usage() {
            "  --mute              no sound this time (the stored choice of the M key is kept)\n"
            "  --record FILE       write the run's input to FILE as a script that --headless "
            "--script FILE replays\n"
+           "  --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL; none: no "
+           "leaderboards)\n"
            "  --help, --version\n";
 }
 
@@ -134,6 +136,12 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
             options.mute = true;
         } else if (arg == "--record") {
             if (!text("FILE", options.record)) return false;
+        } else if (arg == "--scores") {
+            if (!text("URL", options.scores)) return false;
+            if (!isServiceUrl(options.scores)) {
+                error = "huemunch: --scores wants an http:// or https:// URL, not '" + options.scores + "'";
+                return false;
+            }
         } else if (arg == "--help") {
             options.help = true;
         } else if (arg == "--version") {
@@ -148,6 +156,22 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
     if (options.headless && options.script.empty() && !options.help && !options.version) {
         error = "huemunch: --headless needs --script FILE ('-' for standard input)";
         return false;
+    }
+    return true;
+}
+
+bool CommandLine::isServiceUrl(std::string_view url) {
+    std::string_view rest;
+    if (url.starts_with("http://")) rest = url.substr(7);
+    else if (url.starts_with("https://")) rest = url.substr(8);
+    else return false;
+    // A host (a name, an address, [v6]) with an optional port and path; no
+    // query, fragment, user or blank that would change what is asked.
+    if (rest.empty() || rest.front() == '/' || rest.front() == ':') return false;
+    for (char c : rest) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '_' || c == ':' || c == '/' || c == '[' || c == ']' || c == '~';
+        if (!ok) return false;
     }
     return true;
 }

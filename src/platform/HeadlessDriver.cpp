@@ -1,6 +1,8 @@
 #include "platform/HeadlessDriver.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "app/GameSounds.h"
+#include "app/Leaderboard.h"
 #include "platform/CommandLine.h"
 #include "platform/GameInput.h"
 #include "platform/Session.h"
@@ -94,6 +97,7 @@ void HeadlessDriver::lostOutput() {
 void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after) {
     for (const ScriptCommand& command : script.commands()) {
         execute(command);
+        pumpScores();
         if (after) after(command);
     }
     // Input is applied by the next step; a script that ends on input (most
@@ -135,6 +139,19 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Autoplay: input.autoplay(command.on); break;
     case Kind::Sound: input.sound(command.on); break;
     case Kind::Resize: input.resize({command.width, command.height}); break;
+    case Kind::WaitSent: waitSent(command.seconds); break;
+    }
+}
+
+void HeadlessDriver::waitSent(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    Leaderboard& board = Leaderboard::instance();
+    const Leaderboard::Mark mark = board.mark();
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    pumpScores();
+    while (!board.settledSince(mark) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pumpScores();
     }
 }
 

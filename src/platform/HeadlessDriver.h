@@ -35,6 +35,7 @@ public:
 
 private:
     void execute(const ScriptCommand& command);
+    void waitSent(double seconds);
     void writeSnapshot();
     void writeScreenshot(const std::string& name);
     void snapshotFailed(const char* why);

@@ -42,6 +42,7 @@ struct Grammar {
     Kind kind;
     std::size_t arguments;
     std::string_view usage;
+    bool argumentOptional = false;  // the one argument may be left out
 };
 
 constexpr Grammar kGrammar[] = {
@@ -60,7 +61,11 @@ constexpr Grammar kGrammar[] = {
     {"autoplay", Kind::Autoplay, 1, "on|off"},
     {"sound", Kind::Sound, 1, "on|off"},
     {"resize", Kind::Resize, 1, "WxH"},
+    {"wait-sent", Kind::WaitSent, 1, "[SECONDS]", true},
 };
+
+// A wait-sent without SECONDS waits this long at most.
+constexpr double kWaitSentSeconds = 30;
 
 // Plain decimals only ("12", "0.25"): no exponents, no "inf", no hex, so a
 // script reads the same to a person as to the game.
@@ -112,7 +117,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
     if (!grammar) return "unknown command " + quoted(words[0]);
 
     const std::size_t given = words.size() - 1;
-    if (given != grammar->arguments) {
+    if (given != grammar->arguments && !(grammar->argumentOptional && given == 0)) {
         std::string what = quoted(grammar->name) + " takes ";
         if (grammar->arguments == 0) {
             what += "no arguments";
@@ -185,6 +190,13 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
             return "'resize' wants WxH with two positive whole numbers, not " + quoted(words[1]);
         command.width = frame.width;
         command.height = frame.height;
+        return "";
+    }
+    case Kind::WaitSent: {
+        command.seconds = kWaitSentSeconds;
+        if (given == 0) return "";
+        if (!isDecimal(words[1], false) || !toDouble(words[1], command.seconds) || command.seconds > 86400)
+            return "'wait-sent' wants a number of seconds up to 86400, not " + quoted(words[1]);
         return "";
     }
     case Kind::Background:

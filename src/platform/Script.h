@@ -18,6 +18,9 @@
 //   sound on|off        what the M key does: sound on or off (and stored)
 //   resize WxH          the screen becomes W x H pixels, as a window being
 //                       resized
+//   wait-sent [SECONDS] real time, at most SECONDS (default 30), until no
+//                       finished game waits to be sent or each has been
+//                       tried once, and no board is being read
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +42,7 @@ struct ScriptCommand {
         Autoplay,
         Sound,
         Resize,
+        WaitSent,
     };
 
     Kind kind = Kind::Steps;
@@ -50,6 +54,7 @@ struct ScriptCommand {
     std::string name;         // Screenshot: the file name without ".png"
     bool on = false;          // Autoplay, Sound
     float width = 0, height = 0;  // Resize, screen pixels
+    double seconds = 0;           // WaitSent: real seconds at most
 };
 
 struct ScriptError {

@@ -1,12 +1,16 @@
 #include "platform/Session.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "app/GameApp.h"
 #include "app/GameSounds.h"
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "engine/Log.h"
 #include "platform/SceneRegistry.h"
 #include "engine/Director.h"
@@ -18,6 +22,11 @@
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
 #include "play/Autoplay.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttpClient.h"
+#else
+#include "platform/CurlHttpClient.h"
+#endif
 
 namespace {
 
@@ -49,6 +58,32 @@ void checkResourceFolder(const std::string& root) {
     engine::logLine("%s holds none of sd/, hd1/ and hd2/; pictures will be missing", root.c_str());
 }
 
+// The leaderboards' service: --scores, else HUEMUNCH_SCORES_URL; none, no
+// leaderboards.
+void connectScores(const Options& options) {
+    std::string url = options.scores;
+    if (url.empty()) {
+        const char* given = std::getenv("HUEMUNCH_SCORES_URL");
+        url = given ? given : "";
+        if (!url.empty() && !CommandLine::isServiceUrl(url)) {
+            engine::logLine("HUEMUNCH_SCORES_URL is no http:// or https:// URL; no leaderboards this run");
+            url.clear();
+        }
+    }
+    Leaderboard& board = Leaderboard::instance();
+    if (url.empty()) {
+        board.disconnect();
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    auto http = std::make_unique<FetchHttpClient>();
+#else
+    auto http = std::make_unique<CurlHttpClient>();
+#endif
+    board.connect(url, std::move(http), "unknown");
+    board.setRecordingSource([] { return sessionRecording(); });
+}
+
 }  // namespace
 
 bool startGame(const Options& options) {
@@ -74,6 +109,7 @@ bool startGame(const Options& options) {
     // Headless, sound is only logged for the snapshots; in a window a
     // machine without sound plays on silently.
     GameSounds::start(!options.headless, options.mute);
+    connectScores(options);
 
     // Headless there is no view yet, and start-up makes one of this size.
     engine::View::setDefaultScreenSize(options.frame);
@@ -123,6 +159,14 @@ void stepGame() {
     if (autoplay.isEnabled()) autoplay.beforeStep();
     engine::Director::instance().step();
     input.stepped();
+    // A game that finished in this step goes out with the step recorded.
+    Leaderboard::instance().afterStep();
+}
+
+void pumpScores() {
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    Leaderboard::instance().pump(now, std::time(nullptr));
 }
 
 const std::string& sessionRecording() {

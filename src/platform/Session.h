@@ -16,5 +16,9 @@ void stepGame();
 // The session's whole input so far as recording text (the same text that
 // --record writes), kept in memory on every front end.
 const std::string& sessionRecording();
+// From the outer loop, as often as it draws: the scores service's answers
+// are handed on and the games due are sent (real time, never waiting).
+void pumpScores();
+
 // Writes what --record still owes and closes its file (the end of a run).
 void finishRecording();

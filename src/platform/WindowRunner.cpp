@@ -119,6 +119,7 @@ public:
         while (!director.isEnding()) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) input_.handle(event);
+            pumpScores();
 
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             const int steps = clock.advance(secondsBetween(last, frameStart, frequency));

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/GameSounds.h"
 #include "app/SoundRecipes.h"
+#include "app/Leaderboard.h"
 #include "app/StoredBest.h"
+#include "app/StoredKeys.h"
+#include "app/GameMode.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -191,6 +195,11 @@ void PlayField::endGame(void (GameState::*setLastScore)(int), const char* bestKe
     GameSounds::play(SoundRecipes::GameOver);
     (GameState::getInstance()->*setLastScore)(score);
     storeIfHigher(bestKey, score);
+    // The game has finished: it goes to the leaderboard with its recording.
+    const int mode = bestKey == std::string_view(StoredKeys::HighScore)          ? GameMode::QuickRun
+                     : bestKey == std::string_view(StoredKeys::ClassicHighScore) ? GameMode::Classic
+                                                                                 : GameMode::Casual;
+    Leaderboard::instance().gameFinished(mode, score);
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
     auto& director = engine::Director::instance();

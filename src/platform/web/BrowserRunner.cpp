@@ -110,6 +110,7 @@ EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
+    pumpScores();
     const double seconds = page->lastTimestamp < 0.0 ? 0.0 : (timestampMs - page->lastTimestamp) / 1000.0;
     page->lastTimestamp = timestampMs;
     const int steps = page->clock.advance(seconds);
