@@ -15,6 +15,7 @@
 //     --autoplay          the built-in player plays
 //     --mute              no sound this time (the stored choice is kept)
 //     --record FILE       write the run's input as a script that replays it
+//     --result FILE       when the run ends, one JSON line of how it went
 //     --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL)
 //     --help, --version
 #include <optional>
@@ -36,6 +37,7 @@ struct Options {
     bool autoplay = false;
     bool mute = false;
     std::string record;  // "" = not recorded
+    std::string result;  // "" = none written
     std::string scores;  // "" = $HUEMUNCH_SCORES_URL, or no leaderboards
     bool help = false;
     bool version = false;

@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "platform/CommandLine.h"
+#include "platform/RecordingHeader.h"
 #include "platform/Script.h"
 
 namespace {
@@ -29,14 +30,13 @@ std::string sizeText(engine::Size screen) {
 
 void Recorder::start(const Options& options, engine::Size screen) {
     steps_ = 0;
-    // What the replay must be started with to see the same screens.
-    std::string replay = "huemunch --headless --frame " + sizeText(screen);
-    if (!options.scene.empty()) replay += " --scene " + options.scene;
-    if (options.mode) replay += " --mode " + std::to_string(*options.mode);
-    if (options.level) replay += " --level " + std::to_string(*options.level);
-    if (options.mute) replay += " --mute";
+    // The header makes the recording replay on its own: the rules, the
+    // screen, the start options and the store as this run found them.
     sink_.write("# " + CommandLine::versionLine() + ", a recorded game");
-    sink_.write("# replay: " + replay + " --script FILE");
+    sink_.write("# replay: huemunch --headless --script FILE");
+    std::string header = RecordingHeader::text(options, screen);
+    if (!header.empty() && header.back() == '\n') header.pop_back();
+    sink_.write(header);
     if (options.autoplay) autoplay(true);
 }
 

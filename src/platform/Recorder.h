@@ -1,10 +1,10 @@
 #pragma once
-// Recording a run: the input that reaches the game (an observer of
-// GameInput), written as a script for the headless driver, with "frames N"
-// for the steps between two inputs. Played back with --headless --script
-// (and the size and screen options named in its first lines) it reaches the
-// same end: the game draws its random numbers from a sequence that is never
-// seeded, so the same input at the same steps gives the same candies.
+// Recording a run (--record FILE): the input that reaches the game, written as
+// a script for the headless driver, with "frames N" for the steps between
+// two inputs, after a header of the run's start (RecordingHeader). Played
+// back with --headless --script FILE it reaches the same end:
+// the game draws its random numbers from a sequence that is never seeded,
+// so the same input at the same steps gives the same candies.
 //
 // The lines go to a LineSink: a file for --record, memory for the session's
 // own recording that finished games are sent with.

@@ -21,6 +21,8 @@
 #include "platform/GameInput.h"
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
+#include "platform/RulesId.h"
+#include "platform/RunResult.h"
 #include "play/Autoplay.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttpClient.h"
@@ -80,13 +82,13 @@ void connectScores(const Options& options) {
 #else
     auto http = std::make_unique<CurlHttpClient>();
 #endif
-    board.connect(url, std::move(http), "unknown");
+    board.connect(url, std::move(http), std::string(rulesId()));
     board.setRecordingSource([] { return sessionRecording(); });
 }
 
 }  // namespace
 
-bool startGame(const Options& options) {
+bool startGame(const Options& options, const StoredValues* store) {
     GameApp::introduce();
     SceneRegistry::Factory firstScreen = nullptr;
     if (!options.scene.empty()) {
@@ -103,13 +105,23 @@ bool startGame(const Options& options) {
 
     // A store that can't be opened falls back to memory and says so itself:
     // the game still plays, it only forgets.
-    engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
-                                                         : options.store);
+    if (store) {
+        engine::Store::instance().open(":memory:");
+        for (const auto& [key, value] : *store) engine::Store::instance().setInteger(key, value);
+    } else {
+        engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
+                                                             : options.store);
+    }
 
     // Headless, sound is only logged for the snapshots; in a window a
     // machine without sound plays on silently.
     GameSounds::start(!options.headless, options.mute);
-    connectScores(options);
+    // A replay (a recording with its store) is the service's own check of a
+    // game: it never sends one.
+    if (store)
+        Leaderboard::instance().disconnect();
+    else
+        connectScores(options);
 
     // Headless there is no view yet, and start-up makes one of this size.
     engine::View::setDefaultScreenSize(options.frame);
@@ -128,6 +140,8 @@ bool startGame(const Options& options) {
             input.addObserver(r.toFile);
         }
     }
+
+    if (!options.result.empty() && !RunResult::instance().open(options.result)) return false;
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);

@@ -11,8 +11,6 @@
 #include "app/SoundRecipes.h"
 #include "app/Leaderboard.h"
 #include "app/StoredBest.h"
-#include "app/StoredKeys.h"
-#include "app/GameMode.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -188,17 +186,16 @@ void PlayField::bombAnimFinished(engine::Node* node) {
     if (node && node->parent() == this) removeChild(node, true);
 }
 
-void PlayField::endGame(void (GameState::*setLastScore)(int), const char* bestKey) {
+void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const char* bestKey) {
     // Several candies can end a game within one step; the first ends it.
     if (gameOver) return;
     gameOver = true;
     GameSounds::play(SoundRecipes::GameOver);
-    (GameState::getInstance()->*setLastScore)(score);
+    GameState* state = GameState::getInstance();
+    (state->*setLastScore)(score);
     storeIfHigher(bestKey, score);
-    // The game has finished: it goes to the leaderboard with its recording.
-    const int mode = bestKey == std::string_view(StoredKeys::HighScore)          ? GameMode::QuickRun
-                     : bestKey == std::string_view(StoredKeys::ClassicHighScore) ? GameMode::Classic
-                                                                                 : GameMode::Casual;
+    state->gameFinished({mode, score, startLevel});
+    // The game goes to the leaderboard with its recording.
     Leaderboard::instance().gameFinished(mode, score);
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
