@@ -5,12 +5,16 @@ answers boards from what it listed, and can be told to refuse or to hold
 games back. It prints "listening on http://ADDR:PORT" once it accepts
 connections, as the service does.
 
-  scores_standin.py [--port N] [--refuse-score N] [--origin ORIGIN]
+  scores_standin.py [--port N] [--state FILE] [--hold] [--refuse-score N] [--origin ORIGIN]
+
+--state keeps what it listed in FILE from one start to the next; --hold
+lists a game and then never answers, as when an answer is lost on its way.
 """
 import argparse
 import json
-import sys
+import os
 import threading
+import time
 from datetime import datetime, timezone
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -18,12 +22,28 @@ ap = argparse.ArgumentParser()
 ap.add_argument('--port', type=int, default=0)
 ap.add_argument('--refuse-score', type=int, default=None, help='answer 422 to games of this score')
 ap.add_argument('--origin', action='append', default=[], help='an origin allowed to call (CORS)')
+ap.add_argument('--state', help='a JSON file to keep the listed games in')
+ap.add_argument('--hold', action='store_true', help='list games, then never answer')
 a = ap.parse_args()
 
 lock = threading.Lock()
 games = {}   # game id -> entry
 posts = []   # every POST's game id, in order
 names = ['Brave Lemur', 'Quiet Otter', 'Swift Heron', 'Merry Newt']
+if a.state:
+    try:
+        with open(a.state) as f:
+            kept = json.load(f)
+        games, posts = kept['games'], kept['posts']
+    except FileNotFoundError:
+        pass
+
+
+def keep():
+    if a.state:
+        with open(a.state + '.new', 'w') as f:
+            json.dump({'games': games, 'posts': posts}, f)
+        os.replace(a.state + '.new', a.state)
 
 
 def board(mode, top, player):
@@ -92,6 +112,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(400, {'error': str(e)})
         with lock:
             posts.append(gid)
+            keep()
             if a.refuse_score is not None and score == a.refuse_score:
                 return self.answer(422, {'error': 'the replay scores otherwise'})
             if gid in games:
@@ -102,6 +123,10 @@ class Handler(BaseHTTPRequestHandler):
             at = datetime.now(timezone.utc).strftime('%Y-%m-%dT%H:%M:%SZ')
             games[gid] = {'game': gid, 'player': player, 'mode': mode, 'score': score, 'name': name,
                           'seq': len(games), 'at': at}
+            keep()
+        if a.hold:
+            time.sleep(3600)
+        with lock:
             rank = next(e['rank'] for e in board(mode, 100000, player)['entries'] if e['name'] == name)
             return self.answer(201, {'game': gid, 'mode': mode, 'score': score, 'rank': rank, 'name': name})
 
