@@ -23,6 +23,7 @@
 
 #include "engine/AppInfo.h"
 #include "engine/Log.h"
+#include "engine/web/PageText.h"
 
 namespace engine {
 
@@ -87,24 +88,7 @@ EM_JS(int, pageStorageWrite, (const char* prefix, const char* key, int value), {
     }
 });
 
-// Text handed from the page to the game: the page keeps it and says its
-// length in bytes (-1: none); the game then fetches it into a buffer.
-EM_JS(int, pageTextKept, (), { return Module.hmText === null ? -1 : lengthBytesUTF8(Module.hmText); });
-EM_JS(void, pageTextTake, (char* buffer, int size), {
-    stringToUTF8(Module.hmText, buffer, size);
-    Module.hmText = null;
-});
-
-std::string takeText() {
-    const int length = pageTextKept();
-    if (length < 0) return "";
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    pageTextTake(text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-// 1: kept for takeText, 0: missing, -1: storage failed.
+// 1: kept for takePageText, 0: missing, -1: storage failed.
 EM_JS(int, pageTextRead, (const char* prefix, const char* key), {
     Module.hmText = null;
     try {
@@ -136,7 +120,7 @@ EM_JS(int, pageOutboxRead, (const char* prefix), {
         for (var i = 0; i < localStorage.length; ++i) {
             var name = localStorage.key(i);
             if (name === null || name.indexOf(start) !== 0) continue;
-            var text = localStorage.getItem(name) || '';
+            var text = localStorage.getItem(name) || "";
             var cut = text.indexOf('\n');
             var seq = Number(text.slice(0, cut));
             if (cut < 0 || !isFinite(seq)) continue;
@@ -160,7 +144,7 @@ EM_JS(int, pageOutboxAdd, (const char* prefix, const char* id, const char* body,
         for (var i = 0; i < localStorage.length; ++i) {
             var other = localStorage.key(i);
             if (other === null || other.indexOf(start) !== 0) continue;
-            var seq = parseInt(localStorage.getItem(other) || '', 10);
+            var seq = parseInt(localStorage.getItem(other) || "", 10);
             items.push([isFinite(seq) ? seq : 0, other]);
         }
         var last = items.reduce(function (m, item) { return Math.max(m, item[0]); }, 0);
@@ -267,7 +251,7 @@ std::string Store::getText(const std::string& key) {
     if (!isOpen()) open(defaultPath());
     auto kept = impl_->texts.find(key);
     if (kept != impl_->texts.end()) return kept->second;
-    if (impl_->readable && !impl_->memory && pageTextRead(prefix().c_str(), key.c_str()) == 1) return takeText();
+    if (impl_->readable && !impl_->memory && pageTextRead(prefix().c_str(), key.c_str()) == 1) return web::takePageText();
     return "";
 }
 
@@ -295,7 +279,7 @@ std::vector<Store::OutboxItem> Store::outbox() {
     if (impl_->memory || !impl_->readable) return impl_->outbox;
     std::vector<OutboxItem> items;
     if (pageOutboxRead(prefix().c_str()) != 1) return impl_->outbox;
-    if (auto list = Json::parse(takeText()))
+    if (auto list = Json::parse(web::takePageText()))
         for (const Json& item : list->items())
             if (item.items().size() == 2) items.push_back({item.items()[0].text(), item.items()[1].text()});
     return items;

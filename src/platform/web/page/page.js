@@ -29,6 +29,11 @@
   }
   if (query.has('autoplay') && query.get('autoplay') !== '0') args.push('--autoplay');
   if (query.has('mute') && query.get('mute') !== '0') args.push('--mute');
+  // The leaderboards' service: ?scores=URL, else the page's own origin, which
+  // serves it beside the game; the Android app has one only when its build
+  // named it.
+  const scores = query.get('scores') || (!android() && /^https?:$/.test(location.protocol) ? location.origin : '');
+  if (scores) args.push('--scores', scores);
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
