@@ -25,8 +25,10 @@ fail() {
 }
 
 # The scores service built beside the game when there is one (it replays
-# every game), else the stand-in (it lists what it is sent).
+# every game), else the stand-in (it lists what it is sent);
+# HUEMUNCH_SCORES_STANDIN=1 asks for the stand-in.
 scores_exe=$(dirname "$exe")/huemunch-scores
+[[ -n ${HUEMUNCH_SCORES_STANDIN:-} ]] && scores_exe=$tmp/none
 start_service() {  # [PORT [stand-in options]]
   local port=${1:-0}
   shift
@@ -69,15 +71,23 @@ expect() {
 }
 # The texts on screen, the empty ones left out.
 texts='[.. | .text? // empty | select(. != "")]'
-# A Classic game: the built-in player plays for SECONDS, then the player
-# lets go and the next miss ends it.
-classic="wait %s\nautoplay off\nwait 20\nwait-sent 20\nsnapshot\n"
+# A Classic game played for SECONDS as the built-in player would, by touches
+# (the service lists no game of the built-in player), then the finger stays
+# where it is and the next candy of another colour ends it.
+classic() {
+  local seconds=$1 i
+  for ((i = 0; i < seconds * 60; ++i)); do printf 'frames 1\nsnapshot\n'; done > "$tmp/probe.script"
+  "$exe" --headless --resources "$resources" --store :memory: --scene ClassicPlay --autoplay \
+    --script "$tmp/probe.script" --snapshots "$tmp/probe.jsonl" > /dev/null 2>&1
+  python3 "$here/support/touches_of_autoplay.py" "$tmp/probe.jsonl" 960 640
+  printf 'wait 20\nwait-sent %s\nsnapshot\n' "${2:-20}"
+}
 board="wait-sent 20\nsnapshot\n"
 
 start_service
 
 # Two games of one player, a Classic and a Casual one, are listed.
-play ann "$(printf "$classic" 6)" --scene ClassicPlay --autoplay --scores "$url"
+play ann "$(classic 6)" --scene ClassicPlay --scores "$url"
 expect 1 '.scene == "GameOverPanel" and .scores.queued == 0 and .scores.listed == 1'
 ann_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
 play ann "wait 40\nwait-sent 20\nsnapshot\n" --scene CasualPlay --scores "$url"
@@ -89,7 +99,7 @@ expect 1 "$texts | length == 4 and .[1] == \"1.\""
 
 # A second player's better Classic game comes first; the first player's row
 # is second, in the player's own colour.
-play bob "$(printf "$classic" 14)" --scene ClassicPlay --autoplay --scores "$url"
+play bob "$(classic 14)" --scene ClassicPlay --scores "$url"
 bob_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
 (( bob_classic > ann_classic )) || fail "bob's game ($bob_classic) should beat ann's ($ann_classic)"
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
@@ -100,17 +110,25 @@ expect 1 '[.. | select(.text? == "2.") | .color] == [[214, 110, 24]]'
 # board kept from the last visit, with its date.
 port=${url##*:}
 stop_service
-play ann "$(printf "$classic" 3)" --scene ClassicPlay --autoplay --scores "$url"
+play ann "$(classic 3)" --scene ClassicPlay --scores "$url"
 expect 1 '.scores.queued == 1 and .scores.listed == 0'
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
 expect 1 "$texts | .[-1] | test(\"^No connection: the board as of [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}$\")"
 expect 1 "$texts | .[3] == \"$bob_classic\""
 
-# Killed between sending its game and hearing back (the service listed it,
-# the answer never came): the next run sends both waiting games again, under
-# their own ids, and neither is listed twice.
-play ann "$(printf "$classic" 4)" --scene ClassicPlay --autoplay --scores "$url"
-expect 1 '.scores.queued == 2'
+# Killed with SIGKILL once its game is queued, before it could go out; and
+# (with the stand-in) killed between sending and hearing back, the service
+# having listed the game. The next run sends both waiting games, each under
+# its own id, and neither is listed twice.
+classic 4 | sed 's/^wait-sent .*/wait 100000/' > "$tmp/killed.script"
+"$exe" --headless --resources "$resources" --store "$tmp/ann.sqlite3" --scene ClassicPlay \
+  --script "$tmp/killed.script" --scores "$url" > /dev/null 2>&1 &
+game=$!
+outbox() { python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM outbox").fetchone()[0])' "$tmp/ann.sqlite3" 2> /dev/null; }
+for ((i = 0; i < 200; ++i)); do [[ $(outbox) == 2 ]] && break; sleep 0.05; done
+kill -KILL "$game"
+wait "$game" 2> /dev/null
+[[ $(outbox) == 2 ]] || fail "the killed game's game should be queued ($(outbox) in the outbox)"
 if [[ ! -x $scores_exe ]]; then
   start_service "$port" --hold
   printf 'wait-sent 60\n' | "$exe" --headless --resources "$resources" --store "$tmp/ann.sqlite3" \

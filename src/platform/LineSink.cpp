@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/Process.h"
 
 bool FileSink::open(const std::string& path) {
     close();
@@ -13,23 +14,35 @@ bool FileSink::open(const std::string& path) {
         return false;
     }
     path_ = path;
-    failureSaid_ = false;
+    lost_ = false;
     return true;
 }
 
 void FileSink::close() {
     if (!file_) return;
-    std::fclose(file_);
+    errno = 0;
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    if (std::fclose(file_) != 0 || !flushed) {
+        file_ = nullptr;
+        failed();
+    }
     file_ = nullptr;
 }
 
 void FileSink::write(std::string_view line) {
     if (!file_) return;
     errno = 0;
+    // Flushed at once: the Back key ends the process from inside a step.
     const bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                    std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
-    if (!ok && !failureSaid_) {
-        failureSaid_ = true;
-        engine::logLine("can't record to %s: %s", path_.c_str(), errno ? std::strerror(errno) : "write error");
-    }
+                    std::fputc('\n', file_) != EOF && std::fflush(file_) == 0 && !std::ferror(file_);
+    if (!ok) failed();
+}
+
+void FileSink::failed() {
+    engine::logLine("can't record to %s: %s; the recording stops there", path_.c_str(),
+                    errno ? std::strerror(errno) : "write error");
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    lost_ = true;
+    engine::raiseExitStatus(1);
 }

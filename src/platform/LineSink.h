@@ -25,11 +25,17 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view line) override;
+    // A line could not be written: said once, the file is closed and takes
+    // no more (a recording missing a line would replay to another end), and
+    // the run's exit status is raised to 1.
+    bool lost() const { return lost_; }
 
 private:
+    void failed();
+
     std::FILE* file_ = nullptr;
     std::string path_;
-    bool failureSaid_ = false;
+    bool lost_ = false;
 };
 
 class MemorySink final : public LineSink {

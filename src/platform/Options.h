@@ -17,7 +17,8 @@
 //     --record FILE       write the run's input as a script that replays it
 //     --result FILE       when the run ends, one JSON line of how it went
 //     --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL)
-//     --help, --version
+//     -h, --help, --version
+//   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <optional>
 #include <string>
 

@@ -137,6 +137,9 @@ bool startGame(const Options& options, const StoredValues* store) {
         if (!options.record.empty()) {
             if (!r.file.open(options.record)) return false;
             r.toFile.start(options, screen);
+            // A file that takes not even the header (a full disk) stops the
+            // run before it starts, as one that can't be made does.
+            if (r.file.lost()) return false;
             input.addObserver(r.toFile);
         }
     }
@@ -191,8 +194,10 @@ const std::string& sessionRecording() {
 
 void finishRecording() {
     Recordings& r = recordings();
+    GameInput::instance().removeObserver(r.toFile);
     if (!r.file.isOpen()) return;
     r.toFile.flush();
     r.file.close();
-    GameInput::instance().removeObserver(r.toFile);
 }
+
+bool recordingLost() { return recordings().file.lost(); }

@@ -29,3 +29,6 @@ void pumpScores();
 
 // Writes what --record still owes and closes its file (the end of a run).
 void finishRecording();
+// A line of --record could not be written: the recording stopped there
+// (said on stderr), and the run must end with status 1.
+bool recordingLost();
