@@ -62,7 +62,10 @@ for build in native node; do
     fail "$build replay: $(head -c 300 "$tmp/$build.err")"
 done
 
-jq -e '.gamesFinished == 1 and .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100' "$tmp/native.result" >/dev/null ||
+# The random fingers go on after the Quick Run ends and may wander through
+# the menus into another game: what counts is that the Quick Run finished.
+jq -se 'any(.[]; .lastGame != null and .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
+  "$tmp/native.jsonl" >/dev/null ||
   fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
 lines=$(wc -l <"$tmp/native.jsonl")
 ((lines > 500)) || fail "only $lines snapshots"
