@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 #include "engine/Screenshot.h"
 #include "engine/SoftwareCopy.h"
+#include "engine/StreamedPicture.h"
 #include "engine/SurfaceKey.h"
 #include "engine/View.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 // A screenshot holds the decoded part of a picture that shows only up to this
 // size, so that a picture drawn again in the same frame (level buttons,
-// candies) is decoded once; bigger parts are drawn as they are decoded.
+// candies) is decoded once; bigger parts are drawn as they are decoded. The
+// window holds no bigger picture whole either where it draws it scaled: it
+// keeps only the scaled copy.
 constexpr std::int64_t kHeldBytes = 4 << 20;
 
 }  // namespace
@@ -39,6 +42,29 @@ Renderer::Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target) : R
 
 Renderer::~Renderer() = default;
 
+std::vector<PictureUse> Renderer::picturesDrawn(Node* scene, const View& view) {
+    std::vector<PictureUse> uses;
+    Renderer planner(nullptr, view);
+    planner.mode_ = Mode::Plan;
+    planner.plan_ = &uses;
+    planner.drawScene(scene);
+    return uses;
+}
+
+void Renderer::takeDecoded(FirstFramePictures& pictures) {
+    for (const FirstFramePictures::Decoded& d : pictures.take()) {
+        const std::uintptr_t key = d.picture->key;
+        if (mode_ == Mode::Software && d.scaled)
+            cache_->takeScaled(key, d.at, d.surface);
+        else if (mode_ == Mode::Software)
+            cache_->takePixels(key, d.surface);
+        else if (mode_ == Mode::Texture)
+            cache_->takeTexture(key, d.surface, d.scaled);
+        else
+            SDL_FreeSurface(d.surface);
+    }
+}
+
 bool Renderer::renderToPng(Node* scene, const View& view, const std::string& path) {
     return writeScreenshot(scene, view, path);
 }
@@ -47,8 +73,10 @@ float Renderer::pixelScale() const { return view_.scale(); }
 
 void Renderer::drawScene(Node* scene) {
     cache_->beginFrame();
-    if (!sdl_) return;
-    if (mode_ == Mode::Offscreen) {
+    if (!sdl_ && mode_ != Mode::Plan) return;
+    if (mode_ == Mode::Plan) {
+        // Nothing to clear.
+    } else if (mode_ == Mode::Offscreen) {
         SDL_FillRect(target_, nullptr, SDL_MapRGBA(target_->format, 0, 0, 0, 255));
     } else {
         // The whole screen dark, then everything drawn relative to the
@@ -74,11 +102,17 @@ void Renderer::drawScene(Node* scene) {
 
     flush();
     // The whole screen again for whoever reads or draws after the scene.
-    if (mode_ != Mode::Offscreen) SDL_RenderSetViewport(sdl_, nullptr);
+    if (mode_ == Mode::Texture || mode_ == Mode::Software) SDL_RenderSetViewport(sdl_, nullptr);
     cache_->endFrame();
 }
 
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
+    if (mode_ == Mode::Plan) {
+        Placement at;
+        if (place(view_, rect, clip, picture.pixelWidth, picture.pixelHeight, at))
+            plan_->push_back({&picture, at});
+        return;
+    }
     if (!sdl_) return;
     if (mode_ == Mode::Texture || cache_->sdlOnly(picture.key)) {
         drawBySdl(picture, rect, clip);
@@ -95,10 +129,14 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
 }
 
 // The copy made for this size before, or the whole texture when it is drawn
-// unscaled; the picture is decoded whole only when neither is there.
+// unscaled; the picture is decoded whole only when neither is there. A
+// picture too big to hold is scaled as it is decoded.
 void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at) {
     if (at.scaled()) {
-        if (SDL_Texture* ready = cache_->scaled(picture.key, at)) {
+        SDL_Texture* ready = cache_->scaled(picture.key, at);
+        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
+            ready = cache_->makeScaledWhileDecoding(picture, at);
+        if (ready) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
         }
@@ -141,7 +179,7 @@ void Renderer::drawDecoded(Picture& picture, Rect rect, Rect clip, const Placeme
 }
 
 void Renderer::drawSurface(SDL_Surface* surface, Rect rect, std::uintptr_t cacheKey) {
-    if (!surface || !sdl_) return;
+    if (!surface || !sdl_ || mode_ == Mode::Plan) return;
     const std::uintptr_t key = cacheKey ? cacheKey : surfaceKey(surface);
     Placement at;
     if (!place(view_, rect, Rect{{0, 0}, {1, 1}}, surface->w, surface->h, at)) return;
@@ -159,6 +197,13 @@ void Renderer::drawBySdl(Picture& picture, Rect rect, Rect clip) {
     if (!t || !t->texture) return;
     Placement at;
     if (!place(view_, rect, clip, t->w, t->h, at)) return;
+    if (t->reduced && (at.dst.w > at.src.w || at.dst.h > at.src.h)) {
+        // Drawn larger than the copy made for the first frame (the window
+        // grew): from the picture's own pixels from now on.
+        cache_->dropTexture(picture.key);
+        t = cache_->pictureTexture(picture);
+        if (!t || !t->texture || !place(view_, rect, clip, t->w, t->h, at)) return;
+    }
     SDL_RenderCopy(sdl_, t->texture, &at.src, &at.dst);
     if (mode_ == Mode::Offscreen) queued_ = true;
 }

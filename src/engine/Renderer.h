@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/FirstFramePictures.h"
 #include "engine/Geometry.h"
 
 struct SDL_Point;
@@ -47,6 +49,14 @@ public:
     // false (after one stderr line) when it can't.
     static bool renderToPng(Node* scene, const View& view, const std::string& path);
 
+    // The pictures that drawing `scene` in `view` would draw, and where,
+    // worked out without drawing and without an SDL renderer: for decoding
+    // them ahead (FirstFramePictures).
+    static std::vector<PictureUse> picturesDrawn(Node* scene, const View& view);
+    // Takes pictures decoded ahead into the caches, as if this renderer had
+    // decoded them for its first frame.
+    void takeDecoded(FirstFramePictures& pictures);
+
     // Clears the screen to black and draws the scene tree in the view's frame.
     void drawScene(Node* scene);
 
@@ -60,7 +70,8 @@ public:
     SDL_Renderer* sdl() const { return sdl_; }
 
 private:
-    enum class Mode { Texture, Software, Offscreen };
+    // Plan: nothing is drawn, the pictures are listed (picturesDrawn).
+    enum class Mode { Texture, Software, Offscreen, Plan };
 
     // A picture by mode, and the SDL texture of the whole of it that every
     // mode falls back to.
@@ -84,6 +95,7 @@ private:
     SDL_Surface* target_ = nullptr;  // offscreen: the screenshot
     bool queued_ = false;            // offscreen: a copy left to SDL waits in its queue
     std::unique_ptr<PictureCache> cache_;
+    std::vector<PictureUse>* plan_ = nullptr;  // plan: the list being made
 };
 
 }  // namespace engine
