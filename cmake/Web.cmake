@@ -18,10 +18,12 @@ endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
 file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
-# SDL2_mixer (WAV only) is built with the rest, for the game's sound.
+# SDL2_mixer (sound effects from WAV files) is built with the rest.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
 
 find_program(PYTHON3 python3 REQUIRED)
+# The site's precompressed copies (tools/web-site.py).
+find_program(BROTLI brotli REQUIRED)
 set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
 # --- the game --------------------------------------------------------------
@@ -39,6 +41,10 @@ set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
 target_include_directories(huemunch_web PRIVATE
   "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+# The same bytes from any folder and machine: no source or build path
+# reaches the wasm (the file names in assertions and the like).
+target_compile_options(huemunch_web PRIVATE
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_compile_definitions(huemunch_web PRIVATE
   HUEMUNCH_BUILD_RESOURCES="/resources"
   HUEMUNCH_INSTALL_RESOURCES="/resources"
@@ -83,11 +89,10 @@ foreach(folder sd hd1 hd2 fonts sounds)
     OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-      ${PYTHON3} "${_packager}" ${folder}.data
-      --preload "${HUEMUNCH_RESOURCE_DIR}/${folder}@/resources/${folder}"
-      --js-output=${folder}.js
+      ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-package.py" "${_packager}" ${folder}
+      "${HUEMUNCH_RESOURCE_DIR}/${folder}" /resources/${folder}
     WORKING_DIRECTORY "${HUEMUNCH_SITE_DIR}"
-    DEPENDS ${_folder_pngs}
+    DEPENDS ${_folder_pngs} "${CMAKE_SOURCE_DIR}/tools/web-package.py"
     COMMENT "Data package ${folder}"
     VERBATIM)
   list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
@@ -102,6 +107,7 @@ add_custom_command(
     --icon "${CMAKE_SOURCE_DIR}/assets/icon/huemunch.svg"
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
+    --brotli "${BROTLI}"
   DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
