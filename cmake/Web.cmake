@@ -71,6 +71,15 @@ target_link_options(huemunch_web PRIVATE
   --emit-symbol-map)
 add_dependencies(huemunch_web pictures fonts sounds)
 
+# --- the floor of bench/web-bench.mjs: a plain SDL program, not served ---------
+add_executable(sdl_floor_web "${CMAKE_SOURCE_DIR}/bench/SdlFloor.cpp")
+set_target_properties(sdl_floor_web PROPERTIES
+  OUTPUT_NAME SdlFloor SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/floor")
+target_include_directories(sdl_floor_web PRIVATE "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+target_link_libraries(sdl_floor_web PRIVATE
+  "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+target_link_options(sdl_floor_web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
+
 # --- one data package per resource folder -------------------------------------
 # The page loads the fonts, the sounds and only the picture folder its screen
 # needs (start-up's rule by height).
@@ -125,4 +134,11 @@ if(HUEMUNCH_TESTS AND HUEMUNCH_BROWSER_TESTS)
       ENVIRONMENT "HUEMUNCH_SITE=${HUEMUNCH_SITE_DIR};HUEMUNCH_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 300)
   endforeach()
+endif()
+if(HUEMUNCH_TESTS)
+  enable_testing()
+  # Builds the game's wasm a second time from a copy of the sources.
+  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web_reproducible.sh"
+    "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${HUEMUNCH_WEB_DEPS}")
+  set_tests_properties(web_reproducible PROPERTIES TIMEOUT 600)
 endif()
