@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Node.h"
 #include "engine/PictureCache.h"
 #include "engine/Placement.h"
 #include "engine/Resources.h"
 #include "engine/Screenshot.h"
 #include "engine/SoftwareCopy.h"
+#include "engine/Sprite.h"
 #include "engine/StreamedPicture.h"
 #include "engine/SurfaceKey.h"
 #include "engine/View.h"
@@ -22,6 +26,15 @@ namespace {
 // window holds no bigger picture whole either where it draws it scaled: it
 // keeps only the scaled copy.
 constexpr std::int64_t kHeldBytes = 4 << 20;
+
+// The first visible backdrop sprite in drawing order, or null.
+Sprite* backdropOf(Node* node) {
+    if (!node || !node->isVisible()) return nullptr;
+    if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && sprite->isBackdrop()) return sprite;
+    for (Node* child : node->children())
+        if (Sprite* found = backdropOf(child)) return found;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -75,7 +88,8 @@ void Renderer::drawScene(Node* scene) {
     cache_->beginFrame();
     if (!sdl_ && mode_ != Mode::Plan) return;
     if (mode_ == Mode::Plan) {
-        // Nothing to clear.
+        Placement at;
+        if (Picture* backdrop = backdropPlacement(scene, at)) plan_->push_back({backdrop, at});
     } else if (mode_ == Mode::Offscreen) {
         SDL_FillRect(target_, nullptr, SDL_MapRGBA(target_->format, 0, 0, 0, 255));
     } else {
@@ -87,6 +101,12 @@ void Renderer::drawScene(Node* scene) {
         const Vec2 at = view_.frameOrigin();
         const Size size = view_.frameSize();
         const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
+        if (!(size == view_.screenSize())) {
+            // The backdrop beside the frame only: the frame starts dark, as
+            // a screenshot's does.
+            drawBackdrop(scene);
+            SDL_RenderFillRect(sdl_, &frame);
+        }
         SDL_RenderSetViewport(sdl_, &frame);
     }
 
@@ -104,6 +124,66 @@ void Renderer::drawScene(Node* scene) {
     // The whole screen again for whoever reads or draws after the scene.
     if (mode_ == Mode::Texture || mode_ == Mode::Software) SDL_RenderSetViewport(sdl_, nullptr);
     cache_->endFrame();
+}
+
+// In screen pixels, with the viewport on the whole screen.
+Picture* Renderer::backdropPlacement(Node* scene, Placement& at) const {
+    if (view_.frameSize() == view_.screenSize()) return nullptr;
+    Sprite* backdrop = backdropOf(scene);
+    Picture* picture = backdrop ? Resources::instance().picture(backdrop->picture()) : nullptr;
+    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return nullptr;
+    const double w = view_.screenSize().width, h = view_.screenSize().height;
+    const double k = std::max(w / picture->pixelWidth, h / picture->pixelHeight);
+    at.src = {0, 0, picture->pixelWidth, picture->pixelHeight};
+    at.dst.w = int(std::ceil(picture->pixelWidth * k));
+    at.dst.h = int(std::ceil(picture->pixelHeight * k));
+    at.dst.x = int(std::floor((w - at.dst.w) / 2));
+    at.dst.y = int(std::floor((h - at.dst.h) / 2));
+    return picture;
+}
+
+void Renderer::drawBackdrop(Node* scene) {
+    Placement at;
+    Picture* picture = sdl_ ? backdropPlacement(scene, at) : nullptr;
+    if (!picture) return;
+    drawWhole(*picture, at);
+    // A little darker than the frame, so that where the picture starts
+    // again at the frame's edges it reads as the scenery beyond it.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
+    SDL_RenderFillRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+}
+
+void Renderer::drawWhole(Picture& picture, const Placement& at) {
+    if (mode_ == Mode::Software && !at.tooLong() && !cache_->sdlOnly(picture.key)) {
+        SDL_Texture* ready = cache_->scaled(picture.key, at);
+        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
+            ready = cache_->makeScaledWhileDecoding(picture, at);
+        if (ready) {
+            SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
+            return;
+        }
+        if (PictureCache::Pixels* px = cache_->pixels(picture, at.src)) {
+            drawPixels(picture.key, px->surface, {px->area.x, px->area.y}, at, picture.name.c_str());
+            return;
+        }
+    }
+    const PictureCache::Texture* t = textureFor(picture, at.dst.w, at.dst.h);
+    if (t && t->texture) SDL_RenderCopy(sdl_, t->texture, nullptr, &at.dst);
+}
+
+const PictureCache::Texture* Renderer::textureFor(Picture& picture, int w, int h) {
+    const PictureCache::Texture* t = cache_->pictureTexture(picture);
+    if (t && t->reduced && (w > t->w || h > t->h)) {
+        // Drawn larger than the copy made for the first frame (the window
+        // grew, or the backdrop asks for more): from the picture's own
+        // pixels from now on.
+        cache_->dropTexture(picture.key);
+        t = cache_->pictureTexture(picture);
+    }
+    return t;
 }
 
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
@@ -198,10 +278,7 @@ void Renderer::drawBySdl(Picture& picture, Rect rect, Rect clip) {
     Placement at;
     if (!place(view_, rect, clip, t->w, t->h, at)) return;
     if (t->reduced && (at.dst.w > at.src.w || at.dst.h > at.src.h)) {
-        // Drawn larger than the copy made for the first frame (the window
-        // grew): from the picture's own pixels from now on.
-        cache_->dropTexture(picture.key);
-        t = cache_->pictureTexture(picture);
+        t = textureFor(picture, picture.pixelWidth, picture.pixelHeight);
         if (!t || !t->texture || !place(view_, rect, clip, t->w, t->h, at)) return;
     }
     SDL_RenderCopy(sdl_, t->texture, &at.src, &at.dst);

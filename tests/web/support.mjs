@@ -17,11 +17,17 @@ export const site = process.env.HUEMUNCH_SITE ?? path.resolve('build/web/site');
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 export const nativeGame = process.env.HUEMUNCH_NATIVE ?? path.join(source, 'build', 'ci', 'huemunch');
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
-  '.txt': 'text/plain',
-};
+// The content types the game's own servers send (tools/mime-types.txt).
+const types = Object.fromEntries(
+  fs.readFileSync(new URL('../../tools/mime-types.txt', import.meta.url), 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith('#'))
+    .map((line) => {
+      const ext = line.split(/\s/, 1)[0];
+      return ['.' + ext, line.slice(ext.length).trim()];
+    }),
+);
 
 // A static server for the site on 127.0.0.1 and a free port. It sends the
 // build's precompressed copy (FILE.br, FILE.gz) to a browser that takes it,
@@ -40,7 +46,10 @@ export async function serve(root = site) {
         return;
       }
       const accepted = (req.headers['accept-encoding'] ?? '').split(',').map((e) => e.split(';')[0].trim());
-      const headers = {'Content-Type': types[path.extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache'};
+      const headers = {
+        'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      };
       let wire = body;
       for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
         if (!accepted.includes(encoding) || !fs.existsSync(file + suffix)) continue;
