@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Window start-up to the first frame, the game against its floor: a plain SDL
-program (bench/SdlFloor.cpp) that opens a window of the same size, loads the
-same PNGs and draws them once at the sizes the game draws them. The two run
-in turn, side by side on the same virtual display, so the ratio holds
-whatever the machine is doing; each run is a fresh process, timed from its
-launch to the return of its first present.
+"""The desktop window against its floor: a plain SDL program
+(bench/SdlFloor.cpp) that opens a window of the same size, loads the same
+PNGs as the game's first screen and draws them at the sizes the game draws
+them. The two run in turn, side by side on the same virtual display, so the
+ratio holds whatever the machine is doing.
 
-  bench/window-startup.py [--build DIR] [--runs N] [--before DIR]
+Start-up (the default): each run is a fresh process, timed from its launch
+to the return of its first present. With --intervals SECONDS: the
+present-to-present intervals while the main menu stays up that long (the
+game's HUEMUNCH_FRAME_STATS line, the floor drawing the same pictures 60
+times a second), their 99th percentile against the floor's.
+
+  bench/window-floor.py [--build DIR] [--runs N] [--before DIR]
       [--frames 960x640,1920x1080] [--renderers software,opengl]
+      [--intervals SECONDS]
 
 --before DIR also runs another build's game for a figure of before and
 after: both games timed by the snapshot line the window writes after its
@@ -31,11 +37,12 @@ ap.add_argument('--runs', type=int, default=15)
 ap.add_argument('--before', help='another build folder whose game is timed too')
 ap.add_argument('--frames', default='960x640,1920x1080')
 ap.add_argument('--renderers', default='software,opengl')
+ap.add_argument('--intervals', type=float, help='seconds of frames to time, instead of start-up')
 a = ap.parse_args()
 
 if not os.environ.get('HUEMUNCH_ON_XVFB'):
     if not shutil.which('xvfb-run'):
-        sys.exit('window-startup: xvfb-run is missing')
+        sys.exit('window-floor: xvfb-run is missing')
     env = dict(os.environ, HUEMUNCH_ON_XVFB='1')
     sys.exit(subprocess.call(['xvfb-run', '-a', '-s', '-screen 0 2560x1600x24', sys.executable, *sys.argv],
                              env=env))
@@ -43,7 +50,7 @@ if not os.environ.get('HUEMUNCH_ON_XVFB'):
 build = pathlib.Path(a.build).resolve()
 floor = build / 'SdlFloor'
 if not floor.exists():
-    sys.exit(f'window-startup: no {floor} (build the benchmarks first)')
+    sys.exit(f'window-floor: no {floor} (build the benchmarks first)')
 
 
 def first_picture_rects(game, frame):
@@ -104,8 +111,23 @@ def time_run(command, env, marker=None):
     proc.kill()
     proc.wait()
     if at is None:
-        raise SystemExit(f'window-startup: {command[0]} showed no first frame')
+        raise SystemExit(f'window-floor: {command[0]} showed no first frame')
     return (at - start) / 1e6
+
+
+def p99_of_intervals(command, env, seconds):
+    """The 99th percentile of a run's frame intervals, from the line the game
+    (ended after `seconds`) or the floor (which ends itself) prints."""
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        out = proc.communicate(timeout=seconds)[0]
+    except subprocess.TimeoutExpired:
+        proc.terminate()  # the game: SDL makes it a closed window, and it ends
+        out = proc.communicate(timeout=20)[0]
+    for line in out.splitlines():
+        if 'frame intervals' in line:
+            return float(line.split('99th percentile ')[1].split()[0]), line.split(': ', 1)[1]
+    raise SystemExit(f'window-floor: {command[0]} printed no frame intervals:\n{out}')
 
 
 store = tempfile.mkdtemp()
@@ -121,6 +143,21 @@ for renderer in a.renderers.split(','):
             games['game by snapshot'] = games['game']
             games['before'] = pathlib.Path(a.before).resolve() / 'huemunch'
         pictures = first_picture_rects(games['game'], frame)
+        if a.intervals:
+            p99 = {'floor': [], 'game': []}
+            said = {}
+            for run in range(a.runs):
+                v, said['floor'] = p99_of_intervals([str(floor), w, h, '--seconds', str(a.intervals), *pictures],
+                                                    env, a.intervals + 20)
+                p99['floor'].append(v)
+                v, said['game'] = p99_of_intervals([str(games['game']), '--frame', frame, '--store',
+                                                    f'{store}/game'], env, a.intervals)
+                p99['game'].append(v)
+            med = {name: statistics.median(v) for name, v in p99.items()}
+            print(f'{renderer:9} {frame:>9}: frame interval p99 floor {med["floor"]:.2f} ms, game '
+                  f'{med["game"]:.2f} ms = {med["game"] / med["floor"]:.2f}x  (medians of {a.runs} runs of '
+                  f'{a.intervals:g} s)\n    last game: {said["game"]}\n    last floor: {said["floor"]}', flush=True)
+            continue
         times = {name: [] for name in ['floor', *games]}
         for run in range(a.runs):
             times['floor'].append(time_run([str(floor), w, h, *pictures], env, 'presented at '))
