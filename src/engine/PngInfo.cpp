@@ -197,10 +197,9 @@ void deflateRows(const SDL_Surface* surface, Part& part) {
 // Big screenshots are deflated in parts on the machine's cores (as parallel
 // gzip tools do); the parts join into one zlib stream in one IDAT chunk.
 bool encode(SDL_Surface* surface, SDL_RWops* file) {
-    const std::int64_t pixels = std::int64_t(surface->w) * surface->h;
     int parts = 1;
 #ifndef __EMSCRIPTEN__
-    if (pixels >= (1 << 20))
+    if (std::int64_t(surface->w) * surface->h >= (1 << 20))
         parts = static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
 #endif
     parts = std::min(parts, surface->h);
