@@ -62,8 +62,10 @@ for build in native node; do
     fail "$build replay: $(head -c 300 "$tmp/$build.err")"
 done
 
-jq -e '.gamesFinished == 1 and .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100' "$tmp/native.result" >/dev/null ||
-  fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
+# The fingers may go on to start other games from the menus; the Quick Run
+# must have ended among them.
+jq -se 'any(.[]; .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
+  "$tmp/native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
 lines=$(wc -l <"$tmp/native.jsonl")
 ((lines > 500)) || fail "only $lines snapshots"
 cmp -s "$tmp/native.result" "$tmp/node.result" ||
