@@ -3,6 +3,7 @@
 # then configures and builds the given preset. Used by ./play and ./test.
 #   tools/setup.sh [PRESET [TARGET...]]   only the given targets, if any
 #   tools/setup.sh --packages PRESET...   only the packages these presets need
+#                                         ('test' among them: also what only ./test needs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 packagesOnly=false
@@ -17,12 +18,17 @@ else
 fi
 preset=${presets[0]:-release}
 web=false
-for p in "${presets[@]}"; do [[ "$p" == web ]] && web=true; done
+testing=false
+for p in "${presets[@]}"; do
+  [[ "$p" == web ]] && web=true
+  [[ "$p" == test ]] && testing=true
+done
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 
 lists=("$top/tools/debian-packages.txt")
 $web && lists+=("$top/tools/debian-packages-web.txt")
+$testing && lists+=("$top/tools/packages-test.txt")
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
@@ -40,8 +46,16 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-if $web && [[ ! -f "$top/tests/web/node_modules/playwright-core/package.json" ]]; then
-  echo "setup: installing the browser tests' driver (npm)" >&2
+# Again whenever tests/web/package.json names a driver that isn't there.
+driversMissing() {
+  local name
+  for name in $(sed -n 's/^ *"\([^"]*\)": *"[0-9][^"]*",\?$/\1/p' "$top/tests/web/package.json"); do
+    [[ -f "$top/tests/web/node_modules/$name/package.json" ]] || return 0
+  done
+  return 1
+}
+if $web && driversMissing; then
+  echo "setup: installing the browser tests' drivers (npm)" >&2
   (cd "$top/tests/web" && npm install --no-package-lock --no-audit --no-fund --loglevel=error >&2)
 fi
 
