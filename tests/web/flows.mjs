@@ -7,21 +7,12 @@ import {after, before, test} from 'node:test';
 import {startEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
-  button, candies, clientPoints, monster, nativeScreenshot, offlineReady, screenPoint, serve, setHidden, snapshot,
-  waitForScene,
+  button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
+  screenPoint, serve, setHidden, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
 const query = '?frame=960x640';
-
-// The average colour of a few pixels around a point.
-function colourAt(shot, x, y) {
-  const sum = [0, 0, 0];
-  for (let dy = -2; dy <= 2; ++dy)
-    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
-  return sum.map((v) => v / 25);
-}
-const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
 
 // A new page's first frame, and not a frame left from the page before it.
 function firstFrame(page) {
@@ -80,12 +71,9 @@ export function coreFlows(name) {
     const web = readPng(await page.canvasPng());
     const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
     assert.deepEqual([web.width, web.height], [native.width, native.height]);
-    // Drawn through WebGL the edges may blend a little differently; the
-    // picture is the same.
-    let far = 0;
-    for (let i = 0; i < web.rgba.length; i += 4)
-      if (Math.max(...[0, 1, 2].map((c) => Math.abs(web.rgba[i + c] - native.rgba[i + c]))) > 48) ++far;
-    assert.ok(far < web.width * web.height * 0.01, `${far} pixels differ from the native screenshot`);
+    // Through WebGL a colour may round a little differently; nothing else.
+    const {worst, where} = largestDifference(web, native);
+    assert.ok(worst <= 16, `largest channel difference from the native screenshot ${worst} at ${where}`);
 
     assert.notEqual(await page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none'), 'none');
     await click(page, screenPoint(menu, button(menu, 'play.png')));

@@ -191,6 +191,27 @@ export async function tap(page, x, y) {
   await page.waitForTimeout(50);
 }
 
+// The average colour of a few pixels around a point.
+export function colourAt(shot, x, y) {
+  const sum = [0, 0, 0];
+  for (let dy = -2; dy <= 2; ++dy)
+    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
+  return sum.map((v) => v / 25);
+}
+export const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
+
+// The largest difference of one colour channel between two pictures of one
+// size, and the pixel where it is.
+export function largestDifference(a, b) {
+  let worst = 0, where = null;
+  for (let i = 0; i < a.rgba.length; ++i) {
+    if (i % 4 === 3) continue;
+    const d = Math.abs(a.rgba[i] - b.rgba[i]);
+    if (d > worst) [worst, where] = [d, [(i >> 2) % a.width, Math.floor((i >> 2) / a.width)]];
+  }
+  return {worst, where};
+}
+
 // The canvas as a screenshot, decoded.
 export async function canvasPixels(page) {
   const png = await page.locator('#canvas').screenshot();
