@@ -13,11 +13,12 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import {after, before} from 'node:test';
 
 import puppeteer from 'puppeteer-core';
 import {Builder, Key, Origin} from 'selenium-webdriver';
 
-import {launch} from './support.mjs';
+import {launch, serve} from './support.mjs';
 
 export const engineNames = ['chromium', 'firefox', 'webkit'];
 
@@ -179,13 +180,15 @@ class FirefoxPage extends EnginePage {
   }
 }
 
-async function firefoxEngine() {
+// `headless`: without a display, as on a machine whose graphics Firefox
+// won't use, it has no WebGL.
+async function firefoxEngine({headless = false} = {}) {
   needFile(firefoxBinary, 'firefox-esr');
-  const desktop = await startDesktop();
+  const desktop = headless ? {env: process.env, close() {}} : await startDesktop();
   let browser;
   try {
     browser = await puppeteer.launch({
-      browser: 'firefox', protocol: 'webDriverBiDi', executablePath: firefoxBinary, headless: false,
+      browser: 'firefox', protocol: 'webDriverBiDi', executablePath: firefoxBinary, headless,
       env: desktop.env, timeout: startTimeout,
     });
   } catch (e) {
@@ -324,6 +327,21 @@ async function webkitEngine() {
   };
 }
 
-export function startEngine(name) {
-  return {chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine}[name]();
+export function startEngine(name, options) {
+  return {chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine}[name](options);
+}
+
+// The site's server and one engine for all the tests of a file: started
+// before the first test, closed after the last (game.server, game.engine).
+export function servedEngine(name, options) {
+  const game = {server: null, engine: null};
+  before(async () => {
+    game.server = await serve();
+    game.engine = await startEngine(name, options);
+  });
+  after(async () => {
+    await game.engine?.close();
+    await game.server?.close();
+  });
+  return game;
 }

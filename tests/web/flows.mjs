@@ -2,13 +2,13 @@
 // (engines.mjs): one file of tests per engine calls coreFlows with its name.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {startEngine} from './engines.mjs';
+import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
   button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
-  screenPoint, serve, setHidden, snapshot, waitForScene,
+  screenPoint, setHidden, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -54,15 +54,7 @@ async function noPageErrors(page) {
 }
 
 export function coreFlows(name) {
-  const game = {server: null, engine: null};
-  before(async () => {
-    game.server = await serve();
-    game.engine = await startEngine(name);
-  });
-  after(async () => {
-    await game.engine?.close();
-    await game.server?.close();
-  });
+  const game = servedEngine(name);
 
   test(`${name}: the first frame is the native one; Play by pointer; the click unlocks sound`, async () => {
     const page = await open(game.engine, game.server);
