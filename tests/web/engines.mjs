@@ -4,7 +4,8 @@
 //   page.evaluate(fn, arg), page.waitForFunction(fn, arg, {timeout, polling}),
 //   page.waitForTimeout(ms), page.goto(url), page.reload(),
 //   page.click(x, y) and page.touch(type, [{id, x, y}]) in CSS pixels,
-//   page.press(key), page.canvasPng(), page.consoleLines(), page.close().
+//   page.press(key), page.setHidden(hidden), page.canvasPng(), page.consoleLines(),
+//   page.close().
 // Firefox and WebKitGTK run on a virtual display of their own (WebKitGTK has
 // no headless mode; Firefox has no WebGL without one) with a null audio sink
 // (Firefox's AudioContext never starts without an audio server).
@@ -18,7 +19,7 @@ import {after, before} from 'node:test';
 import puppeteer from 'puppeteer-core';
 import {Builder, Key, Origin} from 'selenium-webdriver';
 
-import {launch, serve} from './support.mjs';
+import {launch, serve, setHidden} from './support.mjs';
 
 export const engineNames = ['chromium', 'firefox', 'webkit'];
 
@@ -126,6 +127,8 @@ class ChromiumPage extends EnginePage {
   click(x, y) { return this.page.mouse.click(x, y); }
   press(key) { return this.page.keyboard.press(key); }
   canvasPng() { return this.page.locator('#canvas').screenshot(); }
+  // Headless, its pages are never hidden: the page is told so.
+  setHidden(hidden) { return setHidden(this.page, hidden); }
   close() { return this.context.close(); }
   async touch(type, points) {
     this.cdp ??= await this.context.newCDPSession(this.page);
@@ -162,6 +165,15 @@ class FirefoxPage extends EnginePage {
   click(x, y) { return this.page.mouse.click(x, y); }
   press(key) { return this.page.keyboard.press(key); }
   async canvasPng() { return Buffer.from(await (await this.page.$('#canvas')).screenshot()); }
+  // Another tab in front hides it.
+  async setHidden(hidden) {
+    if (hidden) this.cover = await this.page.browser().newPage();
+    else {
+      await this.page.bringToFront();
+      await this.cover?.close();
+    }
+    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 5000});
+  }
   close() { return this.page.close(); }
   async touch(type, points) {
     for (const p of points) {
@@ -214,9 +226,9 @@ async function firefoxEngine({headless = false} = {}) {
 // console lines; its touch actions come to the page as mouse events, so
 // touches are TouchEvents built in the page, as a touch screen sends them.
 class WebKitPage extends EnginePage {
-  constructor(driver) {
+  constructor(driver, rect) {
     super();
-    this.driver = driver;
+    Object.assign(this, {driver, rect});
   }
   // selenium sends a function as its source and the argument beside it.
   evaluate(fn, arg) {
@@ -239,6 +251,12 @@ class WebKitPage extends EnginePage {
     return (await this.evaluate(() => window.HueMunch?.lines ?? [])) ?? [];
   }
   close() { return this.driver.get('about:blank'); }
+  // Minimised, it is hidden.
+  async setHidden(hidden) {
+    if (hidden) await this.driver.manage().window().minimize();
+    else await this.driver.manage().window().setRect(this.rect);
+    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 5000});
+  }
   touch(type, points) {
     return this.evaluate(({type, points}) => {
       const held = (window.heldTouches ??= new Map());
@@ -317,8 +335,9 @@ async function webkitEngine() {
     name: 'webkit',
     async open({width, height}) {
       // The window's outside is set; the page gets what the toolbar leaves.
-      await driver.manage().window().setRect({width: width + 40, height: height + 120});
-      return new WebKitPage(driver);
+      const rect = {width: width + 40, height: height + 120};
+      await driver.manage().window().setRect(rect);
+      return new WebKitPage(driver, rect);
     },
     async close() {
       await driver.quit().catch(() => {});

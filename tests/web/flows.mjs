@@ -8,7 +8,7 @@ import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
   button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
-  screenPoint, setHidden, snapshot, waitForScene,
+  screenPoint, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -128,12 +128,12 @@ export function coreFlows(name) {
     const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
     await page.waitForFunction(() => /"candy-/.test(JSON.stringify(window.HueMunch.snapshot().root)), null,
         {timeout: 10000});
-    await setHidden(page, true);
+    await page.setHidden(true);
     const hidden = await snapshot(page);
     assert.equal(hidden.paused, true);
     await page.waitForTimeout(500);
     assert.equal(candies(await snapshot(page)), candies(hidden), 'candies moved while hidden');
-    await setHidden(page, false);
+    await page.setHidden(false);
     await page.waitForTimeout(500);
     const shown = await snapshot(page);
     assert.equal(shown.paused, false);
