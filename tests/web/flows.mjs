@@ -67,7 +67,14 @@ export function coreFlows(name) {
     const {worst, where} = largestDifference(web, native);
     assert.ok(worst <= 16, `largest channel difference from the native screenshot ${worst} at ${where}`);
 
-    assert.notEqual(await page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none'), 'none');
+    // WebKitGTK keeps a player's rule, no sound before a gesture on the page;
+    // the others, driven, may let a page sound at once: held to the rule, the
+    // click has to be what unlocks it.
+    await page.evaluate(() => {
+      const audio = Module.SDL2.audioContext;
+      return audio.state === 'running' ? audio.suspend() : null;
+    });
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
     await click(page, screenPoint(menu, button(menu, 'play.png')));
     await waitForScene(page, 'MainPlayScene');
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, {timeout: 15000});
