@@ -21,8 +21,6 @@ import {Builder, Key, Origin} from 'selenium-webdriver';
 
 import {launch, serve, setHidden} from './support.mjs';
 
-export const engineNames = ['chromium', 'firefox', 'webkit'];
-
 const firefoxBinary = process.env.HUEMUNCH_FIREFOX ?? '/usr/bin/firefox-esr';
 const webkitDriver = process.env.HUEMUNCH_WEBKIT_DRIVER ?? '/usr/bin/WebKitWebDriver';
 const miniBrowser = process.env.HUEMUNCH_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -52,37 +50,42 @@ function stop(child) {
 // A virtual X display (Xvfb picks a free display number and reports it) and
 // a PulseAudio server with only a null sink, on a socket of its own.
 async function startDesktop() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-desktop-'));
   needFile('/usr/bin/Xvfb', 'xvfb');
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
-      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
-  const display = await within(10000, new Promise((resolve, reject) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(':' + text.trim());
-    });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}`)));
-  }), 'Xvfb did not start in 10 s');
-
   needFile('/usr/bin/pulseaudio', 'pulseaudio');
-  const socket = path.join(dir, 'audio.socket');
-  const pulse = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
-    '-L', 'module-null-sink', '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
-  {stdio: 'ignore', env: {...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir}});
-  const deadline = Date.now() + 10000;
-  while (!fs.existsSync(socket)) {
-    if (pulse.exitCode !== null || Date.now() > deadline) throw new Error('PulseAudio did not start');
-    await sleep(50);
-  }
-  return {
-    env: {...process.env, DISPLAY: display, PULSE_SERVER: 'unix:' + socket},
-    close() {
-      stop(pulse);
-      stop(xvfb);
-      fs.rmSync(dir, {recursive: true, force: true});
-    },
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-desktop-'));
+  const children = [];
+  const close = () => {
+    children.forEach(stop);
+    fs.rmSync(dir, {recursive: true, force: true});
   };
+  try {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+        {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
+    children.push(xvfb);
+    const display = await within(10000, new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdio[3].on('data', (d) => {
+        text += d;
+        if (text.includes('\n')) resolve(':' + text.trim());
+      });
+      xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}`)));
+    }), 'Xvfb did not start in 10 s');
+
+    const socket = path.join(dir, 'audio.socket');
+    const pulse = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+      '-L', 'module-null-sink', '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
+    {stdio: 'ignore', env: {...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir}});
+    children.push(pulse);
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(socket)) {
+      if (pulse.exitCode !== null || Date.now() > deadline) throw new Error('PulseAudio did not start');
+      await sleep(50);
+    }
+    return {env: {...process.env, DISPLAY: display, PULSE_SERVER: 'unix:' + socket}, close};
+  } catch (e) {
+    close();
+    throw e;
+  }
 }
 
 // What every engine's page shares: waiting is polling the page, through
@@ -275,17 +278,12 @@ class WebKitPage extends EnginePage {
         if (type === 'down' || type === 'move') held.set(t.identifier, t);
         else held.delete(t.identifier);
       }
-      const list = (touches) => {
-        try {
-          return document.createTouchList(...touches);
-        } catch {
-          return touches;
-        }
-      };
+      // WebKit takes the event's lists only as TouchLists, not as arrays.
+      const list = (touches) => document.createTouchList(...touches);
       const eventType = {down: 'touchstart', move: 'touchmove', up: 'touchend', cancel: 'touchcancel'}[type];
       const event = new TouchEvent(eventType, {
-        bubbles: true, cancelable: true, touches: list([...held.values()]),
-        targetTouches: list([...held.values()]), changedTouches: list(changed),
+        bubbles: true, cancelable: true, touches: list(held.values()), targetTouches: list(held.values()),
+        changedTouches: list(changed),
       });
       changed[0].target.dispatchEvent(event);
     }, {type, points});
