@@ -12,6 +12,22 @@
   const noticeButton = document.getElementById('notice-button');
   const android = () => window.HueMunchAndroid;
 
+  // The page's own copy of what it says on the console (the last lines),
+  // for a browser whose automation can't read the console (WebKitGTK's).
+  const lines = [];
+  const keepLine = (text) => {
+    lines.push(text);
+    if (lines.length > 500) lines.shift();
+  };
+  for (const level of ['log', 'info', 'warn', 'error']) {
+    const original = console[level];
+    console[level] = (...parts) => {
+      keepLine(parts.join(' '));
+      original.apply(console, parts);
+    };
+  }
+  window.addEventListener('error', (event) => keepLine('pageerror: ' + event.message));
+
   // --- the command line, from the URL's query -------------------------------
   // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
@@ -309,6 +325,7 @@
       return JSON.parse(UTF8ToString(Module._hm_snapshot()));
     },
     stats,
+    lines,
     get running() { return running; },
     get ended() { return ended; },
   };
