@@ -7,8 +7,8 @@ import {test} from 'node:test';
 import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
-  button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
-  screenPoint, snapshot, waitForScene,
+  button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, monsterBody, nativeScreenshot,
+  offlineReady, screenPoint, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -85,7 +85,7 @@ export function coreFlows(name) {
   test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
     const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
     const playing = await waitForScene(page, 'ClassicPlay');
-    const m = screenPoint(playing, monster(playing));
+    const m = monsterBody(playing);
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
     assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, colourAt, isPurple, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot,
-  tap, touch, waitForScene,
+  button, canvasPixels, colourAt, isPurple, monster, monsterBody, nativeSnapshots, openGame, screenPoint, servedGame,
+  snapshot, tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -33,7 +33,7 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.level, 1);
 
   // A finger held on the left half turns the monster purple, on screen too.
-  const m = screenPoint(playing, monster(playing));
+  const m = monsterBody(playing);
   assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);

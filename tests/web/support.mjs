@@ -173,6 +173,13 @@ export function sprite(snap, test) {
 }
 
 export const monster = (snap) => sprite(snap, (n) => /^monster-[123]\.png$/.test(n.picture ?? ''));
+// A screen point on the monster's body, beside its mouth, where its colour
+// shows: the middle of the picture is its tongue, pink whatever the colour.
+export function monsterBody(snap) {
+  const m = monster(snap);
+  const p = screenPoint(snap, m);
+  return {x: p.x - 0.25 * m.width * snap.view.scale, y: p.y};
+}
 
 // Canvas pixels as the page's CSS pixels (where pointers and touches land).
 export async function clientPoints(page, points) {
