@@ -15,7 +15,9 @@
 //     --autoplay          the built-in player plays
 //     --mute              no sound this time (the stored choice is kept)
 //     --record FILE       write the run's input as a script that replays it
-//     --help, --version
+//     --result FILE       when the run ends, one JSON line of how it went
+//     -h, --help, --version
+//   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <optional>
 #include <string>
 
@@ -35,6 +37,7 @@ struct Options {
     bool autoplay = false;
     bool mute = false;
     std::string record;  // "" = not recorded
+    std::string result;  // "" = none written
     bool help = false;
     bool version = false;
 };

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/Process.h"
 #include "platform/CommandLine.h"
+#include "platform/RecordingHeader.h"
 #include "platform/Script.h"
 
 namespace {
@@ -21,6 +23,9 @@ const char* phaseCommand(engine::TouchPhase phase) {
     }
     return "cancel";
 }
+
+// Why the last write failed; errno is cleared before each flush.
+const char* writeError() { return errno ? std::strerror(errno) : "write error"; }
 
 std::string sizeText(engine::Size screen) {
     return std::to_string(static_cast<int>(screen.width)) + "x" +
@@ -38,21 +43,26 @@ Recorder::~Recorder() { close(); }
 
 bool Recorder::open(const std::string& path, const Options& options, engine::Size screen) {
     close();
+    lost_ = false;
+    path_ = path;
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         engine::logLine("can't record to %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     steps_ = 0;
-    // What the replay must be started with to see the same screens.
-    std::string replay = "huemunch --headless --frame " + sizeText(screen);
-    if (!options.scene.empty()) replay += " --scene " + options.scene;
-    if (options.mode) replay += " --mode " + std::to_string(*options.mode);
-    if (options.level) replay += " --level " + std::to_string(*options.level);
-    if (options.mute) replay += " --mute";
-    std::fprintf(file_, "# %s, a recorded game\n# replay: %s --script FILE\n",
-                 CommandLine::versionLine().c_str(), replay.c_str());
-    std::fflush(file_);
+    // The header makes the file replay on its own: the rules, the screen, the
+    // start options and the store as this run found them.
+    std::fprintf(file_, "# %s, a recorded game\n# replay: huemunch --headless --script FILE\n%s",
+                 CommandLine::versionLine().c_str(), RecordingHeader::text(options, screen).c_str());
+    // A file that takes not even the header (a full disk) stops the run
+    // before it starts, as one that can't be made does.
+    if (!flushed()) {
+        engine::logLine("can't record to %s: %s", path.c_str(), writeError());
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
     if (options.autoplay) autoplay(true);
     return true;
 }
@@ -60,8 +70,27 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
 void Recorder::close() {
     if (!file_) return;
     writeSteps();
-    std::fclose(file_);
+    if (!flushed()) return failed();
+    if (std::fclose(file_) != 0) {
+        file_ = nullptr;
+        return failed();
+    }
     file_ = nullptr;
+}
+
+bool Recorder::flushed() {
+    errno = 0;
+    return std::fflush(file_) == 0 && !std::ferror(file_);
+}
+
+// Said once, and the recording stops: a file missing a line would replay to
+// another end. The run goes on, and its exit status tells.
+void Recorder::failed() {
+    engine::logLine("can't record to %s: %s; the recording stops there", path_.c_str(), writeError());
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    lost_ = true;
+    engine::raiseExitStatus(1);
 }
 
 void Recorder::writeSteps() {
@@ -74,7 +103,7 @@ void Recorder::line(std::string_view text) {
     writeSteps();
     std::fwrite(text.data(), 1, text.size(), file_);
     std::fputc('\n', file_);
-    std::fflush(file_);
+    if (!flushed()) failed();
 }
 
 std::string Recorder::coordinate(float value) {
