@@ -68,16 +68,14 @@ void Renderer::drawScene(Node* scene) {
         // frame and cut at its edges.
         SDL_RenderSetViewport(sdl_, nullptr);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderClear(sdl_);
         const Vec2 at = view_.frameOrigin();
         const Size size = view_.frameSize();
         const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
-        if (!(size == view_.screenSize())) {
-            // The backdrop beside the frame only: the frame starts dark, as
-            // a screenshot's does.
-            drawBackdrop(scene);
+        // The frame starts dark, as a screenshot's does.
+        if (drawBackdrop(scene))
             SDL_RenderFillRect(sdl_, &frame);
-        }
+        else
+            SDL_RenderClear(sdl_);
         SDL_RenderSetViewport(sdl_, &frame);
     }
 
@@ -97,28 +95,42 @@ void Renderer::drawScene(Node* scene) {
     cache_->endFrame();
 }
 
-void Renderer::drawBackdrop(Node* scene) {
-    if (!sdl_ || view_.frameSize() == view_.screenSize()) return;
+bool Renderer::drawBackdrop(Node* scene) {
+    if (!sdl_ || view_.frameSize() == view_.screenSize()) return false;
     Sprite* backdrop = backdropOf(scene);
     Picture* picture = backdrop ? Resources::instance().picture(backdrop->picture()) : nullptr;
-    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return;
+    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return false;
     // In screen pixels, with the viewport on the whole screen.
-    const double w = view_.screenSize().width, h = view_.screenSize().height;
-    const double k = std::max(w / picture->pixelWidth, h / picture->pixelHeight);
+    const int w = int(view_.screenSize().width), h = int(view_.screenSize().height);
+    const double k = std::max(double(w) / picture->pixelWidth, double(h) / picture->pixelHeight);
     Placement at;
     at.src = {0, 0, picture->pixelWidth, picture->pixelHeight};
     at.dst.w = int(std::ceil(picture->pixelWidth * k));
     at.dst.h = int(std::ceil(picture->pixelHeight * k));
-    at.dst.x = int(std::floor((w - at.dst.w) / 2));
-    at.dst.y = int(std::floor((h - at.dst.h) / 2));
-    drawWhole(*picture, at);
-    // A little darker than the frame, so that where the picture starts
-    // again at the frame's edges it reads as the scenery beyond it.
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
-    SDL_RenderFillRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    at.dst.x = (w - at.dst.w) / 2;
+    at.dst.y = (h - at.dst.h) / 2;
+    // Only the screen beside the frame is drawn: above, below, left and right
+    // of it, whichever are there.
+    const int fx = int(view_.frameOrigin().x), fy = int(view_.frameOrigin().y);
+    const int fw = int(view_.frameSize().width), fh = int(view_.frameSize().height);
+    const SDL_Rect beside[] = {{0, 0, w, fy},
+                               {0, fy + fh, w, h - fy - fh},
+                               {0, fy, fx, fh},
+                               {fx + fw, fy, w - fx - fw, fh}};
+    for (const SDL_Rect& part : beside) {
+        if (part.w <= 0 || part.h <= 0) continue;
+        SDL_RenderSetClipRect(sdl_, &part);
+        drawWhole(*picture, at);
+        // A little darker than the frame, so that where the picture starts
+        // again at the frame's edges it reads as the scenery beyond it.
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
+        SDL_RenderFillRect(sdl_, &part);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    return true;
 }
 
 void Renderer::drawWhole(Picture& picture, const Placement& at) {
