@@ -85,7 +85,9 @@ export function coreFlows(name) {
   test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
     const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
     const playing = await waitForScene(page, 'ClassicPlay');
-    const m = screenPoint(playing, monster(playing));
+    // Its right cheek, 13 units right of its centre (its mouth, pink in every colour).
+    const centre = screenPoint(playing, monster(playing));
+    const m = {x: centre.x + 13 * playing.view.scale, y: centre.y};
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
     assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,

@@ -32,8 +32,10 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.mode, 1);
   assert.equal(playing.state.level, 1);
 
-  // A finger held on the left half turns the monster purple, on screen too.
-  const m = screenPoint(playing, monster(playing));
+  // A finger held on the left half turns the monster purple, on screen too:
+  // its right cheek, 13 units right of its centre (its mouth).
+  const centre = screenPoint(playing, monster(playing));
+  const m = {x: centre.x + 13 * playing.view.scale, y: centre.y};
   assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
