@@ -79,7 +79,7 @@ void Renderer::drawScene(Node* scene) {
 }
 
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
-    if (!sdl_) return;
+    if (!sdl_ || Resources::instance().isPending(picture)) return;
     if (mode_ == Mode::Texture || cache_->sdlOnly(picture.key)) {
         drawBySdl(picture, rect, clip);
         return;

@@ -21,6 +21,7 @@ public:
     const std::string& picture() const { return picture_; }
 
     void draw(Renderer& renderer, Vec2 origin) override;
+    void addPictures(std::vector<std::string>& names) const override { names.push_back(picture_); }
 
 private:
     std::string picture_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Buzzer.h"
 #include "app/GameSounds.h"
 #include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
@@ -155,6 +156,7 @@ void PlayField::monsterMoveFinished(engine::Node* candy) {
         scoreLabel->setText("Score : " + std::to_string(score));
     } else {
         GameSounds::play(SoundRecipes::Miss);
+        Buzzer::missed();
         // The bomb shows the candy that got away, not the monster's colour.
         if (colour == ColourTag::Green)
             bomb1();

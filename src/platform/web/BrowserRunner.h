@@ -29,6 +29,16 @@ void hm_sounds_arrived();
 int hm_keys_play();
 // The canvas's new size in pixels.
 void hm_resize(int width, int height);
+// The canvas pixels along each edge that the frame keeps clear of (a notch,
+// rounded corners); the background alone is drawn there.
+void hm_safe_area(double left, double top, double right, double bottom);
+// The page fetches the pictures while the game already runs (their sizes,
+// in Module.pictureIndex, are known from the start). The running screen's
+// pictures that are not there yet, one path a line: the screen is neither
+// stepped nor drawn until they are.
+const char* hm_pictures_wanted();
+// Every picture and font is in: input no longer waits for them.
+void hm_files_complete();
 // 1 once the game runs on the canvas (start-up went well).
 int hm_running();
 // A snapshot of the screen, as the headless driver's 'snapshot' writes it.
