@@ -172,8 +172,8 @@ int runInBrowser(const Options& options) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
-    if (!page) return;
+EMSCRIPTEN_KEEPALIVE int hm_frame(double timestampMs) {
+    if (!page) return 0;
     Director& director = Director::instance();
     // SDL still queues window events of its own; nothing in them is ours.
     SDL_Event event;
@@ -187,17 +187,19 @@ EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
         stepGame();
         waiting = waitsForFiles(*page);
     }
-    if (director.isEnding()) return;
+    if (director.isEnding()) return 0;
     if (waiting) {
         page->lastTimestamp = -1.0;
         page->drawnOnce = false;
-        return;
+        return 0;
     }
     if (director.isAnimating() && (steps > 0 || !page->drawnOnce)) {
         page->renderer->drawScene(director.runningScene());
         SDL_RenderPresent(page->sdl);
         page->drawnOnce = true;
+        return 1;
     }
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {

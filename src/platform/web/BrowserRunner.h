@@ -11,8 +11,8 @@ int runInBrowser(const Options& options);
 
 extern "C" {
 // One animation frame at the page's timestamp, in milliseconds: runs the game
-// steps due by then (at most four) and draws.
-void hm_frame(double timestampMs);
+// steps due by then (at most four) and draws. 1 when it drew.
+int hm_frame(double timestampMs);
 // phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas (screen) pixels,
 // origin top-left.
 void hm_touch(int phase, int id, double x, double y);

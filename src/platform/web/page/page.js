@@ -129,8 +129,9 @@
     const started = performance.now();
     updateKeyboardTouch();
     if (!running) return;
+    let drew = 0;
     try {
-      Module._hm_frame(timestamp);
+      drew = Module._hm_frame(timestamp);
     } catch (e) {
       if (isExit(e)) {
         gameEnded();
@@ -140,6 +141,10 @@
     }
     const work = performance.now() - started;
     if (stats.firstFrameAt === null) {
+      if (!drew) {
+        requestAnimationFrame(onFrame);
+        return;
+      }
       stats.firstFrameAt = performance.now();
       window.HueMunchLoading.done();
       loadRest();
@@ -527,7 +532,7 @@
     if (worker || android() || !('serviceWorker' in navigator) || !window.isSecureContext) return;
     worker = navigator.serviceWorker.register('sw.js').then((registration) => {
       // A new build's worker is looked for at every visit.
-      registration.update().catch(() => {});
+      if (registration) registration.update().catch(() => {});
       return navigator.serviceWorker.ready;
     });
     worker.catch((e) => console.warn('huemunch: no offline copy: ' + e));
@@ -539,7 +544,7 @@
     const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
       .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
     stats.kept = keep;
-    worker.then((registration) => registration.active.postMessage({keep}))
+    worker.then((registration) => registration && registration.active && registration.active.postMessage({keep}))
       .catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
 })();
