@@ -129,7 +129,8 @@ export function screenPoint(snap, node) {
   const v = snap.view;
   const [sw, sh] = v.screen ?? v.frame;
   const [fw, fh] = v.frame;
-  const [fx, fy] = [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
+  // The frame is centred, unless the screen has a notch.
+  const [fx, fy] = v.frameOrigin ?? [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
   return {x: fx + (node.wx - v.origin[0]) * v.scale, y: fy + fh - (node.wy - v.origin[1]) * v.scale};
 }
 
