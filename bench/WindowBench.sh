@@ -41,4 +41,4 @@ sleep "$seconds"
 timeout 10 xdotool windowfocus --sync "$wid" key Escape || kill "$game"
 wait "$game" || { echo "WindowBench: the game failed:" >&2; cat "$work/err" >&2; exit 1; }
 echo "WindowBench: ${seconds} s of Quick Run at $frame, sound $sound"
-grep -E '^huemunch: .* (frames, step\+draw|steps, each)' "$work/err"
+grep -E '^huemunch: .* (frames, step\+draw|frame intervals|steps, each)' "$work/err"

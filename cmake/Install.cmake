@@ -13,22 +13,50 @@ else()
 endif()
 set_target_properties(huemunch_exe PROPERTIES INSTALL_RPATH "${_huemunch_rpath}")
 
-install(FILES "${CMAKE_SOURCE_DIR}/data/org.huemunch.HueMunch.desktop"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The desktop entry names the executable by its full installed path, so the
+# menus start it whether or not the prefix's bin/ is on PATH. The prefix is
+# known only when installing (cmake --install --prefix), so the entry is
+# written then: quoted when the path has blanks and the like, and by name
+# alone in the rare case of characters a desktop entry would need escaped
+# twice over.
+set(_install_entry [[
+  set(_exe "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/huemunch")
+  if(IS_ABSOLUTE "@CMAKE_INSTALL_BINDIR@")
+    set(_exe "@CMAKE_INSTALL_BINDIR@/huemunch")
+  endif()
+  string(REPLACE "%" "%%" _exec "${_exe}")
+  if(_exec MATCHES "[\"`$\\]")
+    message(WARNING "the desktop entry starts huemunch by name: ${_exe} can't be written in it")
+    set(_exec huemunch)
+  elseif(NOT _exec MATCHES "^[A-Za-z0-9/._+-]+$")
+    set(_exec "\"${_exec}\"")
+  endif()
+  file(READ "@CMAKE_SOURCE_DIR@/data/org.huemunch.HueMunch.desktop" _entry)
+  string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${_exec}" _entry "${_entry}")
+  file(WRITE "@CMAKE_BINARY_DIR@/desktop/org.huemunch.HueMunch.desktop" "${_entry}")
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_DATADIR@/applications"
+    TYPE FILE FILES "@CMAKE_BINARY_DIR@/desktop/org.huemunch.HueMunch.desktop")
+]])
+string(CONFIGURE "${_install_entry}" _install_entry @ONLY)
+install(CODE "${_install_entry}")
 
-# The icon: the SVG for desktops that scale it, and a 256 x 256 PNG for the
-# rest. Tolerates a checkout that has no icon yet.
+# The icon: the SVG for desktops that scale it, and PNGs at the sizes menus,
+# docks and launchers ask for. Tolerates a checkout that has no icon yet.
 set(_icon_svg "${CMAKE_SOURCE_DIR}/assets/icon/huemunch.svg")
-set(_icon_png "${CMAKE_BINARY_DIR}/icon/huemunch.png")
 if(EXISTS "${_icon_svg}")
-  add_custom_command(OUTPUT "${_icon_png}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/icon"
-    COMMAND ${RSVG_CONVERT} -w 256 -h 256 -o "${_icon_png}" "${_icon_svg}"
-    DEPENDS "${_icon_svg}"
-    COMMENT "Desktop icon huemunch.png (256x256)"
-    VERBATIM)
-  add_custom_target(desktop_icon ALL DEPENDS "${_icon_png}")
-  install(FILES "${_icon_png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps")
+  set(_icon_pngs)
+  foreach(size 48 64 128 256 512)
+    set(_png "${CMAKE_BINARY_DIR}/icon/${size}x${size}/huemunch.png")
+    add_custom_command(OUTPUT "${_png}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/icon/${size}x${size}"
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o "${_png}" "${_icon_svg}"
+      DEPENDS "${_icon_svg}"
+      COMMENT "Desktop icon huemunch.png (${size}x${size})"
+      VERBATIM)
+    list(APPEND _icon_pngs "${_png}")
+    install(FILES "${_png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+  endforeach()
+  add_custom_target(desktop_icon ALL DEPENDS ${_icon_pngs})
   install(FILES "${_icon_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 else()
   message(STATUS "No assets/icon/huemunch.svg yet: installing without a desktop icon")

@@ -37,6 +37,7 @@ file(GENERATE OUTPUT $<TARGET_FILE_DIR:huemunch_exe>/huemunch-host
   CONTENT "#!/bin/sh
 # Runs the game inside a Java VM through org.huemunch.AppActivity; takes the
 # same command line as huemunch.
+[ -f '${HUEMUNCH_HOST_JAR}' ] || { echo \"huemunch-host: no ${HUEMUNCH_HOST_JAR} yet: build it with cmake --build '${CMAKE_BINARY_DIR}' --target huemunch_host_jar (./play does)\" >&2; exit 1; }
 ${HUEMUNCH_HOST_ENV}exec '${Java_JAVA_EXECUTABLE}' '-Dhuemunch.library=$<TARGET_FILE:huemunch>' -cp '${HUEMUNCH_HOST_JAR}' org.huemunch.AppActivity \"$@\"
 "
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

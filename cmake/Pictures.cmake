@@ -46,6 +46,7 @@ foreach(svg ${_svgs})
       COMMENT "Picture ${folder}/${rel_png} (${pw}x${ph})"
       VERBATIM)
     list(APPEND _pngs "${out}")
+    list(APPEND HUEMUNCH_PICTURE_SIZES "${folder}/${rel_png} ${pw}x${ph}")  # for cmake/Rules.cmake
   endforeach()
 endforeach()
 add_custom_target(pictures ALL DEPENDS ${_pngs})

@@ -34,7 +34,7 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
   "src/(engine/(Store|HostBridge)|platform/(JavaHost|WindowRunner|SdlWindow|SdlInput|FrameStats))\\.cpp$")
 
-add_executable(huemunch_web ${HUEMUNCH_SOURCES})
+add_executable(huemunch_web ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
 set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
 target_include_directories(huemunch_web PRIVATE

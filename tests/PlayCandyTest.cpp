@@ -267,6 +267,34 @@ TEST_F(PlayCandy, TheEndOfEveryModeKeepsTheLastScoreAndOnlyRaisesTheBest) {
     }
 }
 
+// A game counts as finished, with its mode, score and start level, at the very
+// miss that stores its last score, and not one miss before.
+TEST_F(PlayCandy, EveryModeFinishesAtTheMissThatStoresItsLastScore) {
+    struct Case {
+        int mode;
+        int misses;
+        int startLevel;
+    };
+    const Case cases[] = {{GameMode::QuickRun, 10, 3}, {GameMode::Classic, 1, 1}, {GameMode::Casual, 4, 1}};
+    GameState* state = GameState::getInstance();
+    int finished = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlayField* field = startMode(c.mode, 3);
+        field->score = 7 + c.mode;
+        for (int i = 1; i < c.misses; ++i) arrive(*field, ColourTag::Purple);
+        steps(2);
+        EXPECT_EQ(state->getGamesFinished(), finished);
+        arrive(*field, ColourTag::Purple);
+        steps(2);  // Quick Run ends in its level timer's next tick
+        ASSERT_EQ(state->getGamesFinished(), ++finished);
+        ASSERT_TRUE(state->getLastGame());
+        EXPECT_EQ(state->getLastGame()->mode, c.mode);
+        EXPECT_EQ(state->getLastGame()->score, 7 + c.mode);
+        EXPECT_EQ(state->getLastGame()->startLevel, c.startLevel);
+    }
+}
+
 // --- bursts ------------------------------------------------------------------------
 
 TEST_F(PlayCandy, BurstsStandByTheMonsterInTheCandysColourAndGoWhenPlayed) {

@@ -81,6 +81,39 @@ TEST(ScriptTest, ReadsEveryCommand) {
     EXPECT_FLOAT_EQ(c[19].height, 480);
 }
 
+TEST(ScriptTest, ReadsTheHeaderBeforeOtherCommands) {
+    const Script script = Script::parse(
+        "# huemunch, a recorded game\n"
+        "rules 0123456789ab\n"
+        "frame 720x1280\n"
+        "scene LevelScene\n"
+        "mode 1\n"
+        "level -2\n"
+        "mute\n"
+        "store level_explored 5\n"
+        "store sound_off 1\n"
+        "frames 3\n");
+    ASSERT_TRUE(script.ok()) << script.errors().front().describe();
+    const auto& c = script.commands();
+    ASSERT_EQ(c.size(), 9u);
+    EXPECT_EQ(c[0].kind, Kind::Rules);
+    EXPECT_EQ(c[0].name, "0123456789ab");
+    EXPECT_EQ(c[1].kind, Kind::Frame);
+    EXPECT_FLOAT_EQ(c[1].width, 720);
+    EXPECT_FLOAT_EQ(c[1].height, 1280);
+    EXPECT_EQ(c[2].name, "LevelScene");
+    EXPECT_EQ(c[3].value, 1);
+    EXPECT_EQ(c[4].kind, Kind::Level);
+    EXPECT_EQ(c[4].value, -2);
+    EXPECT_EQ(c[5].kind, Kind::Mute);
+    EXPECT_EQ(c[6].kind, Kind::Store);
+    EXPECT_EQ(c[6].name, "level_explored");
+    EXPECT_EQ(c[6].value, 5);
+    EXPECT_EQ(c[7].value, 1);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(c[i].isHeader()) << i;
+    EXPECT_FALSE(c[8].isHeader());
+}
+
 TEST(ScriptTest, KeyNamesMapToEngineCodes) {
     const std::pair<const char*, int> keys[] = {
         {"back", engine::KeyCode::Back},   {"backspace", engine::KeyCode::Backspace},
@@ -101,6 +134,9 @@ struct BadLine {
     int line;
     const char* says;
 };
+
+// A stream that never sends a line end must not make the game hold it all.
+const std::string kLongLine = "wait 1 #" + std::string(Script::MaxLineLength, ' ');
 
 class ScriptErrorTest : public ::testing::TestWithParam<BadLine> {};
 
@@ -149,7 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"screenshot ../up", 4, "screenshot name"},
         BadLine{"screenshot .hidden", 4, "screenshot name"},
         BadLine{"screenshot a/b", 4, "screenshot name"},
-        BadLine{"screenshot /tmp/x", 4, "screenshot name"}));
+        BadLine{"screenshot /tmp/x", 4, "screenshot name"},
+        BadLine{kLongLine.c_str(), 4, "longer than 4096 bytes"},
+        // the header comes first: after "wait 1" it is too late
+        BadLine{"mute", 4, "'mute' belongs to the header"},
+        BadLine{"rules 0123456789ab", 4, "'rules' belongs to the header"},
+        BadLine{"frame 720", 4, "'frame' wants WxH"},
+        BadLine{"mode two", 4, "'mode' wants an integer"},
+        BadLine{"level 99999999999", 4, "'level' wants an integer"},
+        BadLine{"store level 3", 4, "unknown store key 'level'"},
+        BadLine{"store high_score 1.5", 4, "must be an integer"},
+        BadLine{"store high_score", 4, "takes 2 arguments (KEY VALUE)"}));
 
 TEST(ScriptTest, ReportsEveryBadLine) {
     const Script script = Script::parse("wait x\nsnapshot\n\nkey nope\n");

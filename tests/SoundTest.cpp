@@ -235,3 +235,79 @@ TEST(SoundPlayerTest, SoundsOverlapOnTheDeviceAndNoDeviceStillLogs) {
     EXPECT_EQ(player.takeLog(), std::vector<std::string>{"short"});
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
+
+// SDL's disk driver writes every buffer the mixer fills into a file, at the
+// pace a sound card would take them. A tone started while the game's thread
+// is busy for longer than many buffers still comes out whole: the mixing
+// goes on beside the game, and no buffer goes out empty in the middle.
+TEST(SoundPlayerTest, MixesOnItsOwnThreadWithoutAGapWhileTheGameIsBusy) {
+    const std::string dir = testing::TempDir();
+    const std::string tonePath = dir + "/huemunch-tone.wav", outPath = dir + "/huemunch-disk.raw";
+    engine::SoundRecipe tone;
+    tone.tones = {{0.0, 0.6, 330, 330, engine::Wave::Square, 0.5, 0.0, 0.0}};
+    const std::vector<std::int16_t> samples = engine::Synth::render(tone);
+    {
+        std::FILE* f = std::fopen(tonePath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string wav = engine::Synth::wavFile(samples);
+        std::fwrite(wav.data(), 1, wav.size(), f);
+        std::fclose(f);
+    }
+
+    auto& player = engine::SoundPlayer::instance();
+    player.setMuted(false);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", outPath.c_str(), 1);
+    ASSERT_TRUE(player.openDevice({{"tone", tonePath}}));
+    EXPECT_LE(player.bufferMilliseconds(), 12.0);
+    EXPECT_GT(player.bufferMilliseconds(), 0.0);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    ASSERT_EQ(format, AUDIO_S16SYS);
+    EXPECT_TRUE(rate == 44100 || rate == 48000) << rate;
+
+    player.play("tone");
+    // The game's thread busy for longer than the tone, calling nothing.
+    const Uint64 until = SDL_GetTicks64() + 800;
+    volatile std::uint64_t work = 0;
+    while (SDL_GetTicks64() < until) work = work + 1;
+    // A little silence after it, so its end is in the file too.
+    SDL_Delay(100);
+    player.closeDevice();
+    player.takeLog();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    std::FILE* f = std::fopen(outPath.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::int16_t> out;
+    std::int16_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, sizeof buffer[0], 4096, f)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    std::fclose(f);
+    std::remove(outPath.c_str());
+    std::remove(tonePath.c_str());
+
+    // A square wave is never silent for more than a moment while it sounds:
+    // from its first sample to its last, every stretch of frames is loud.
+    const auto loud = [&](std::size_t frame) {
+        for (int c = 0; c < channels; ++c)
+            if (std::abs(out[frame * channels + c]) > 1000) return true;
+        return false;
+    };
+    const std::size_t frames = out.size() / channels;
+    std::size_t first = 0, last = 0;
+    while (first < frames && !loud(first)) ++first;
+    ASSERT_LT(first, frames) << "the tone never sounded";
+    for (std::size_t i = first; i < frames; ++i)
+        if (loud(i)) last = i;
+    std::size_t quiet = 0, longestQuiet = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        quiet = loud(i) ? 0 : quiet + 1;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    // Half a period of 330 Hz is 67 frames; a square wave is loud in all of it
+    // but its edges.
+    EXPECT_LT(longestQuiet, 8u);
+    EXPECT_NEAR(static_cast<double>(last - first + 1) / rate, 0.6, 0.01);
+}

@@ -83,4 +83,17 @@ TEST(FrameStats, OneSlowFrameInTwoHundredIsNotThe99thPercentile) {
     EXPECT_EQ(s.maxMs, 700.0);
 }
 
+// A frame on time at 60 Hz is 16.67 ms and not late; one of 16.8 ms missed
+// its display refresh; 33 ms and over missed two.
+TEST(FrameStats, IntervalsCountTheFramesThatMissedOneAndTwoRefreshes) {
+    FrameStats intervals;
+    for (double ms : {16.6, 16.67, 16.7, 16.8, 33.0, 33.4, 50.0}) intervals.add(ms);
+    const auto s = intervals.summary();
+    EXPECT_EQ(s.over16, 4u);
+    EXPECT_EQ(s.over33, 2u);
+    EXPECT_EQ(intervals.intervalReport(),
+              "huemunch: 7 frame intervals, present included, median 16.80 ms, 99th percentile "
+              "50.00 ms, max 50.00 ms, 4 over 16.7 ms, 2 over 33 ms");
+}
+
 }  // namespace

@@ -36,7 +36,8 @@ done
 run help 0 --help
 grep -q -- '--snapshots FILE' "$tmp/help.out" || fail "--help: usage not on stdout"
 run version 0 --version
-[[ $(cat "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
+[[ $(head -1 "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
+[[ $(sed -n '2,$p' "$tmp/version.out") =~ ^rules\ [0-9a-f]{12}$ ]] || fail "--version: no 'rules ID' second line"
 run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
 grep -q "unknown scene 'NoSuchScreen'" "$tmp/scene.err" || fail "unknown scene: no message"
 
@@ -68,6 +69,22 @@ printf 'screenshot %s\nwait 0.1\nsnapshot\n' "$long" |
   run longshot 1 "${game[@]}" --script - --screenshots "$tmp" --snapshots "$tmp/longshot.jsonl"
 [[ $(grep -c "$long" "$tmp/longshot.err") -eq 1 ]] || fail "long screenshot name: not one line naming it"
 [[ $(wc -l <"$tmp/longshot.jsonl") -eq 1 ]] || fail "long screenshot name: the run did not go on"
+
+# --result: one line at every way the run ends; a file that can't be made
+# stops the run before it starts, one that can't be written is said once.
+while read -r name status script; do
+  printf '%b' "$script" | run "result-$name" "$status" "${game[@]}" --script - --result "$tmp/$name.result"
+  jq -e '.steps == 61 and .gamesFinished == 0 and .lastGame == null and (.rules | test("^[0-9a-f]{12}$"))' \
+    "$tmp/$name.result" >/dev/null || fail "--result at $name: '$(cat "$tmp/$name.result")'"
+done <<'CASES'
+end 0 wait 1\nframes 1\n
+back 0 wait 1\nkey back\nframes 5\n
+CASES
+printf 'wait 1\n' | run result-full 1 "${game[@]}" --script - --result /dev/full
+[[ $(grep -c '/dev/full' "$tmp/result-full.err") -eq 1 ]] || fail "--result /dev/full: not one line naming it"
+printf 'wait 1\nkey back\n' | run result-fullback 1 "${game[@]}" --script - --result /dev/full
+run result-nofolder 1 "${game[@]}" --script /dev/null --result "$tmp/no/such/folder/r.json"
+[[ ! -s "$tmp/result-nofolder.out" ]] || fail "--result in a missing folder: the game started"
 
 printf 'snapshot\nkey back\nframes 1\nsnapshot\n' |
   run back 0 "${game[@]}" --script - --snapshots "$tmp/back.jsonl"

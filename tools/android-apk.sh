@@ -38,56 +38,12 @@ die() { say "$*"; exit 1; }
   die "no web site at $site (no index.html): build the web version first, or name a site folder"
 
 # --- Debian 12's tools -----------------------------------------------------------
-needed=(aapt zipalign apksigner android-framework-res librsvg2-bin openjdk-17-jdk-headless)
-missing=()
-for pkg in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+. "$top/tools/packages.sh"
+packages_install aapt zipalign apksigner android-framework-res librsvg2-bin openjdk-17-jdk-headless
 framework_res=/usr/share/android-framework-res/framework-res.apk
 [[ -f $framework_res ]] || die "no $framework_res"
 
 # --- Debian 11's API stubs and dex compiler ------------------------------------------
-
-# The Debian archive this system installs from, as its APT configuration names it.
-debian_mirror() {
-  local codename uri f
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  uri=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 2>/dev/null |
-    awk -v s="$codename" '$1 == s { print $2; exit }')
-  if [[ -z $uri ]]; then
-    # No package lists yet: read the source entries themselves, both formats.
-    uri=$({
-      for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -f $f ]] || continue
-        sed -e 's/\[[^]]*\]//' "$f" | awk -v s="$codename" '$1 == "deb" && $3 == s { print $2 }'
-      done
-      for f in /etc/apt/sources.list.d/*.sources; do
-        [[ -f $f ]] || continue
-        awk -v s="$codename" 'BEGIN { RS = ""; FS = "\n" } {
-          types = ""; uris = ""; suites = ""; enabled = "yes"
-          for (i = 1; i <= NF; i++) {
-            if ($i ~ /^Types:/) types = $i
-            else if ($i ~ /^URIs:/) uris = $i
-            else if ($i ~ /^Suites:/) suites = $i
-            else if ($i ~ /^Enabled:/) enabled = $i
-          }
-          if (enabled ~ /no/ || types !~ /[: ]deb( |$)/) next
-          n = split(suites, w, " ")
-          for (j = 2; j <= n; j++) if (w[j] == s) { split(uris, u, " "); print u[2]; next }
-        }' "$f"
-      done
-    } | head -n1)
-  fi
-  [[ -n $uri ]] || return 1
-  echo "${uri%/}"
-}
 
 cache_root=${HUEMUNCH_ANDROID_CACHE:-${XDG_CACHE_HOME:-${HOME:-$top/build}/.cache}/huemunch/android}
 tools_dir=$cache_root/$old_release-dx_$dx_version-android_$stubs_version

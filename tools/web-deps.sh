@@ -8,14 +8,21 @@
 # with a private APT configuration (the system's own sources stay untouched).
 #
 # The result is cached outside the build tree, in a folder keyed by the
-# emscripten version, the source versions and this script, so the first run
-# takes minutes and every later one a moment. Prints the prefix on stdout;
+# emscripten version, the source versions and the build recipes below, so the
+# first run takes minutes and every later one a moment. Prints the prefix on stdout;
 # everything else goes to stderr.
 #
-#   HUEMUNCH_WEB_CACHE  cache root (default: ~/.cache/huemunch/web)
+# Two runs at once (two builds, a build beside a test) are safe: the build
+# holds a lock on the cache, so the second waits and then finds the
+# libraries made; each run builds in a folder of its own; and every process
+# a run starts ends with it, however it ends.
+#
+#   HUEMUNCH_WEB_CACHE    cache root (default: ~/.cache/huemunch/web)
+#   HUEMUNCH_WEB_RECIPES  for tests: a file that redefines the build steps
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/packages.sh"
 root=${HUEMUNCH_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/huemunch/web}
 jobs=$(nproc)
 say() { echo "web-deps: $*" >&2; }
@@ -24,7 +31,7 @@ say() { echo "web-deps: $*" >&2; }
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 export EM_FROZEN_CACHE=1
 
-# Source package -> the binary package whose candidate version names the
+# Source package -> the binary package whose installed version names the
 # source version we build (the same version the native build links).
 declare -A binary_of=(
   [zlib]=zlib1g-dev
@@ -37,16 +44,19 @@ declare -A binary_of=(
 )
 order=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
 
-candidate() {
-  apt-cache show --no-all-versions "$1" 2>/dev/null | sed -n 's/^Version: //p' | head -n1
+installed() {
+  dpkg-query -W -f='${db:Status-Abbrev}${Version}' "$1" 2>/dev/null | sed -n 's/^ii *//p'
 }
 
 declare -A version
-key_text="emcc $(emcc --version 2>/dev/null | head -n1)"$'\n'"script $(sha256sum "$0" | cut -c1-16)"
+# The key holds the recipes (the part of this script between its "recipes"
+# lines), not the rest: a change to how the script runs builds nothing anew.
+recipes=$(sed -n '/^# --- recipes/,/^# --- end of the recipes/p' "$0" ${HUEMUNCH_WEB_RECIPES:-} | sha256sum | cut -c1-16)
+key_text="emcc $(emcc --version 2>/dev/null | head -n1)"$'\n'"recipes $recipes"
 for src in "${order[@]}"; do
-  v=$(candidate "${binary_of[$src]}")
+  v=$(installed "${binary_of[$src]}") || v=""
   if [[ -z "$v" ]]; then
-    say "no version known for ${binary_of[$src]}: run apt-get update first"
+    say "${binary_of[$src]} is not installed (tools/setup.sh web installs it)"
     exit 1
   fi
   version[$src]=$v
@@ -59,58 +69,58 @@ if [[ -f "$prefix/.complete" ]]; then
   exit 0
 fi
 
+# One build at a time per cache: a run that finds another building waits for
+# it, then takes what it made.
+mkdir -p "$root"
+exec 9>"$root/.lock"
+if ! flock -n 9; then
+  say "another run is building the web libraries; waiting for it"
+  flock 9
+fi
+if [[ -f "$prefix/.complete" ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+# Every job below runs in a process group of its own (job control on while
+# it starts), and the main line only waits for them, so a signal reaches the
+# trap at once, and the trap ends each group whole: the compilers and the
+# CMake runs a job started too, not only its shell.
+jobs_running=()
+end_jobs() {
+  local pid
+  for pid in "${jobs_running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  jobs_running=()
+}
+spawn() { # command... -> a job in its own group; its pid in $REPLY
+  set -m
+  "$@" &
+  REPLY=$!
+  set +m
+  jobs_running+=("$REPLY")
+}
+finish() { # pid: waits for that job, and forgets it once done
+  local pid=$1 status=0 kept=() p
+  wait "$pid" || status=$?
+  for p in "${jobs_running[@]}"; do [[ $p == "$pid" ]] || kept+=("$p"); done
+  jobs_running=("${kept[@]}")
+  return "$status"
+}
+work=$(mktemp -d "$root/work-$key.XXXXXX")
+trap 'end_jobs; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 say "building the web libraries into $prefix (once; takes a few minutes)"
-work=$root/work-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix/lib" "$prefix/include"
+rm -rf "$prefix"
+mkdir -p "$prefix/lib" "$prefix/include"
 
 # --- Sources through a private APT configuration -------------------------
 apt_dir=$root/apt
 mkdir -p "$apt_dir/sources.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-python3 - "$codename" > "$apt_dir/sources.d/deb-src.sources" <<'EOF'
-# The system's Debian entries for this release, as source entries.
-import glob, re, sys
-codename = sys.argv[1]
-out = []
-def keep(suites):
-    return suites and all(s.startswith(codename) for s in suites)
-for path in sorted(glob.glob('/etc/apt/sources.list.d/*.sources')):
-    for stanza in re.split(r'\n\s*\n', open(path).read()):
-        fields = {}
-        for line in stanza.splitlines():
-            if line.startswith('#') or ':' not in line or line[0].isspace():
-                continue
-            k, v = line.split(':', 1)
-            fields[k.strip().lower()] = v.strip()
-        if 'deb' not in fields.get('types', '').split():
-            continue
-        if fields.get('enabled', 'yes').lower() == 'no':
-            continue
-        if not keep(fields.get('suites', '').split()):
-            continue
-        s = ['Types: deb-src', 'URIs: ' + fields['uris'], 'Suites: ' + fields['suites'],
-             'Components: ' + fields.get('components', 'main')]
-        if 'signed-by' in fields:
-            s.append('Signed-By: ' + fields['signed-by'])
-        out.append('\n'.join(s))
-for path in ['/etc/apt/sources.list'] + sorted(glob.glob('/etc/apt/sources.list.d/*.list')):
-    try:
-        lines = open(path).read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        m = re.match(r'\s*deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s+(.*)', line)
-        if m and keep([m.group(3)]):
-            opts = m.group(1) or ''
-            signed = re.search(r'signed-by=(\S+?)\]?(\s|$)', opts)
-            s = ['Types: deb-src', 'URIs: ' + m.group(2), 'Suites: ' + m.group(3),
-                 'Components: ' + m.group(4).strip()]
-            if signed:
-                s.append('Signed-By: ' + signed.group(1).rstrip(']'))
-            out.append('\n'.join(s))
-print('\n\n'.join(out))
-EOF
+debian_sources "$codename" deb-src > "$apt_dir/sources.d/deb-src.sources"
 apt_opts=(
   -o "Dir::Etc::SourceList=/dev/null"
   -o "Dir::Etc::SourceParts=$apt_dir/sources.d"
@@ -119,8 +129,10 @@ apt_opts=(
   -o "Debug::NoLocking=1"
 )
 [[ $(id -u) -eq 0 ]] && apt_opts+=(-o "APT::Sandbox::User=root")
-say "reading the source package lists"
-apt-get "${apt_opts[@]}" -qq update >&2
+read_sources() {
+  say "reading the source package lists"
+  apt-get "${apt_opts[@]}" -qq update >&2
+}
 
 fetch() { # source-package version -> unpacked folder on stdout
   local src=$1 v=$2 dir
@@ -138,10 +150,13 @@ fetch() { # source-package version -> unpacked folder on stdout
   find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
 }
 
+# --- recipes: how each library is built ------------------------------------
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Small rather than fast: the page downloads every byte, and the game asks
-# little of these libraries per frame.
-cflags="-Os"
+# little of these libraries per frame. The working folder's path is mapped
+# away, so that the file names SDL's assertions carry are the same on every
+# machine and the builder's home never reaches a player.
+cflags="-Os -ffile-prefix-map=$work/="
 cmake_common=(
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -206,6 +221,11 @@ FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
+  # The glyph-name tables (the Adobe list and the standard Macintosh names)
+  # serve fonts without a character map and FT_Get_Glyph_Name, which the
+  # game's fonts and code never need: they were a fifth of FreeType's bytes.
+  sed -i -e 's|^#define FT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' \
+    -e 's|^#define TT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' "$s/include/freetype/config/ftoption.h"
   cmake_build freetype "$s" \
     -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
@@ -214,8 +234,11 @@ MODULES
 
 build_sdl2() {
   # A page has no joysticks, haptics, sensors or battery for the game, and
-  # the game asks SDL for no folders, locales or URLs.
+  # the game asks SDL for no folders, locales or URLs. SDL's own character
+  # set conversion (UTF-8, UTF-16, UTF-32, Latin-1) does without the C
+  # library's iconv and its tables of East Asian encodings.
   cmake_build sdl2 "$(fetch libsdl2 "${version[libsdl2]}")" \
+    -DSDL_SYSTEM_ICONV=OFF \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
     -DSDL_FILESYSTEM=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
@@ -241,32 +264,43 @@ build_ttf() {
 }
 
 build_mixer() {
+  # Sound effects load through Mix_LoadWAV, which reads WAV files with SDL's
+  # own reader; streaming WAV music (and with it the ID3 tag reader that
+  # would pull in iconv) is left out.
   cmake_build sdl2-mixer "$(fetch libsdl2-mixer "${version[libsdl2-mixer]}")" \
     -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_WAVE=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
     -DSDL2MIXER_WAVPACK=OFF
 }
 
+# --- end of the recipes --------------------------------------------------------
+
+# A test's stand-in for the steps above (read_sources, build_*), which
+# redefines them.
+if [[ -n ${HUEMUNCH_WEB_RECIPES:-} ]]; then
+  . "$HUEMUNCH_WEB_RECIPES"
+fi
+
 # SDL2's configure is the long pole: it runs beside the small libraries.
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 start=$SECONDS
-build_sdl2 & sdl_pid=$!
-build_zlib
-build_png
-build_freetype
-wait "$sdl_pid"
-build_image & image_pid=$!
-build_ttf & ttf_pid=$!
-build_mixer
-wait "$image_pid"
-wait "$ttf_pid"
+read_sources
+small() { build_zlib; build_png; build_freetype; }
+spawn build_sdl2; sdl_pid=$REPLY
+spawn small; small_pid=$REPLY
+finish "$small_pid"
+finish "$sdl_pid"
+spawn build_image; image_pid=$REPLY
+spawn build_ttf; ttf_pid=$REPLY
+spawn build_mixer; mixer_pid=$REPLY
+finish "$mixer_pid"
+finish "$image_pid"
+finish "$ttf_pid"
 
 {
   printf '%s\n' "$key_text"
   if [[ -f "$work/fallbacks.txt" ]]; then cat "$work/fallbacks.txt"; fi
 } > "$prefix/versions.txt"
 touch "$prefix/.complete"
-rm -rf "$work"
 say "done in $((SECONDS - start)) s"
 echo "$prefix"

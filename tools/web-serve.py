@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Serves the web build's site (build/web/site) over HTTP, with the MIME types
-that browsers insist on for WebAssembly and web app manifests.
+of tools/mime-types.txt (browsers insist on them for WebAssembly and web app
+manifests).
 
   web-serve.py [--bind ADDR] [--port N] [SITE]
 
@@ -26,14 +27,22 @@ if not (site / 'index.html').is_file():
     sys.exit(f'web-serve: no site at {site} (build the web preset first)')
 
 
+def mime_types(path):
+    """The extension -> type table that every server of the game sends by."""
+    table = {}
+    for line in path.read_text().splitlines():
+        line = line.strip()
+        if line and not line.startswith('#'):
+            ext, kind = line.split(None, 1)
+            table['.' + ext] = kind
+    return table
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {
-        **http.server.SimpleHTTPRequestHandler.extensions_map,
-        '.wasm': 'application/wasm',
-        '.js': 'text/javascript',
-        '.webmanifest': 'application/manifest+json',
-        '.data': 'application/octet-stream',
-    }
+    types = mime_types(top / 'tools' / 'mime-types.txt')
+
+    def guess_type(self, path):
+        return self.types.get(pathlib.PurePath(path).suffix.lower(), 'application/octet-stream')
 
     def end_headers(self):
         # The page and the service worker must be looked at again on every

@@ -1,8 +1,19 @@
 #pragma once
 // What must survive a change of screen, in memory for the life of the
-// process: the mode, the Quick Run level to start at, and the last score of
-// each mode. Never written to the store.
+// process: the mode, the Quick Run level to start at, the last score of
+// each mode, and the last game finished. Never written to the store.
+#include <optional>
+
 #include "engine/Layer.h"
+
+// A game that has ended, as a replay reports it: its mode (GameMode), its
+// score, and the Quick Run level its play field started at (1 for Classic
+// and Casual).
+struct FinishedGame {
+    int mode = 0;
+    int score = 0;
+    int startLevel = 1;
+};
 
 class GameState : public engine::Layer {
 public:
@@ -19,8 +30,19 @@ public:
     void setCasualLocalScore(int value) { casualLocalScore = value; }
     int getCasualLocalScore() const { return casualLocalScore; }
 
+    // A game ends the moment its last score is stored.
+    void gameFinished(const FinishedGame& game) {
+        lastGame = game;
+        ++gamesFinished;
+    }
+    const std::optional<FinishedGame>& getLastGame() const { return lastGame; }
+    int getGamesFinished() const { return gamesFinished; }
+
     // Back to the values of a fresh process (tests).
-    void reset() { mode = level = localScore = classicLocalScore = casualLocalScore = 0; }
+    void reset() {
+        mode = level = localScore = classicLocalScore = casualLocalScore = gamesFinished = 0;
+        lastGame.reset();
+    }
 
 private:
     int mode = 0;               // GameMode of the current or last game
@@ -28,4 +50,6 @@ private:
     int localScore = 0;         // last finished Quick Run
     int classicLocalScore = 0;  // last finished Classic game
     int casualLocalScore = 0;   // last finished Casual game
+    int gamesFinished = 0;      // games ended since the process started
+    std::optional<FinishedGame> lastGame;
 };

@@ -9,4 +9,6 @@ inline constexpr const char* ClassicHighScore = "classic_high_score";  // best C
 inline constexpr const char* CasualHighScore = "casual_high_score";    // best Casual score
 inline constexpr const char* LevelExplored = "level_explored";         // highest Quick Run level reached
 inline constexpr const char* SoundOff = "sound_off";                   // 1: the player turned sound off
+// Every key, in the order a recording's header lists them.
+inline constexpr const char* All[] = {HighScore, ClassicHighScore, CasualHighScore, LevelExplored, SoundOff};
 }  // namespace StoredKeys

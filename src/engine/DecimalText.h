@@ -11,9 +11,9 @@
 #if defined(_LIBCPP_VERSION) && defined(__EMSCRIPTEN__)
 #include <cstdio>
 #include <cstdlib>
-#define HUEMUNCH_FLOAT_CHARCONV 0
+#define ENGINE_FLOAT_CHARCONV 0
 #else
-#define HUEMUNCH_FLOAT_CHARCONV 1
+#define ENGINE_FLOAT_CHARCONV 1
 #endif
 
 namespace engine {
@@ -21,7 +21,7 @@ namespace engine {
 // Reads all of `text` as a double, as from_chars does: no leading blanks, no
 // '+', no hexadecimal. False when anything is left over.
 inline bool readDouble(std::string_view text, double& out) {
-#if HUEMUNCH_FLOAT_CHARCONV
+#if ENGINE_FLOAT_CHARCONV
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 #else
@@ -41,7 +41,7 @@ inline bool readDouble(std::string_view text, double& out) {
 // The shortest decimal text that reads back as `value`.
 inline std::string shortestText(float value) {
     char text[48];
-#if HUEMUNCH_FLOAT_CHARCONV
+#if ENGINE_FLOAT_CHARCONV
     auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     return ec == std::errc() ? std::string(text, end) : std::string();
 #else
@@ -56,7 +56,7 @@ inline std::string shortestText(float value) {
 // printf's %.<digits>g: at most `digits` significant digits, trailing zeros cut.
 inline std::string generalText(double value, int digits) {
     char text[48];
-#if HUEMUNCH_FLOAT_CHARCONV
+#if ENGINE_FLOAT_CHARCONV
     auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
     return ec == std::errc() ? std::string(text, end) : std::string();
 #else

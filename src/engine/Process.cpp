@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace engine {
 
@@ -9,6 +10,11 @@ namespace {
 std::function<void(int)>& exitHook() {
     static std::function<void(int)> hook;
     return hook;
+}
+
+std::function<void()>& beforeExitCall() {
+    static std::function<void()> call;
+    return call;
 }
 
 int& floorStatus() {
@@ -22,6 +28,9 @@ void raiseExitStatus(int status) {
 }
 
 void exitProcess(int status) {
+    // Taken out first: what it does may fail and raise the status, and it
+    // must not run again if it ends up here itself.
+    if (auto last = std::exchange(beforeExitCall(), nullptr)) last();
     if (status < floorStatus()) status = floorStatus();
     if (auto& hook = exitHook()) {
         hook(status);
@@ -30,6 +39,8 @@ void exitProcess(int status) {
     std::fflush(nullptr);
     std::exit(status);
 }
+
+void setBeforeExit(std::function<void()> beforeExit) { beforeExitCall() = std::move(beforeExit); }
 
 // Each test that sets a hook plays a run of its own.
 void setExitHook(std::function<void(int)> hook) {

@@ -16,6 +16,10 @@ void raiseExitStatus(int status);
 // raised status.
 void setExitHook(std::function<void(int)> hook);
 
+// Runs once when exitProcess is called, before the hook above or the exit:
+// what a front end must finish on every way out (a file to complete).
+void setBeforeExit(std::function<void()> beforeExit);
+
 struct ProcessExit {
     int status;
 };

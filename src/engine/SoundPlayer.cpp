@@ -14,8 +14,7 @@ namespace {
 
 // Enough for every candy of a busy moment, the bursts and a button at once.
 constexpr int kChannels = 16;
-// About 23 ms at 44.1 kHz: short enough that a catch is heard as it happens.
-constexpr int kBufferFrames = 1024;
+constexpr int kRate = 44100;
 
 }  // namespace
 
@@ -49,7 +48,7 @@ bool SoundPlayer::openDevice(const Files& files) {
         return false;
     }
     d.audioInit = true;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+    if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
         logLine("no sound (%s); playing on without it", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.audioInit = false;
@@ -93,6 +92,13 @@ void SoundPlayer::closeDevice() {
 }
 
 bool SoundPlayer::hasDevice() const { return impl_->device; }
+
+double SoundPlayer::bufferMilliseconds() const {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!impl_->device || Mix_QuerySpec(&rate, &format, &channels) == 0 || rate <= 0) return 0.0;
+    return 1000.0 * kBufferFrames / rate;
+}
 
 void SoundPlayer::play(const std::string& name) {
     Impl& d = *impl_;

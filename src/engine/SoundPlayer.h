@@ -33,6 +33,15 @@ public:
     void closeDevice();
     bool hasDevice() const;
 
+    // Sample frames per device buffer. A sound started now goes into the
+    // next buffer SDL's audio thread mixes, so the buffer is the delay the
+    // game adds between a catch and its sound: 512 at 44.1 kHz is 11.6 ms,
+    // within what a phone game wants. The mixing runs on that thread, so a
+    // slow frame of the game never leaves the device without samples.
+    static constexpr int kBufferFrames = 512;
+    // How long one buffer plays at the device's rate; 0 without a device.
+    double bufferMilliseconds() const;
+
     // Starts the named sound, unless muted. A name without a file is only
     // logged.
     void play(const std::string& name);

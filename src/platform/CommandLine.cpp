@@ -47,6 +47,8 @@ const char* CommandLine::usage() {
            "  --mute              no sound this time (the stored choice of the M key is kept)\n"
            "  --record FILE       write the run's input to FILE as a script that --headless "
            "--script FILE replays\n"
+           "  --result FILE       when the run ends, write one JSON line to FILE: the rules, the "
+           "steps, the games finished and the last one's mode, score and start level\n"
            "  --help, --version\n";
 }
 
@@ -64,6 +66,11 @@ bool CommandLine::parseFrame(std::string_view text, engine::Size& frame) {
     if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
     frame = {static_cast<float>(w), static_cast<float>(h)};
     return true;
+}
+
+std::string CommandLine::frameText(engine::Size frame) {
+    return std::to_string(static_cast<int>(frame.width)) + "x" +
+           std::to_string(static_cast<int>(frame.height));
 }
 
 bool CommandLine::parse(int argc, const char* const* argv, Options& options, std::string& error) {
@@ -134,6 +141,8 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
             options.mute = true;
         } else if (arg == "--record") {
             if (!text("FILE", options.record)) return false;
+        } else if (arg == "--result") {
+            if (!text("FILE", options.result)) return false;
         } else if (arg == "--help") {
             options.help = true;
         } else if (arg == "--version") {

@@ -24,6 +24,8 @@ public:
 
     // "WxH" with two positive integers; false for anything else.
     static bool parseFrame(std::string_view text, engine::Size& frame);
+    // A size as parseFrame reads it, in whole pixels.
+    static std::string frameText(engine::Size frame);
     // A decimal integer with an optional sign that fits an int.
     static bool parseInt(std::string_view text, int& value);
 

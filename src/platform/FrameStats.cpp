@@ -21,6 +21,10 @@ FrameStats::Summary FrameStats::summary() const {
     s.medianMs = rank(50.0);
     s.p99Ms = rank(99.0);
     s.maxMs = sorted.back();
+    s.over16 = static_cast<std::size_t>(
+        sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 16.7));
+    s.over33 = static_cast<std::size_t>(
+        sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 33.0));
     return s;
 }
 
@@ -31,5 +35,15 @@ std::string FrameStats::report(const std::string& rendererName) const {
                   "huemunch: %zu frames, step+draw median %.2f ms, 99th percentile %.2f ms, "
                   "max %.2f ms (%s renderer)",
                   s.frames, s.medianMs, s.p99Ms, s.maxMs, rendererName.c_str());
+    return line;
+}
+
+std::string FrameStats::intervalReport() const {
+    const Summary s = summary();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "huemunch: %zu frame intervals, present included, median %.2f ms, "
+                  "99th percentile %.2f ms, max %.2f ms, %zu over 16.7 ms, %zu over 33 ms",
+                  s.frames, s.medianMs, s.p99Ms, s.maxMs, s.over16, s.over33);
     return line;
 }

@@ -9,6 +9,8 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
+#include "platform/RulesId.h"
+#include "platform/RunResult.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
@@ -28,7 +30,9 @@ int huemunchMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("%s\n", CommandLine::versionLine().c_str());
+        // The second line is what a scores service compares before replaying.
+        std::printf("%s\nrules %s\n", CommandLine::versionLine().c_str(),
+                    std::string(rulesId()).c_str());
         return 0;
     }
     // A misspelt screen is a mistake on the command line, whatever the front
@@ -48,9 +52,11 @@ int huemunchMain(int argc, char** argv) {
         const int status = runInBrowser(options);
         return status < 0 ? 0 : status;
     }
+    int status = HeadlessDriver(options).run();
 #else
-    if (!options.headless) return runWindowed(options);
+    int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif
-    HeadlessDriver driver(options);
-    return driver.run();
+    // The run's end when it returns; the Back key's ends in exitProcess.
+    if (!RunResult::instance().finish() && status == 0) status = 1;
+    return status;
 }

@@ -16,6 +16,7 @@
 #include "app/GameSounds.h"
 #include "platform/CommandLine.h"
 #include "platform/Recorder.h"
+#include "platform/RecordingHeader.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
 #include "play/Autoplay.h"
@@ -43,6 +44,11 @@ int HeadlessDriver::run() {
 }
 
 int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
+    std::optional<StoredValues> store;
+    for (const ScriptCommand& command : script.commands()) {
+        if (!command.isHeader()) break;
+        if (!takeHeader(command, store)) return CommandLine::UsageError;
+    }
     // The standard streams are used as they are: opening /dev/stdout anew
     // would truncate a redirected file and interleave badly with the game's
     // own lines.
@@ -60,7 +66,7 @@ int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
         ownsSnapshots_ = true;
     }
 
-    if (!startGame(options_)) return 1;
+    if (!startGame(options_, store ? &*store : nullptr)) return 1;
 
     runCommands(script, after);
     Recorder::instance().close();
@@ -89,6 +95,13 @@ void HeadlessDriver::snapshotFailed(const char* why) {
 void HeadlessDriver::lostOutput() {
     outputLost_ = true;
     engine::raiseExitStatus(1);
+}
+
+bool HeadlessDriver::takeHeader(const ScriptCommand& command, std::optional<StoredValues>& store) {
+    ScriptError error;
+    if (RecordingHeader::apply(command, options_, store, error)) return true;
+    std::fprintf(stderr, "%s\n", error.describe().c_str());
+    return false;
 }
 
 void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after) {
@@ -159,6 +172,14 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
         // the new screen, the pictures stay the ones start-up chose.
         if (engine::View* view = director.view()) view->setScreenSize({command.width, command.height});
         break;
+    case Kind::Rules:
+    case Kind::Frame:
+    case Kind::Scene:
+    case Kind::Mode:
+    case Kind::Level:
+    case Kind::Mute:
+    case Kind::Store:
+        break;  // taken before the game started
     }
 }
 

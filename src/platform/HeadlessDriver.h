@@ -4,10 +4,12 @@
 // player and long waits, a soak run).
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Options.h"
 #include "platform/Script.h"
+#include "platform/Session.h"
 
 class HeadlessDriver {
 public:
@@ -34,6 +36,8 @@ public:
     void runCommands(const Script& script, const AfterCommand& after = {});
 
 private:
+    // Applies one header command to the run; false after saying why not.
+    bool takeHeader(const ScriptCommand& command, std::optional<StoredValues>& store);
     void execute(const ScriptCommand& command);
     void writeSnapshot();
     void writeScreenshot(const std::string& name);

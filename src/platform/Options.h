@@ -15,6 +15,7 @@
 //     --autoplay          the built-in player plays
 //     --mute              no sound this time (the stored choice is kept)
 //     --record FILE       write the run's input as a script that replays it
+//     --result FILE       when the run ends, one JSON line of how it went
 //     --help, --version
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ struct Options {
     bool autoplay = false;
     bool mute = false;
     std::string record;  // "" = not recorded
+    std::string result;  // "" = none written
     bool help = false;
     bool version = false;
 };

@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "platform/CommandLine.h"
+#include "platform/RecordingHeader.h"
 #include "platform/Script.h"
 
 namespace {
@@ -44,14 +45,10 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
         return false;
     }
     steps_ = 0;
-    // What the replay must be started with to see the same screens.
-    std::string replay = "huemunch --headless --frame " + sizeText(screen);
-    if (!options.scene.empty()) replay += " --scene " + options.scene;
-    if (options.mode) replay += " --mode " + std::to_string(*options.mode);
-    if (options.level) replay += " --level " + std::to_string(*options.level);
-    if (options.mute) replay += " --mute";
-    std::fprintf(file_, "# %s, a recorded game\n# replay: %s --script FILE\n",
-                 CommandLine::versionLine().c_str(), replay.c_str());
+    // The header makes the file replay on its own: the rules, the screen, the
+    // start options and the store as this run found them.
+    std::fprintf(file_, "# %s, a recorded game\n# replay: huemunch --headless --script FILE\n%s",
+                 CommandLine::versionLine().c_str(), RecordingHeader::text(options, screen).c_str());
     std::fflush(file_);
     if (options.autoplay) autoplay(true);
     return true;

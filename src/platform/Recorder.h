@@ -1,8 +1,8 @@
 #pragma once
 // Recording a run (--record FILE): the input that reaches the game, written as
 // a script for the headless driver, with "frames N" for the steps between
-// two inputs. Played back with --headless --script FILE (and the size and
-// screen options named in the file's first lines) it reaches the same end:
+// two inputs, after a header of the run's start (RecordingHeader). Played
+// back with --headless --script FILE it reaches the same end:
 // the game draws its random numbers from a sequence that is never seeded,
 // so the same input at the same steps gives the same candies.
 //

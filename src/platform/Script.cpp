@@ -13,6 +13,7 @@
 #include "engine/DecimalText.h"
 #include "engine/Geometry.h"
 #include "engine/KeyCode.h"
+#include "app/StoredKeys.h"
 #include "platform/CommandLine.h"
 #include "platform/Digits.h"
 
@@ -60,7 +61,20 @@ constexpr Grammar kGrammar[] = {
     {"autoplay", Kind::Autoplay, 1, "on|off"},
     {"sound", Kind::Sound, 1, "on|off"},
     {"resize", Kind::Resize, 1, "WxH"},
+    {"rules", Kind::Rules, 1, "ID"},
+    {"frame", Kind::Frame, 1, "WxH"},
+    {"scene", Kind::Scene, 1, "NAME"},
+    {"mode", Kind::Mode, 1, "N"},
+    {"level", Kind::Level, 1, "N"},
+    {"mute", Kind::Mute, 0, ""},
+    {"store", Kind::Store, 2, "KEY VALUE"},
 };
+
+bool isStoredKey(std::string_view key) {
+    for (const char* k : StoredKeys::All)
+        if (key == k) return true;
+    return false;
+}
 
 // Plain decimals only ("12", "0.25"): no exponents, no "inf", no hex, so a
 // script reads the same to a person as to the game.
@@ -179,17 +193,39 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
             return quoted(grammar->name) + " wants on or off, not " + quoted(words[1]);
         }
         return "";
-    case Kind::Resize: {
+    case Kind::Resize:
+    case Kind::Frame: {
         engine::Size frame;
         if (!CommandLine::parseFrame(words[1], frame))
-            return "'resize' wants WxH with two positive whole numbers, not " + quoted(words[1]);
+            return quoted(grammar->name) + " wants WxH with two positive whole numbers, not " +
+                   quoted(words[1]);
         command.width = frame.width;
         command.height = frame.height;
         return "";
     }
+    case Kind::Rules:
+    case Kind::Scene:
+        command.name = std::string(words[1]);
+        return "";
+    case Kind::Mode:
+    case Kind::Level:
+        if (!CommandLine::parseInt(words[1], command.value))
+            return quoted(grammar->name) + " wants an integer, not " + quoted(words[1]);
+        return "";
+    case Kind::Store:
+        if (!isStoredKey(words[1])) {
+            std::string keys;
+            for (const char* k : StoredKeys::All) keys += std::string(keys.empty() ? "" : ", ") + k;
+            return "unknown store key " + quoted(words[1]) + " (" + keys + ")";
+        }
+        command.name = std::string(words[1]);
+        if (!CommandLine::parseInt(words[2], command.value))
+            return "a store value must be an integer, not " + quoted(words[2]);
+        return "";
     case Kind::Background:
     case Kind::Foreground:
     case Kind::Snapshot:
+    case Kind::Mute:
         return "";
     }
     return "unknown command " + quoted(words[0]);
@@ -223,30 +259,49 @@ bool Script::isSafeFileName(std::string_view name) {
     return true;
 }
 
+Script::LineReader::Result Script::LineReader::read(std::string_view line, ScriptCommand& command,
+                                                  ScriptError& error) {
+    ++lineNumber_;
+    if (line.size() > MaxLineLength) {
+        error = {lineNumber_, "the line is longer than " + std::to_string(MaxLineLength) + " bytes"};
+        return Result::Error;
+    }
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto words = split(line);
+    if (words.empty()) return Result::Nothing;
+
+    command = ScriptCommand{};
+    command.line = lineNumber_;
+    std::string problem = parseLine(words, command);
+    // The header sets up the run before the game starts; later it could only
+    // be ignored or change a game already under way.
+    if (problem.empty() && command.isHeader() && pastHeader_)
+        problem = quoted(words[0]) + " belongs to the header, before the first other command";
+    if (!problem.empty()) {
+        error = {lineNumber_, std::move(problem)};
+        return Result::Error;
+    }
+    if (!command.isHeader()) pastHeader_ = true;
+    return Result::Command;
+}
+
 Script Script::parse(std::string_view text) {
     Script script;
-    int lineNumber = 0;
+    LineReader reader;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        ++lineNumber;
-
-        if (const auto hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto words = split(line);
-        if (words.empty()) continue;
 
         ScriptCommand command;
-        command.line = lineNumber;
-        std::string problem = parseLine(words, command);
-        if (problem.empty()) {
-            script.commands_.push_back(std::move(command));
-        } else {
-            script.errors_.push_back({lineNumber, std::move(problem)});
+        ScriptError error;
+        switch (reader.read(line, command, error)) {
+        case LineReader::Result::Command: script.commands_.push_back(std::move(command)); break;
+        case LineReader::Result::Error: script.errors_.push_back(std::move(error)); break;
+        case LineReader::Result::Nothing: break;
         }
     }
     if (!script.errors_.empty()) script.commands_.clear();

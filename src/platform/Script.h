@@ -18,6 +18,15 @@
 //   sound on|off        what the M key does: sound on or off (and stored)
 //   resize WxH          the screen becomes W x H pixels, as a window being
 //                       resized
+//
+// A recording starts with header commands, which set up the run before the
+// game starts and are allowed only before the first other command:
+//   rules ID            the rules id the recording was made under
+//   frame WxH           the screen in pixels at start (as --frame)
+//   scene NAME, mode N, level N, mute
+//                       the start options (as --scene, --mode, --level, --mute)
+//   store KEY VALUE     a stored key's value at start; with any of these the
+//                       run plays on a store in memory holding just them
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +48,17 @@ struct ScriptCommand {
         Autoplay,
         Sound,
         Resize,
+        // the header
+        Rules,
+        Frame,
+        Scene,
+        Mode,
+        Level,
+        Mute,
+        Store,
     };
+    // Rules to Store: allowed only before the first other command.
+    bool isHeader() const { return kind >= Kind::Rules; }
 
     Kind kind = Kind::Steps;
     int line = 0;             // 1-based line in the script
@@ -47,9 +66,11 @@ struct ScriptCommand {
     int touchId = 0;          // Down, Move, Up, Cancel
     float x = 0, y = 0;       // touches and Tap, frame pixels
     int keyCode = 0;          // Key (engine::KeyCode)
-    std::string name;         // Screenshot: the file name without ".png"
+    std::string name;         // Screenshot: the file name without ".png"; Rules: the id;
+                              // Scene: the screen; Store: the key
     bool on = false;          // Autoplay, Sound
-    float width = 0, height = 0;  // Resize, screen pixels
+    float width = 0, height = 0;  // Resize and Frame, screen pixels
+    int value = 0;                // Mode, Level, Store
 };
 
 struct ScriptError {
@@ -61,6 +82,26 @@ struct ScriptError {
 
 class Script {
 public:
+    // A longer line is an error: a stream that never sends a line end can't
+    // make the game hold more than this.
+    static constexpr std::size_t MaxLineLength = 4096;
+
+    // Checks a script one line at a time, counting lines and holding the
+    // header commands to the start: what parse does for a whole text, for a
+    // stream that is run as it comes.
+    class LineReader {
+    public:
+        enum class Result { Nothing, Command, Error };
+        // One line without its line end: blank or a comment (Nothing), a
+        // command (into `command`) or a bad line (into `error`).
+        Result read(std::string_view line, ScriptCommand& command, ScriptError& error);
+        int lineNumber() const { return lineNumber_; }
+
+    private:
+        int lineNumber_ = 0;
+        bool pastHeader_ = false;
+    };
+
     // Checks every line. Commands are filled only when there is no error.
     static Script parse(std::string_view text);
     // Reads the file ('-' for standard input) and parses it. A file that

@@ -15,6 +15,7 @@
 #include "engine/View.h"
 #include "platform/CommandLine.h"
 #include "platform/Recorder.h"
+#include "platform/RunResult.h"
 #include "play/Autoplay.h"
 
 namespace {
@@ -36,7 +37,7 @@ void checkResourceFolder(const std::string& root) {
 
 }  // namespace
 
-bool startGame(const Options& options) {
+bool startGame(const Options& options, const StoredValues* store) {
     GameApp::introduce();
     SceneRegistry::Factory firstScreen = nullptr;
     if (!options.scene.empty()) {
@@ -53,8 +54,13 @@ bool startGame(const Options& options) {
 
     // A store that can't be opened falls back to memory and says so itself:
     // the game still plays, it only forgets.
-    engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
-                                                         : options.store);
+    if (store) {
+        engine::Store::instance().open(":memory:");
+        for (const auto& [key, value] : *store) engine::Store::instance().setInteger(key, value);
+    } else {
+        engine::Store::instance().open(options.store.empty() ? engine::Store::defaultPath()
+                                                             : options.store);
+    }
 
     // Headless, sound is only logged for the snapshots; in a window a
     // machine without sound plays on silently.
@@ -69,6 +75,8 @@ bool startGame(const Options& options) {
                                        view ? view->screenSize() : options.frame))
             return false;
     }
+
+    if (!options.result.empty() && !RunResult::instance().open(options.result)) return false;
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);

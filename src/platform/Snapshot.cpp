@@ -283,6 +283,20 @@ std::string Snapshot::capture() {
         } else {
             o.raw("root", "null");
         }
+        o.raw("lastGame", lastGame());
+    }
+    return out;
+}
+
+std::string Snapshot::lastGame() {
+    const auto& game = GameState::getInstance()->getLastGame();
+    if (!game) return "null";
+    std::string out;
+    {
+        Object o(out);
+        o.integer("mode", game->mode);
+        o.integer("score", game->score);
+        o.integer("startLevel", game->startLevel);
     }
     return out;
 }

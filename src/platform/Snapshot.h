@@ -11,7 +11,8 @@
 //    "store": {"high_score", "classic_high_score", "casual_high_score", "level_explored"},
 //    "settings": {"sound_off"},
 //    "sounds": [the names of the sounds started since the last snapshot, oldest first],
-//    "root": node}
+//    "root": node,
+//    "lastGame": null or {"mode", "score", "startLevel"} of the last game finished}
 //
 // A node: {"kind", "class" (layers), "picture" (sprites, buttons, progress),
 // "tag", "x", "y", "wx", "wy", "width", "height", "z", "visible",
@@ -37,6 +38,8 @@ public:
     // The class name of the running scene's screen (its first layer); "" when
     // nothing runs.
     static std::string runningScreen();
+    // The last game finished as JSON: null before the first.
+    static std::string lastGame();
     // A JSON string literal, quotes included.
     static std::string quote(std::string_view text);
     // A number as JSON: up to six significant digits, never locale-dependent;

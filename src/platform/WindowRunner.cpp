@@ -52,7 +52,8 @@ std::string environment(const char* name) {
 // the summary is printed by an exit handler.
 struct FrameReport {
     FrameStats stats;
-    FrameStats steps;  // each step on its own, in milliseconds
+    FrameStats steps;      // each step on its own, in milliseconds
+    FrameStats intervals;  // from one present's return to the next one's
     std::string renderer;
 };
 
@@ -64,6 +65,7 @@ FrameReport& frameReport() {
 void printFrameReport() {
     const FrameReport& r = frameReport();
     std::fprintf(stderr, "%s\n", r.stats.report(r.renderer).c_str());
+    std::fprintf(stderr, "%s\n", r.intervals.intervalReport().c_str());
     const FrameStats::Summary steps = r.steps.summary();
     engine::logLine("%zu steps, each median %.1f us, 99th percentile %.1f us, max %.1f us",
                     steps.frames, 1000.0 * steps.medianMs, 1000.0 * steps.p99Ms, 1000.0 * steps.maxMs);
@@ -94,6 +96,7 @@ public:
         StepAccumulator clock(Director::kStep, StepAccumulator::kMaxStepsPerFrame);
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
+        Uint64 lastPresent = 0;
         bool drawnOnce = false;
         // Whether the loop sleeps until the next step itself: when present
         // doesn't wait for the display (the software renderer, or a display
@@ -127,6 +130,13 @@ public:
                         1000.0 * secondsBetween(frameStart, SDL_GetPerformanceCounter(), frequency));
                 if (!drawnOnce && !shotPath.empty()) window_.saveBackBuffer(shotPath);
                 SDL_RenderPresent(window_.renderer());
+                if (measure) {
+                    const Uint64 presented = SDL_GetPerformanceCounter();
+                    if (lastPresent != 0)
+                        frameReport().intervals.add(
+                            1000.0 * secondsBetween(lastPresent, presented, frequency));
+                    lastPresent = presented;
+                }
                 if (!drawnOnce) {
                     drawnOnce = true;
                     if (!snapshotPath_.empty()) writeSnapshot();

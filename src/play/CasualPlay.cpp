@@ -1,5 +1,6 @@
 #include "play/CasualPlay.h"
 
+#include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
@@ -39,6 +40,6 @@ void CasualPlay::missedCandy(int) {
     else if (lives == 1)
         lifeIcon3->setVisible(false);
     else
-        endGame(&GameState::setCasualLocalScore, StoredKeys::CasualHighScore);
+        endGame(GameMode::Casual, &GameState::setCasualLocalScore, StoredKeys::CasualHighScore);
     --lives;
 }

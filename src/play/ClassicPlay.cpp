@@ -1,5 +1,6 @@
 #include "play/ClassicPlay.h"
 
+#include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
 
@@ -17,5 +18,5 @@ bool ClassicPlay::init() {
 }
 
 void ClassicPlay::missedCandy(int) {
-    endGame(&GameState::setClassicLocalScore, StoredKeys::ClassicHighScore);
+    endGame(GameMode::Classic, &GameState::setClassicLocalScore, StoredKeys::ClassicHighScore);
 }

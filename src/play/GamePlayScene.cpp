@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/GameSounds.h"
+#include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
@@ -61,7 +62,7 @@ std::unique_ptr<engine::Scene> GamePlayScene::createScene() {
     return Screen::sceneWith<GamePlayScene>();
 }
 
-GamePlayScene::GamePlayScene() : level(GameState::getInstance()->getLevel()) {}
+GamePlayScene::GamePlayScene() : level(GameState::getInstance()->getLevel()) { startLevel = level; }
 GamePlayScene::~GamePlayScene() = default;
 
 bool GamePlayScene::init() {
@@ -206,7 +207,7 @@ void GamePlayScene::updateGameLevel(float) {
     }
     if (energy < 1 && !isGameOver()) {
         std::cout << "Local Score : " << score << std::endl;
-        endGame(&GameState::setLocalScore, StoredKeys::HighScore);
+        endGame(GameMode::QuickRun, &GameState::setLocalScore, StoredKeys::HighScore);
     }
 }
 

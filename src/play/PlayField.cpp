@@ -186,13 +186,15 @@ void PlayField::bombAnimFinished(engine::Node* node) {
     if (node && node->parent() == this) removeChild(node, true);
 }
 
-void PlayField::endGame(void (GameState::*setLastScore)(int), const char* bestKey) {
+void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const char* bestKey) {
     // Several candies can end a game within one step; the first ends it.
     if (gameOver) return;
     gameOver = true;
     GameSounds::play(SoundRecipes::GameOver);
-    (GameState::getInstance()->*setLastScore)(score);
+    GameState* state = GameState::getInstance();
+    (state->*setLastScore)(score);
     storeIfHigher(bestKey, score);
+    state->gameFinished({mode, score, startLevel});
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
     auto& director = engine::Director::instance();

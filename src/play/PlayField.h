@@ -78,6 +78,7 @@ public:
     float spawnInterval = 1.0f;
     int entryPoints = 2;
     float fallDuration = 3.4f;
+    int startLevel = 1;  // the Quick Run level this field started at
 
 protected:
     // Nodes 1 to 3 of every field: background, monster, score label.
@@ -93,10 +94,11 @@ protected:
     // A miss, after the bomb: what it costs depends on the mode.
     virtual void missedCandy(int colour) = 0;
 
-    // The end of a game: the last score goes into the game state, then the
-    // stored best is raised if lower, then the score panel replaces the field.
-    // Only the first call of a game does anything.
-    void endGame(void (GameState::*setLastScore)(int), const char* bestKey);
+    // The end of a game of this mode: the last score goes into the game
+    // state, then the stored best is raised if lower, and the game counts as
+    // finished; then the score panel replaces the field. Only the first call
+    // of a game does anything.
+    void endGame(int mode, void (GameState::*setLastScore)(int), const char* bestKey);
     bool isGameOver() const { return gameOver; }
 
 private:

@@ -9,7 +9,7 @@
 if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
   for tool in $xvfb_tools; do
     if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is missing (tools/debian-packages.txt)"
+      echo "SKIP: $tool is missing (tools/packages-test.txt)"
       exit 77
     fi
   done

@@ -17,11 +17,17 @@ export const site = process.env.HUEMUNCH_SITE ?? path.resolve('build/web/site');
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 export const nativeGame = process.env.HUEMUNCH_NATIVE ?? path.join(source, 'build', 'ci', 'huemunch');
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
-  '.txt': 'text/plain',
-};
+// The content types the game's own servers send (tools/mime-types.txt).
+const types = Object.fromEntries(
+  fs.readFileSync(new URL('../../tools/mime-types.txt', import.meta.url), 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith('#'))
+    .map((line) => {
+      const ext = line.split(/\s/, 1)[0];
+      return ['.' + ext, line.slice(ext.length).trim()];
+    }),
+);
 
 // A static server for the site on 127.0.0.1 and a free port. It counts what
 // it sends, as sent and as gzip would send it.
@@ -39,7 +45,7 @@ export async function serve(root = site) {
       }
       sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, at: performance.now()});
       res.writeHead(200, {
-        'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
+        'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
       });
       res.end(body);

@@ -1,0 +1,25 @@
+# cmake -DSOURCE_DIR=... -DINPUTS=rules-inputs.txt -DOUTPUT=RulesId.cpp -P RulesId.cmake
+# Hashes each listed file (by its name relative to SOURCE_DIR and its bytes)
+# and each "picture" line, and writes the first 12 hex characters of the
+# SHA-256 of it all as the game's rules id. The source is rewritten only when
+# the id changes.
+file(STRINGS "${INPUTS}" _inputs)
+set(_all "")
+foreach(line ${_inputs})
+  if(line MATCHES "^picture ")
+    string(APPEND _all "${line}\n")
+  else()
+    file(SHA256 "${SOURCE_DIR}/${line}" _hash)
+    string(APPEND _all "${line} ${_hash}\n")
+  endif()
+endforeach()
+string(SHA256 _id "${_all}")
+string(SUBSTRING "${_id}" 0 12 _id)
+set(_text "// Made by the build (cmake/RulesId.cmake): do not edit.\n#include \"platform/RulesId.h\"\n\nstd::string_view rulesId() { return \"${_id}\"; }\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" _old)
+  if(_old STREQUAL _text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${_text}")
