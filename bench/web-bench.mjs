@@ -1,5 +1,5 @@
 // Measures the web build in headless chromium from 127.0.0.1:
-//   - bytes sent before the first frame at 960x640, as sent and gzip-compressed
+//   - bytes sent before the first frame at 960x640 and 1920x1080, as sent and gzip-compressed
 //   - cold time from navigation to the first frame (a new browser profile each time)
 //   - the wasm's work per animation frame over SECONDS of autoplay, median and
 //     99th percentile, with WebGL and with the software renderer
@@ -21,35 +21,38 @@ const browser = await launch();
 // Cold loads: a fresh context has an empty cache. Its service worker is kept
 // out: what it fetches to keep for offline play is not what the first frame
 // waits for.
-const firstFrames = [];
-let bytes = null;
-for (let run = 0; run < 5; ++run) {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}, serviceWorkers: 'block'});
-  server.sent.length = 0;
-  const page = await openGame(context, server.url, '?frame=960x640');
-  const stats = await page.evaluate(() => ({...window.HueMunch.stats, frameWork: undefined}));
-  firstFrames.push(stats.firstFrameAt);
-  if (!bytes) {
-    // The packages the page asked for only after its first frame (the
-    // sounds) may already have been sent by now: they don't count.
-    const later = new Set(stats.afterFirstFrame.flatMap((p) => [`/${p}.js`, `/${p}.data`]));
-    const before = server.sent.filter((s) => !later.has(s.path));
-    const seen = new Set();
-    bytes = {raw: 0, gzip: 0, files: []};
-    for (const s of before) {
-      if (seen.has(s.path)) continue;
-      seen.add(s.path);
-      bytes.raw += s.bytes;
-      bytes.gzip += s.gzip;
-      bytes.files.push(`${s.path} ${kb(s.bytes)} (${kb(s.gzip)} gzip)`);
+for (const [width, height] of [[960, 640], [1920, 1080]]) {
+  const firstFrames = [];
+  let bytes = null;
+  for (let run = 0; run < 5; ++run) {
+    const context = await browser.newContext({viewport: {width, height}, serviceWorkers: 'block'});
+    server.sent.length = 0;
+    const page = await openGame(context, server.url, `?frame=${width}x${height}`);
+    const stats = await page.evaluate(() => ({...window.HueMunch.stats, frameWork: undefined}));
+    firstFrames.push(stats.firstFrameAt);
+    if (!bytes) {
+      // The files the page asked for only after its first frame (the rest
+      // of the pictures, the fonts, the sounds) may already have been sent
+      // by now: they don't count.
+      const later = new Set(stats.afterFirstFrame.map((f) => '/' + f));
+      const before = server.sent.filter((s) => !later.has(s.path));
+      const seen = new Set();
+      bytes = {raw: 0, gzip: 0, files: []};
+      for (const s of before) {
+        if (seen.has(s.path)) continue;
+        seen.add(s.path);
+        bytes.raw += s.bytes;
+        bytes.gzip += s.gzip;
+        bytes.files.push(`${s.path} ${kb(s.bytes)} (${kb(s.gzip)} gzip)`);
+      }
     }
+    await context.close();
   }
-  await context.close();
+  console.log(`bytes before the first frame at ${width}x${height}: ${kb(bytes.raw)} as sent, ${kb(bytes.gzip)} gzip`);
+  for (const f of bytes.files) console.log('  ' + f);
+  console.log(`cold time to the first frame at ${width}x${height}: median ${median(firstFrames).toFixed(0)} ms ` +
+              `(runs: ${firstFrames.map((t) => t.toFixed(0)).join(', ')})`);
 }
-console.log(`bytes before the first frame at 960x640: ${kb(bytes.raw)} as sent, ${kb(bytes.gzip)} gzip`);
-for (const f of bytes.files) console.log('  ' + f);
-console.log(`cold time to the first frame: median ${median(firstFrames).toFixed(0)} ms ` +
-            `(runs: ${firstFrames.map((t) => t.toFixed(0)).join(', ')})`);
 
 for (const renderer of ['', '&renderer=software']) {
   const context = await browser.newContext({viewport: {width: 960, height: 640}});

@@ -418,7 +418,7 @@
   const packages = {};  // name -> promise of {index, data}
   function loadPackage(name, later) {
     if (!packages[name]) {
-      if (later) stats.afterFirstFrame.push(name + '.json', name + '.data');
+      if (later) stats.afterFirstFrame.push(...(name === folder ? [] : [name + '.json']), name + '.data');
       const index = name === folder ? pictureIndex : files.fetchJson(versioned(name + '.json'));
       packages[name] = index.then((ix) => {
         const size = ix.files.reduce((n, e) => Math.max(n, e.offset + e.size), 0);
