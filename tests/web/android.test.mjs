@@ -140,8 +140,8 @@ for (const back of [
 }
 
 test('in the app a miss buzzes through the activity', async () => {
-  // Classic, no finger: the green monster misses the first other candy.
-  const {context, page} = await openInApp(browser, '?scene=GamePlayScene&mode=2', 'GamePlayScene');
+  // Quick Run, no finger: the green monster misses the first other candy.
+  const {context, page} = await openInApp(browser, '?scene=GamePlayScene', 'GamePlayScene');
   try {
     await page.waitForFunction(() => window.activityCalls.includes('buzz'), null, {timeout: 60000});
     assert.equal((await page.evaluate(() => window.activityCalls)).includes('navigator.vibrate'), false);

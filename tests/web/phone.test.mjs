@@ -25,7 +25,7 @@ test('a notch: the frame stays inside the safe area, and touches land where it s
   await context.close();
 });
 
-// Plays Classic without a finger (the monster stays green) until the first
+// Plays Quick Run without a finger (the monster stays green) until the first
 // miss's bomb shows; returns the vibrations asked for by then.
 async function vibrationsAtFirstMiss(page) {
   await page.waitForFunction(() => {
@@ -55,7 +55,7 @@ test('a miss buzzes the phone, unless the sound is off (?mute, or the M key)', a
         return true;
       };
     });
-    const page = await openGame(context, game.server.url, '?frame=960x640&scene=GamePlayScene&mode=2' + query);
+    const page = await openGame(context, game.server.url, '?frame=960x640&scene=GamePlayScene' + query);
     if (before) await before(page);
     assert.deepEqual(await vibrationsAtFirstMiss(page), buzzes, name);
     await context.close();
