@@ -83,7 +83,7 @@ sysroot = '/usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten'
 archives = [(pathlib.Path(a).stem.removeprefix('lib'), a) for a in sorted(glob.glob(f'{deps}/*.a'))] if deps else []
 archives += [(n, f'{sysroot}/lib{n}.a') for n in
              ('c++-noexcept', 'c++abi-noexcept', 'c', 'dlmalloc', 'compiler_rt', 'html5', 'GL', 'stubs', 'noexit')]
-objects = glob.glob(str(build / 'CMakeFiles' / 'huemunch_web.dir' / '**' / '*.o'), recursive=True)
+objects = glob.glob(str(build / 'CMakeFiles' / 'huemunch_web_code.dir' / '**' / '*.o'), recursive=True)
 for label, files in [('the game and its engine', objects)] + [(n, [a]) for n, a in archives]:
     files = [f for f in files if os.path.exists(f)]
     if not files:

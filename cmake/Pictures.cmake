@@ -23,6 +23,8 @@ foreach(svg ${_svgs})
   if(rel MATCHES "^(icon|docs)/")
     continue()  # not a game picture
   endif()
+  # The size is read here, so a changed SVG configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${svg}")
   file(READ "${svg}" _text LIMIT 4096)
   string(REGEX MATCH "<svg[^>]*>" _tag "${_text}")
   string(REGEX MATCH "[ \n\t]width=\"([0-9]+)\"" _m "${_tag}")

@@ -34,18 +34,23 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
   "src/(engine/(Store|HostBridge)|platform/(JavaHost|WindowRunner|SdlWindow|SdlInput|FrameStats))\\.cpp$")
 
-add_executable(huemunch_web ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-set_target_properties(huemunch_web PROPERTIES
-  OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
-target_include_directories(huemunch_web PRIVATE
+# Compiled once, linked twice: into the page and into the headless game for
+# node (below).
+add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
+target_include_directories(huemunch_web_code PRIVATE
   "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
-target_compile_definitions(huemunch_web PRIVATE
+target_compile_definitions(huemunch_web_code PRIVATE
   HUEMUNCH_BUILD_RESOURCES="/resources"
   HUEMUNCH_INSTALL_RESOURCES="/resources"
   HUEMUNCH_VERSION="${PROJECT_VERSION}")
-target_link_libraries(huemunch_web PRIVATE
+target_link_libraries(huemunch_web_code PUBLIC
   "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libfreetype.a"
   "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+
+add_executable(huemunch_web)
+set_target_properties(huemunch_web PROPERTIES
+  OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
+target_link_libraries(huemunch_web PRIVATE huemunch_web_code)
 set(_web_runtime_methods
   UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
@@ -64,6 +69,23 @@ target_link_options(huemunch_web PRIVATE
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
   --emit-symbol-map)
 add_dependencies(huemunch_web pictures fonts sounds)
+
+# --- the headless game under node ---------------------------------------------
+# The same WebAssembly as the page's, run by node with the machine's own files
+# (NODERAWFS): `node huemunch-node.js --headless --resources DIR --script FILE`
+# takes the native executable's options, so a recording can be replayed in
+# both and the two compared.
+add_executable(huemunch_node)
+set_target_properties(huemunch_node PROPERTIES OUTPUT_NAME huemunch-node SUFFIX ".js")
+target_link_libraries(huemunch_node PRIVATE huemunch_web_code)
+target_link_options(huemunch_node PRIVATE
+  -sENVIRONMENT=node
+  -sNODERAWFS=1
+  -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1
+  # Compiled at once from the file beside it: node's own fetch() can't
+  # stream a file path, which the loader would otherwise try.
+  -sWASM_ASYNC_COMPILATION=0)
 
 # --- one package per resource folder --------------------------------------------
 # FOLDER.data holds the folder's files, FOLDER.json where each lies in it and
@@ -105,6 +127,15 @@ add_custom_command(
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS "${HUEMUNCH_SITE_DIR}/index.html" ${_packages})
+
+# --- the same replay natively and under node ------------------------------------
+# $HUEMUNCH_NATIVE is the native executable ./test has just built.
+if(HUEMUNCH_TESTS)
+  enable_testing()
+  add_test(NAME web_node_replay
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/node_replay.sh" "$<TARGET_FILE:huemunch_node>" "${HUEMUNCH_RESOURCE_DIR}")
+  set_tests_properties(web_node_replay PROPERTIES TIMEOUT 300)
+endif()
 
 # --- browser tests (tests/web/) -------------------------------------------------
 option(HUEMUNCH_BROWSER_TESTS "Run the browser tests (Debian's chromium, playwright-core)" ON)

@@ -64,33 +64,37 @@ fs::path resource(const char* folder, const std::string& name) {
     return fs::path(HUEMUNCH_BUILD_RESOURCES) / folder / name;
 }
 
-// Every picture the game asks for, with its size in design units. Layouts
-// elsewhere in the game are built around these sizes.
+// Every picture the game asks for, with its size in design units, a whole
+// number of pixels in every folder. Layouts elsewhere in the game are built
+// around these sizes: the mode column's buttons are 80 high so that, placed
+// by their own height, their drawings stand above the 16:9 cut, and the
+// monster, its fire and its bombs carry the same blank below their drawings.
 struct Named {
     std::string name;
     int w, h;
 };
 
 std::vector<Named> gamePictures() {
-    std::vector<Named> all = {{"pBackground.png", 480, 320}, {"bar.png", 100, 10}, {"live.png", 10, 10},
+    std::vector<Named> all = {{"pBackground.png", 480, 320}, {"bar.png", 70, 10}, {"live.png", 10, 10},
                               {"lock.png", 20, 20},          {"Levelbtn.png", 40, 30}};
     for (int n = 1; n <= 3; ++n) {
-        all.push_back({"monster-" + std::to_string(n) + ".png", 50, 50});
+        all.push_back({"monster-" + std::to_string(n) + ".png", 50, 70});
         all.push_back({"candy-" + std::to_string(n) + ".png", 20, 20});
         for (const char* side : {"L", "M"})
             for (int frame = 1; frame <= 2; ++frame)
                 all.push_back({"pngs/" + std::string(side) + "-" + std::to_string(n) + "-fire-" +
                                    std::to_string(frame) + ".png",
-                               30, 40});
+                               30, 60});
     }
     for (int frame = 0; frame <= 4; ++frame) {
-        all.push_back({"pngs/Monster_1_bomb_blast-" + std::to_string(frame) + ".png", 60, 60});
-        all.push_back({"pngs/Monster_4_bomb_blast-" + std::to_string(frame) + ".png", 60, 60});
-        all.push_back({"pngs/Monster_2_bomb_blast-" + std::to_string(frame + 1) + ".png", 60, 60});
+        all.push_back({"pngs/Monster_1_bomb_blast-" + std::to_string(frame) + ".png", 60, 80});
+        all.push_back({"pngs/Monster_4_bomb_blast-" + std::to_string(frame) + ".png", 60, 80});
+        all.push_back({"pngs/Monster_2_bomb_blast-" + std::to_string(frame + 1) + ".png", 60, 80});
     }
     for (const char* button : {"play.png", "scores.png", "Leaderboard.png", "Quickrun.png", "classic.png",
-                               "casual.png", "continue.png", "Mainmenu.png"})
-        all.push_back({button, 140, 50});
+                               "casual.png"})
+        all.push_back({button, 140, 80});
+    for (const char* button : {"continue.png", "Mainmenu.png"}) all.push_back({button, 140, 50});
     all.push_back({"yes.png", 100, 40});
     all.push_back({"No.png", 100, 40});
     return all;

@@ -48,15 +48,18 @@ TEST_F(PlayAutoplay, ClimbsAQuickRunToLevelTwentyWithoutAMiss) {
     auto* field = screen<GamePlayScene>();
     ASSERT_NE(field, nullptr);
 
+    // Each popup comes with a level-up in the same step; a popup's address
+    // tells nothing, since the next one may be made where the last one was.
     std::vector<std::string> texts;
-    const PopupLayer* seen = nullptr;
+    int levelSeen = field->level;
     const long limit = 3L * 60 * 60 * 60;  // three hours of play
     long n = 0;
     for (; n < limit && !(field->level == 20 && !field->popup); ++n) {
         step();
         ASSERT_EQ(screen<GamePlayScene>(), field) << "the run ended at level " << field->level;
-        if (field->popup && field->popup != seen) {
-            seen = field->popup;
+        if (field->level != levelSeen) {
+            levelSeen = field->level;
+            ASSERT_NE(field->popup, nullptr);
             texts.push_back(field->popup->goalLabel->text());
         }
     }

@@ -156,7 +156,8 @@ TEST(PlayFieldLayout, LandscapeLabelsFollowTheVisibleSize) {
 // Screens beyond 16:9 (a 20:9 phone either way up, a long desktop window)
 // show the game in their middle 16:9 or 9:16, so the monster stands where it
 // does at 1280 x 720 or 720 x 1280: on screen, above the frame's bottom edge,
-// with only dark bars beside the frame.
+// and the night sky and hills of the background fill the screen beside the
+// frame rather than black.
 TEST(PlayFieldLayout, TheMonsterIsOnScreenAtEveryShape) {
     for (engine::Size screenSize : {engine::Size{2400, 1080}, engine::Size{1080, 2400},
                                     engine::Size{1500, 500}}) {
@@ -178,15 +179,16 @@ TEST(PlayFieldLayout, TheMonsterIsOnScreenAtEveryShape) {
         ASSERT_EQ(shot.width(), int(screenSize.width));
         const engine::Vec2 pixel = view.designToScreen(at);
         EXPECT_TRUE(shot.inked(int(pixel.x), int(pixel.y))) << "the monster shows";
-        // One pixel outside the frame on each side is dark, one inside is not.
+        // One pixel outside the frame on each side shows the background, and
+        // so does one inside.
         const engine::Vec2 o = view.frameOrigin();
         const engine::Size f = view.frameSize();
         const bool wide = o.x > 0;
         const int midX = int(o.x + f.width / 2), midY = int(o.y + f.height / 2);
         const int before = wide ? int(o.x) - 1 : int(o.y) - 1;
         const int after = wide ? int(o.x + f.width) : int(o.y + f.height);
-        EXPECT_FALSE(wide ? shot.inked(before, midY) : shot.inked(midX, before));
-        EXPECT_FALSE(wide ? shot.inked(after, midY) : shot.inked(midX, after));
+        EXPECT_TRUE(wide ? shot.inked(before, midY) : shot.inked(midX, before));
+        EXPECT_TRUE(wide ? shot.inked(after, midY) : shot.inked(midX, after));
         EXPECT_TRUE(wide ? shot.inked(before + 1, midY) : shot.inked(midX, before + 1));
         EXPECT_TRUE(wide ? shot.inked(after - 1, midY) : shot.inked(midX, after - 1));
         tearDownGame();

@@ -21,6 +21,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/View.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 
@@ -117,7 +118,7 @@ TEST(PictureSizeTest, ContentSizeIsTheSameInEveryResourceFolder) {
             const char* name;
             Size size;
         };
-        for (const Expected& e : {Expected{"monster-1.png", {50, 50}}, Expected{"pBackground.png", {480, 320}}}) {
+        for (const Expected& e : {Expected{"monster-1.png", {50, 70}}, Expected{"pBackground.png", {480, 320}}}) {
             SCOPED_TRACE(e.name);
             EXPECT_NE(Resources::instance().fullPath(e.name).find(std::string("/") + c.folder + "/"),
                       std::string::npos);
@@ -243,6 +244,54 @@ TEST_F(RenderTest, TallFrameShowsTheMiddleOfTheDesignArea) {
     EXPECT_TRUE(near(shot.at(360, 640), kYellow));
     EXPECT_TRUE(near(shot.at(343, 640), kYellow));
     EXPECT_TRUE(near(shot.at(336, 640), kGreen));
+}
+
+TEST_F(RenderTest, BackdropCoversTheScreenBesideTheFrameAndNothingElseDoes) {
+    // The stripes (960 x 640 pixels) cover the screen, centred on it; the
+    // frame shows the design area as always, and pictures half beyond the
+    // visible area are still cut at the frame's edges.
+    struct Case {
+        Size screen;
+        int x, y;  // a pixel beside the frame
+        Rgb beside;
+    };
+    // A little darkened, and
+    // 2400 x 1080: covered at 2.5 pixels a pixel, the frame 1920 wide at x 240.
+    // 1080 x 2400: covered at 3.75 (3600 wide, from x -1260), the frame at y 240.
+    for (const Case& c : {Case{{2400, 1080}, 100, 540, kRed}, Case{{2400, 1080}, 2300, 540, kBlue},
+                          Case{{1080, 2400}, 540, 100, kGreen}}) {
+        SCOPED_TRACE(::testing::Message() << c.screen.width << "x" << c.screen.height);
+        start(c.screen);
+        const View& view = *Director::instance().view();
+        const Vec2 origin = view.visibleOrigin();
+        const Size visible = view.visibleSize();
+        const Vec2 left{origin.x, 160}, top{240, origin.y + visible.height};
+        addSprite(scene.get(), "stripes.png", {240, 160})->setBackdrop(true);
+        addSprite(scene.get(), "solid.png", left);
+        addSprite(scene.get(), "solid.png", top);
+        PixelShot shot(scene.get(), "backdrop");
+        ASSERT_TRUE(shot.ok());
+        const auto dim = [](std::uint8_t v) { return std::uint8_t(v * 159 / 255); };
+        EXPECT_TRUE(near(shot.at(c.x, c.y), {dim(c.beside.r), dim(c.beside.g), dim(c.beside.b)}))
+            << "beside the frame";
+        const Vec2 l = view.designToScreen(left), t = view.designToScreen(top);
+        EXPECT_TRUE(near(shot.at(int(l.x) + 2, int(l.y)), kYellow)) << "inside the left edge";
+        EXPECT_TRUE(near(shot.at(int(t.x), int(t.y) + 2), kYellow)) << "inside the top edge";
+        if (view.frameOrigin().x > 0) {
+            EXPECT_FALSE(near(shot.at(int(l.x) - 3, int(l.y)), kYellow)) << "beside the left edge";
+        }
+        if (view.frameOrigin().y > 0) {
+            EXPECT_FALSE(near(shot.at(int(t.x), int(t.y) - 3), kYellow)) << "above the top edge";
+        }
+        testing_support::tearDownGame();
+    }
+    // Without a backdrop the sides stay dark.
+    start({2400, 1080});
+    addSprite(scene.get(), "stripes.png", {240, 160});
+    PixelShot shot(scene.get(), "no-backdrop");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.at(100, 540), kBlack);
+    EXPECT_TRUE(near(shot.at(300, 540), kRed));
 }
 
 TEST_F(RenderTest, NeighbouringPicturesLeaveNoSeam) {
@@ -392,10 +441,12 @@ TEST_F(RenderTest, WindowsSoftwareRendererDrawsWhatScreenshotsShow) {
     writeNoisePicture(fx + "/noise-rgb.png", 300, 200, false, 2);
     writeNoisePicture(fx + "/noise-bar.png", 90, 14, true, 3);
     writePalettePicture(fx + "/palette.png");
-    for (const Size frame : {Size{960, 640}, Size{1280, 720}, Size{720, 1280}, Size{320, 480}}) {
+    for (const Size frame : {Size{960, 640}, Size{1280, 720}, Size{720, 1280}, Size{320, 480},
+                             Size{2400, 1080}}) {
         SCOPED_TRACE(::testing::Message() << frame.width << "x" << frame.height);
         start(frame);
         auto* back = addSprite(scene.get(), "noise-rgb.png", {120, 250});
+        back->setBackdrop(true);  // covers the screen beyond 16:9
         auto* mover = addSprite(scene.get(), "noise-rgba.png", {160, 160});
         addSprite(scene.get(), "noise-rgba.png", {472.3f, 4.1f});
         addSprite(back, "noise-rgba.png", {20, 30});

@@ -79,9 +79,11 @@ TEST_F(MainMenuTest, PlayAndScoresStackInTheColumnOverTheBackground) {
     auto* scores = button("scores.png");
     ASSERT_NE(play, nullptr);
     ASSERT_NE(scores, nullptr);
-    ASSERT_FLOAT_EQ(play->contentSize().height, 50);
-    EXPECT_EQ(play->worldPosition(), (engine::Vec2{columnX, 125}));
-    EXPECT_EQ(scores->worldPosition(), (engine::Vec2{columnX, 75}));
+    // The game's own pictures are 80 high, each drawing in its row's upper
+    // part (the rows of a 50-high play picture are checked further down).
+    ASSERT_FLOAT_EQ(play->contentSize().height, 80);
+    EXPECT_EQ(play->worldPosition(), (engine::Vec2{columnX, 200}));
+    EXPECT_EQ(scores->worldPosition(), (engine::Vec2{columnX, 120}));
     EXPECT_EQ(play->selectedPicture(), "play.png");
     EXPECT_EQ(scores->selectedPicture(), "scores.png");
     // The leaderboard has no service behind it and is not shown.
@@ -125,7 +127,7 @@ TEST_F(MainMenuTest, EveryTouchBesideTheButtonsAsksForAnAdvertOnce) {
     EXPECT_EQ(host.showCalls(), 1);
     EXPECT_TRUE(AdmobHelper::isAdShowing);
     tap(460, 10);  // the host is asked again, whatever it showed before
-    tap(267, 160);  // just above play
+    tap(267, 245);  // just above play
     EXPECT_EQ(host.showCalls(), 3);
     EXPECT_EQ(host.hideCalls(), 0);
     EXPECT_NE(screen<MainMenuScene>(), nullptr);

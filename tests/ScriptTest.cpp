@@ -1,6 +1,7 @@
 // The headless driver's script: what it accepts, how it reports what it
 // doesn't, and the command line it runs under.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Script.h"
+#include "platform/ScriptStream.h"
 #include "screens/MainMenuScene.h"
 #include "support/GameFixture.h"
 
@@ -216,6 +218,47 @@ TEST(ScriptTest, UnreadableFileIsAnError) {
     }
 }
 
+// A stream gives each line as it is read: lines across the reads' chunks,
+// a last line without its line end, and a too-long line stops it there.
+TEST(ScriptStreamTest, ReadsLinesAcrossChunksAndStopsAtATooLongLine) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += i % 2 ? "frames 1\n" : "wait 0.5 # half a second\r\n";
+    const std::string tooLong = "tap 1 2 #" + std::string(Script::MaxLineLength, '-');
+    for (const std::string& last : {std::string("snapshot"), tooLong}) {
+        SCOPED_TRACE(last.size());
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string all = text + last + "\nsnapshot";  // no line end at the end
+        ASSERT_LT(all.size(), 65536u);  // fits in the pipe without a writer thread
+        ASSERT_EQ(::write(fds[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+        ::close(fds[1]);
+
+        ScriptStream stream(fds[0], "-");
+        ScriptCommand command;
+        ScriptError error;
+        int commands = 0;
+        ScriptStream::Result got;
+        while ((got = stream.next(command, error)) == ScriptStream::Result::Command) {
+            ++commands;
+            EXPECT_EQ(command.line, commands);
+            EXPECT_EQ(command.steps, commands % 2 ? 30u : 1u) << commands;
+            if (commands == 3000) break;
+        }
+        got = stream.next(command, error);
+        if (last == tooLong) {
+            ASSERT_EQ(got, ScriptStream::Result::Error);
+            EXPECT_EQ(error.describe(), "script:3001: the line is longer than 4096 bytes");
+        } else {
+            ASSERT_EQ(got, ScriptStream::Result::Command);
+            EXPECT_EQ(command.kind, Kind::Snapshot);
+            EXPECT_EQ(stream.next(command, error), ScriptStream::Result::Command);
+            EXPECT_EQ(command.line, 3002);
+        }
+        EXPECT_EQ(stream.next(command, error), ScriptStream::Result::Nothing);
+        ::close(fds[0]);
+    }
+}
+
 // --- running a script ----------------------------------------------------------------
 
 class ScriptRunTest : public testing_support::GameTest {
@@ -285,6 +328,31 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.record, "game.txt");
     EXPECT_FALSE(o.help);
 
+    // The same with each value after '=', as people type them.
+    Options joined;
+    ASSERT_TRUE(parse({"--frame=720x1280", "--resources=/r", "--store=s.db", "--headless", "--script=-",
+                       "--snapshots=snap.jsonl", "--screenshots=shots", "--scene=LevelScene", "--mode=2",
+                       "--level=-3", "--autoplay", "--mute", "--record=game.txt", "--result=r.json"},
+                      joined, error))
+        << error;
+    EXPECT_EQ(joined.frame, o.frame);
+    EXPECT_EQ(joined.resources, o.resources);
+    EXPECT_EQ(joined.store, o.store);
+    EXPECT_EQ(joined.script, o.script);
+    EXPECT_EQ(joined.snapshots, o.snapshots);
+    EXPECT_EQ(joined.screenshots, o.screenshots);
+    EXPECT_EQ(joined.scene, o.scene);
+    EXPECT_EQ(joined.mode, o.mode);
+    EXPECT_EQ(joined.level, o.level);
+    EXPECT_EQ(joined.record, o.record);
+    EXPECT_EQ(joined.result, "r.json");
+
+    for (const char* help : {"-h", "--help"}) {
+        Options h;
+        ASSERT_TRUE(parse({help}, h, error)) << help;
+        EXPECT_TRUE(h.help);
+    }
+
     Options defaults;
     ASSERT_TRUE(parse({}, defaults, error));
     EXPECT_EQ(defaults.frame, (engine::Size{960, 640}));
@@ -324,7 +392,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--headless"}, "--headless needs --script"},
                       BadArguments{{"--headless", "--autoplay"}, "--headless needs --script"},
                       BadArguments{{"--scene", ""}, "non-empty"},
-                      BadArguments{{"--record"}, "needs a value"}));
+                      BadArguments{{"--record"}, "needs a value"},
+                      BadArguments{{"--frame="}, "WxH"},
+                      BadArguments{{"--frame=720"}, "--frame wants WxH"},
+                      BadArguments{{"--mode=two"}, "--mode wants an integer, not 'two'"},
+                      BadArguments{{"--scene="}, "--scene needs a non-empty value"},
+                      BadArguments{{"--headless=yes"}, "--headless takes no value"},
+                      BadArguments{{"--fr", "720x1280"}, "unknown option '--fr'"},
+                      BadArguments{{"--frame720x1280"}, "unknown option '--frame720x1280'"},
+                      BadArguments{{"-x"}, "unknown option '-x'"},
+                      BadArguments{{"-hx"}, "unknown option '-hx'"},
+                      BadArguments{{"--"}, "unknown option '--'"},
+                      BadArguments{{"--", "--help"}, "unknown option '--'"},
+                      BadArguments{{"-"}, "unknown option '-'"}));
 
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
     EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");

@@ -280,6 +280,30 @@ TEST_F(StoreTest, FolderThatCantBeWrittenFallsBackToMemoryWithOneMessage) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A FIFO would hold the game in open() for ever waiting for a writer; a
+// device or a folder can't hold a database. Each is one message, and the run
+// plays on in memory.
+TEST_F(StoreTest, PathThatIsNotARegularFileIsRefusedAndPlaysOnInMemory) {
+    const fs::path fifo = dir / "store.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const std::pair<fs::path, const char*> cases[] = {
+        {fifo, "a FIFO"}, {"/dev/null", "a device"}, {dir / "folder", "a folder"}};
+    for (const auto& [path, kind] : cases) {
+        SCOPED_TRACE(path.string());
+        file = path;
+        const auto said = lines(openSaying(false));
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(path.string() + " is " + kind + ", not a file"), std::string::npos) << said[0];
+        EXPECT_TRUE(store().inMemory());
+        store().setInteger("high_score", 5);
+        EXPECT_EQ(store().getInteger("high_score"), 5);
+        store().close();
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
 // A store table the game did not make would take reads and may turn every
 // write down; progress would then be kept neither in the file nor for the run.
 TEST_F(StoreTest, TableOfAnotherShapeIsMovedAsideWithItsRowsKept) {

@@ -45,7 +45,7 @@ for line in \
   "^sdkVersion:'24'$" \
   "^targetSdkVersion:'35'$" \
   "uses-feature: name='android\.hardware\.screen\.landscape'" \
-  "^densities: '160' '240' '320' '480' '640'$"; do
+  "^densities: '160' '240' '320' '480' '640' '65534'$"; do
   check "badging has $line" grep -q -- "$line" <<<"$badging"
 done
 # The vibrator's permission, for the buzz on a miss, and nothing else.
@@ -69,6 +69,35 @@ for m in showAd hideAd buzz; do
   check "static void $m() in AppActivity" grep -Eq "^'$m' '\(\)V' .*0x0009 \(PUBLIC STATIC\)" <<<"$methods"
 done
 
+# The page's bridge: the class the activity hands to addJavascriptInterface.
+# The WebView shows the page only the methods annotated @JavascriptInterface
+# (and the annotation must survive into the dex), so every public method of
+# it must carry the annotation; without them the page would find the bridge
+# empty and Back would never close the app.
+bridges=$(grep -o 'addJavascriptInterface(new [A-Za-z0-9_]*' "$top/android/org/huemunch/AppActivity.java" |
+  awk '{ print "Lorg/huemunch/AppActivity$" $2 ";" }' | sort -u)
+check "the activity hands the page a bridge" test -n "$bridges"
+dexdump -a "$dex/classes.dex" >"$dex/annotations.txt"
+for bridge in $bridges; do
+  report=$(awk -v bridge="'$bridge'" '
+    /^Class #[0-9]+ annotations:/ { n = $2 }
+    /^Annotations on method #/ { m = $NF; gsub(/'"'"'/, "", m) }
+    /^  VISIBILITY_RUNTIME Landroid\/webkit\/JavascriptInterface;/ { marked[n, m] = 1; m = "" }
+    /^Class #[0-9]+ +-/ { c = $2; inside = 0; virtual = 0 }
+    /Class descriptor/ { inside = ($NF == bridge) }
+    inside && /^  Direct methods/ { virtual = 0 }
+    inside && /^  Virtual methods/ { virtual = 1 }
+    inside && virtual && /^      name +:/ { name = $NF; gsub(/'"'"'/, "", name) }
+    inside && virtual && /^      access +:/ && /PUBLIC/ {
+      print (marked[c, name] ? "marked" : "unmarked"), name
+    }' "$dex/annotations.txt")
+  check "the bridge $bridge has public methods" grep -q . <<<"$report"
+  while read -r state name; do
+    [[ -n $name ]] || continue
+    check "the bridge's $name() carries @JavascriptInterface in the dex" test "$state" = marked
+  done <<<"$report"
+done
+
 # The activity's URL-to-asset mapping, on a plain JVM.
 mkdir -p "$dex/check"
 if javac -Xlint:all -Werror -source 8 -target 8 -bootclasspath "$out/work/android.jar" \
@@ -90,10 +119,22 @@ while IFS= read -r -d '' f; do
     { echo "FAIL: assets/${f#./} differs from the site's" >&2; fail=1; }
 done < <(cd "$site" && find . -type f -print0)
 
+# The launcher icon: from Android 8 on an adaptive one, a background and a
+# foreground layer at every density the plain icon has.
+adaptive=$(aapt2 dump xmltree --file res/mipmap-anydpi-v26/ic_launcher.xml "$apk" 2>&1)
+for element in adaptive-icon background foreground; do
+  check "the adaptive icon has its $element" grep -q "E: $element " <<<"$adaptive"
+done
+for icon in $(unzip -Z1 "$apk" 'res/mipmap-*/ic_launcher.png'); do
+  for layer in background foreground; do
+    check "${icon%.png}_$layer.png beside $icon" bash -c 'unzip -Z1 "$1" "$2" >/dev/null 2>&1' _ "$apk" "${icon%.png}_$layer.png"
+  done
+done
+
 # Beside the assets: the manifest, the resource table, the icons, the code
 # and the signature, and they stay small.
 others=$(unzip -Zl "$apk" | awk '$NF !~ /^assets\// && NF >= 9 && $1 ~ /^-/ { print $4, $NF }')
-unexpected=$(awk '$2 !~ /^(AndroidManifest\.xml|resources\.arsc|classes\.dex|res\/mipmap-[a-z]+-v4\/ic_launcher\.png|META-INF\/.*)$/' <<<"$others")
+unexpected=$(awk '$2 !~ /^(AndroidManifest\.xml|resources\.arsc|classes\.dex|res\/mipmap-[a-z]+-v4\/ic_launcher(_background|_foreground)?\.png|res\/mipmap-anydpi-v26\/ic_launcher\.xml|META-INF\/.*)$/' <<<"$others")
 check "nothing but the app's own files beside the assets: $unexpected" test -z "$unexpected"
 extra=$(awk '{ s += $1 } END { print s + 0 }' <<<"$others")
 echo "besides the site: $extra bytes"

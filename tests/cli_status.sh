@@ -38,6 +38,26 @@ grep -q -- '--snapshots FILE' "$tmp/help.out" || fail "--help: usage not on stdo
 run version 0 --version
 [[ $(head -1 "$tmp/version.out") == "huemunch 0.1.0" ]] || fail "--version printed '$(cat "$tmp/version.out")'"
 [[ $(sed -n '2,$p' "$tmp/version.out") =~ ^rules\ [0-9a-f]{12}$ ]] || fail "--version: no 'rules ID' second line"
+# The spellings people type: a value after '=', -h for --help. Each case:
+# status, what stdout or stderr must hold, the arguments.
+while IFS='|' read -r status says args; do
+  # shellcheck disable=SC2086
+  printf 'wait 0.1\nsnapshot\n' | run spelling "$status" $args
+  grep -qF -- "$says" "$tmp/spelling.out" "$tmp/spelling.err" || fail "'$args': no '$says' ($(head -c 200 "$tmp/spelling.err"))"
+  ((status == 0)) || [[ $(wc -l <"$tmp/spelling.err") -eq 1 ]] || fail "'$args': not one line on stderr"
+done <<CASES
+0|--snapshots FILE|-h
+0|"frame": [720, 1280]|--headless --resources=$resources --store=$tmp/spelling.db --frame=720x1280 --script=-
+0|"state": {"mode": 2, "level": -3|--headless --resources $resources --store $tmp/spelling.db --mode=2 --level=-3 --scene=LevelScene --script -
+2|--frame wants WxH|--frame=720
+2|--frame wants WxH|--frame=
+2|--scene needs a non-empty value|--scene=
+2|--headless takes no value|--headless=yes
+2|unknown option '--fr'|--fr 720x1280
+2|unknown option '-x'|-x
+2|unknown option '--'|--
+CASES
+
 run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
 grep -q "unknown scene 'NoSuchScreen'" "$tmp/scene.err" || fail "unknown scene: no message"
 
@@ -57,6 +77,49 @@ run headlessalone 2 "${game[@]}"
 [[ $(wc -l <"$tmp/headlessalone.err") -eq 1 ]] || fail "--headless alone: not one line on stderr"
 printf 'frames 18446744073709551615\n' | run endless 2 "${game[@]}" --script -
 grep -q '^script:1: ' "$tmp/endless.err" || fail "endless frames: no 'script:1:' line"
+
+# A script from a pipe runs as it arrives: the first snapshot is out while
+# the writer still holds the rest back, and a script that never ends plays
+# in bounded memory.
+(printf 'wait 0.1\nsnapshot\n'; sleep 3; printf 'key back\n') |
+  "$exe" "${game[@]}" --script - --snapshots "$tmp/stream.jsonl" >/dev/null 2>&1 &
+game_pid=$!
+for ((i = 0; i < 50; i++)); do [[ -s "$tmp/stream.jsonl" ]] && break; sleep 0.05; done
+[[ -s "$tmp/stream.jsonl" ]] && kill -0 "$game_pid" 2>/dev/null ||
+  fail "a piped script: no snapshot while its writer waited"
+wait "$game_pid" || fail "a piped script ending in key back: status $?"
+yes 'frames 1' | "$exe" "${game[@]}" --script - 2>/dev/null >/dev/null &
+game_pid=$!
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null; }
+sleep 1
+before=$(rss)
+sleep 2
+after=$(rss)
+kill "$game_pid" 2>/dev/null
+wait "$game_pid" 2>/dev/null
+# (Read whole first, the same input grows by some 60 MB a second.)
+[[ -n "$before" && -n "$after" ]] || fail "yes 'frames 1' |: the game did not keep running"
+((${after:-0} - ${before:-0} < 20000)) || fail "yes 'frames 1' |: $before kB, then $after kB 2 s later"
+
+# A stream's bad line ends the run where it stands, with the lines before it
+# played; a line without end stops at the line-length bound.
+printf 'wait 0.1\nsnapshot\njump\nsnapshot\n' | run streambad 2 "${game[@]}" --script - --snapshots "$tmp/streambad.jsonl"
+[[ $(cat "$tmp/streambad.err") == "script:3: unknown command 'jump'" ]] || fail "a piped bad line: $(cat "$tmp/streambad.err")"
+[[ $(wc -l <"$tmp/streambad.jsonl") -eq 1 ]] || fail "a piped bad line: the lines before it did not run"
+{ printf 'wait 0.1\n'; yes | tr -d '\n'; } | timeout 20 "$exe" "${game[@]}" --script - >/dev/null 2>"$tmp/endless.err"
+status=$?
+[[ $status -eq 2 ]] || fail "a line without end: status $status"
+[[ $(cat "$tmp/endless.err") == "script:2: the line is longer than 4096 bytes" ]] || fail "a line without end: $(cat "$tmp/endless.err")"
+
+# --store that isn't a regular file: one message, and the game plays on in
+# memory instead of waiting in open() for a FIFO's writer.
+mkfifo "$tmp/store.fifo"
+printf 'wait 0.1\nsnapshot\n' | timeout 20 "$exe" --headless --resources "$resources" --store "$tmp/store.fifo" \
+  --script - --snapshots "$tmp/fifo.jsonl" >/dev/null 2>"$tmp/fifo.err"
+status=$?
+[[ $status -eq 0 ]] || fail "--store FIFO: status $status"
+[[ $(grep -c 'store.fifo is a FIFO, not a file; playing on in memory' "$tmp/fifo.err") -eq 1 ]] || fail "--store FIFO: $(cat "$tmp/fifo.err")"
+[[ $(wc -l <"$tmp/fifo.jsonl") -eq 1 ]] || fail "--store FIFO: the game did not play"
 
 # Output that can't be written: one line naming the file, the run goes on to
 # its end (or to Back), and the status says something was lost.
@@ -85,6 +148,24 @@ printf 'wait 1\n' | run result-full 1 "${game[@]}" --script - --result /dev/full
 printf 'wait 1\nkey back\n' | run result-fullback 1 "${game[@]}" --script - --result /dev/full
 run result-nofolder 1 "${game[@]}" --script /dev/null --result "$tmp/no/such/folder/r.json"
 [[ ! -s "$tmp/result-nofolder.out" ]] || fail "--result in a missing folder: the game started"
+
+# A recording that can't be written: a full disk from the start stops the
+# run before it starts; one that fills during the run (a file size limit
+# here) is said once, the run goes on, and the status is 1, through Back too.
+printf 'wait 0.1\nsnapshot\n' | run fullrecord 1 "${game[@]}" --script - --record /dev/full
+[[ $(grep -c "can't record to /dev/full" "$tmp/fullrecord.err") -eq 1 ]] || fail "--record /dev/full: $(cat "$tmp/fullrecord.err")"
+[[ ! -s "$tmp/fullrecord.out" ]] || fail "--record /dev/full: the game started"
+taps=$(for i in {1..100}; do echo "tap $i 100"; done)
+for end in 'wait 0.1' 'key back'; do
+  printf '%s\nsnapshot\n%s\n' "$taps" "$end" |
+    (trap '' XFSZ; ulimit -f 1; exec "$exe" --headless --resources "$resources" --store :memory: --script - \
+      --record "$tmp/limited.rec" --snapshots /dev/stdout) 2>"$tmp/limited.err" | grep -c '^{' >"$tmp/limited.out"
+  status=${PIPESTATUS[1]}
+  [[ $status -eq 1 ]] || fail "recording past the size limit, then '$end': status $status"
+  [[ $(grep -c "can't record to $tmp/limited.rec" "$tmp/limited.err") -eq 1 ]] ||
+    fail "recording past the size limit: $(cat "$tmp/limited.err")"
+  [[ $(cat "$tmp/limited.out") -eq 1 ]] || fail "recording past the size limit: the run did not go on"
+done
 
 printf 'snapshot\nkey back\nframes 1\nsnapshot\n' |
   run back 0 "${game[@]}" --script - --snapshots "$tmp/back.jsonl"

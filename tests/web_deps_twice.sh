@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-command -v emcc >/dev/null || { echo "no emcc (tools/packages-web.txt): skipped"; exit 77; }
+command -v emcc >/dev/null || { echo "SKIP: no emcc (tools/packages-web.txt)"; exit 77; }
 
 cat >"$work/recipes.sh" <<'EOF'
 read_sources() { :; }

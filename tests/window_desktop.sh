@@ -76,9 +76,10 @@ else
   fail "no picture of the first frame: $(cat "$work/menu.err")"
 fi
 
-# Play is the upper button, centred a little below the middle: a touch there
-# (y from the top) opens mode selection, so both axes map right.
-press 400 362
+# Play is the upper button, its drawing a little above the middle (y 163 to
+# 211 of 320): a touch there (y from the top) opens mode selection, so both
+# axes map right.
+press 400 250
 release
 [[ $(last .scene) == MainPlayScene ]] || fail "clicking Play: $(last .scene)"
 
@@ -86,8 +87,9 @@ timeout 10 xdotool windowfocus --sync "$wid" key Escape
 finish 0 "Escape"
 
 # --- a window wider than 16:9 -----------------------------------------------------
-# The game shows in the middle 888 x 500 (306 pixels in); the rest is dark, and
-# a click lands where the picture shows it.
+# The game shows in the middle 888 x 500 (306 pixels in); the rest shows the
+# background's night sky and hills rather than black, and a click lands where
+# the picture shows it.
 start wide --frame 1500x500
 [[ $(last .view.frame) == '[888,500]' ]] || fail "wide frame: $(last .view.frame)"
 [[ $(last .view.screen) == '[1500,500]' ]] || fail "wide screen: $(last .view.screen)"
@@ -98,7 +100,7 @@ if [[ -s "$shot" ]]; then
   # pixel, bottom row first).
   pixel() { od -An -tu1 -j $((offset + ((499 - $2) * 1500 + $1) * 4)) -N 3 "$shot" | awk '{ print $1 + $2 + $3 }'; }
   for x in 0 300 1199 1499; do
-    (($(pixel $x 250) == 0)) || fail "wide window: column $x is not dark"
+    (($(pixel $x 250) > 0)) || fail "wide window: column $x is black, not the background"
   done
   (($(pixel 306 50) > 0 && $(pixel 1193 50) > 0)) || fail "wide window: the frame's edges are dark"
 else

@@ -39,7 +39,7 @@ die() { say "$*"; exit 1; }
 
 # --- Debian 12's tools -----------------------------------------------------------
 . "$top/tools/packages.sh"
-packages_install aapt zipalign apksigner android-framework-res librsvg2-bin openjdk-17-jdk-headless
+packages_install aapt zipalign apksigner android-framework-res librsvg2-bin openjdk-17-jdk-headless python3
 framework_res=/usr/share/android-framework-res/framework-res.apk
 [[ -f $framework_res ]] || die "no $framework_res"
 
@@ -100,12 +100,49 @@ javac -Xlint:all -Werror -source 8 -target 8 -encoding UTF-8 -bootclasspath "$an
 ln -sfn "$android_jar" "$work/android.jar" # for checks of the classes on a plain JVM
 java -jar "$dx_jar" --dex --min-sdk-version="$min_sdk" --output="$work/classes.dex" "$work/classes"
 
-# The launcher icon at the usual densities (48 dp).
-for density in mdpi:48 hdpi:72 xhdpi:96 xxhdpi:144 xxxhdpi:192; do
-  mkdir -p "$work/res/mipmap-${density%%:*}"
-  rsvg-convert -w "${density##*:}" -h "${density##*:}" "$top/assets/icon/huemunch.svg" \
-    -o "$work/res/mipmap-${density%%:*}/ic_launcher.png"
+# The launcher icon at the usual densities (48 dp), for Android 7; from
+# Android 8 on an adaptive icon, whose two layers (108 dp, of which the
+# launcher's mask shows the middle 72 dp at most, and a circle of 66 dp
+# always) come from the icon's SVG: its tile's fill is the background, and
+# everything on the tile the foreground, scaled to fit inside that circle.
+python3 - "$top/assets/icon/huemunch.svg" "$work/icon" <<'LAYERS'
+import os, re, sys
+svg = open(sys.argv[1]).read()
+os.makedirs(sys.argv[2], exist_ok=True)
+defs = re.search(r'<defs>.*?</defs>', svg, re.S)
+defs = defs.group(0) if defs else ''
+body = svg[svg.index('>', svg.index('<svg')) + 1:svg.rindex('</svg>')].replace(defs, '')
+tile = re.search(r'<rect\b[^>]*/>', body).group(0)
+fill = re.search(r'fill="([^"]*)"', tile).group(1)
+on_tile = body.replace(tile, '', 1)
+width = float(re.search(r'viewBox="[\d.]+ [\d.]+ ([\d.]+)', svg).group(1))
+# The art's farthest point from the middle is about 0.54 of the icon's width
+# away (the corners of the candies): that goes to the circle's 33 dp.
+scale = 33 / (0.54 * width)
+shift = (108 - width * scale) / 2
+head = '<svg xmlns="http://www.w3.org/2000/svg" width="108" height="108" viewBox="0 0 108 108">'
+with open(os.path.join(sys.argv[2], 'background.svg'), 'w') as f:
+    f.write(f'{head}{defs}<rect width="108" height="108" fill="{fill}"/></svg>\n')
+with open(os.path.join(sys.argv[2], 'foreground.svg'), 'w') as f:
+    f.write(f'{head}{defs}<g transform="translate({shift:.3f} {shift:.3f}) scale({scale:.4f})">{on_tile}</g></svg>\n')
+LAYERS
+for density in mdpi:2 hdpi:3 xhdpi:4 xxhdpi:6 xxxhdpi:8; do # dp in half pixels
+  dir=$work/res/mipmap-${density%%:*}
+  mkdir -p "$dir"
+  half=${density##*:}
+  rsvg-convert -w $((48 * half / 2)) -h $((48 * half / 2)) "$top/assets/icon/huemunch.svg" -o "$dir/ic_launcher.png"
+  for layer in foreground background; do
+    rsvg-convert -w $((108 * half / 2)) -h $((108 * half / 2)) "$work/icon/$layer.svg" -o "$dir/ic_launcher_$layer.png"
+  done
 done
+mkdir -p "$work/res/mipmap-anydpi-v26"
+cat >"$work/res/mipmap-anydpi-v26/ic_launcher.xml" <<'ADAPTIVE'
+<?xml version="1.0" encoding="utf-8"?>
+<adaptive-icon xmlns:android="http://schemas.android.com/apk/res/android">
+    <background android:drawable="@mipmap/ic_launcher_background" />
+    <foreground android:drawable="@mipmap/ic_launcher_foreground" />
+</adaptive-icon>
+ADAPTIVE
 aapt2 compile --dir "$work/res" -o "$work/res.zip"
 
 # The site goes in as the assets, exactly as the web build made it; its

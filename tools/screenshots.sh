@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Headless screenshots of every screen at 960x640, and of a Quick Run on a
-# 720x1280 portrait phone, into docs/screenshots/.
+# Headless screenshots of every screen at 960x640, of mode selection and a
+# Quick Run on a 2400x1080 (20:9) phone, and of a Quick Run on a 720x1280
+# portrait phone, into docs/screenshots/.
 #
 #   tools/screenshots.sh [path/to/huemunch [out-folder]]
 #
@@ -31,16 +32,19 @@ game() {
     --script "$work/script" "$@" > /dev/null
 }
 
-# shoot NAME STORE SCRIPT-TEXT [game options...]: a run at 960x640 whose
-# script takes the screenshot NAME
-shoot() {
-  local name=$1
-  shift
+# shoot_at FRAME NAME STORE SCRIPT-TEXT [game options...]: a run at FRAME
+# whose script takes the screenshot NAME
+shoot_at() {
+  local frame=$1 name=$2
+  shift 2
   rm -f "$out/$name.png"
-  game 960x640 "$@"
+  game "$frame" "$@"
   [[ -f $out/$name.png ]] || { echo "screenshots: $name.png was not written" >&2; exit 1; }
   echo "$out/$name.png"
 }
+
+# shoot NAME STORE SCRIPT-TEXT [game options...]: the same at 960x640
+shoot() { shoot_at 960x640 "$@"; }
 
 # The screens that need nothing but being opened.
 for scene in MainMenuScene MainPlayScene FirstScreen QuickRunFirstScreen ScoresMainPlay LeaderBoardMainPlay; do
@@ -85,10 +89,13 @@ autoplay off
 wait 6
 screenshot GameOverPanel" --scene ClassicPlay --mode 2 --autoplay
 
+# A 20:9 phone: the game in the middle 16:9, the background beside it.
+shoot_at 2400x1080 MainPlaySceneWide empty.sqlite3 "frames 2
+screenshot MainPlaySceneWide" --scene MainPlayScene
+shoot_at 2400x1080 GamePlaySceneWide wide.sqlite3 "wait 6.5
+screenshot GamePlaySceneWide" --scene GamePlayScene --mode 1 --level 6 --autoplay
+
 # A Quick Run on a portrait phone: only the middle 180 x 320 of the design
 # area shows.
-rm -f "$out/QuickRunPortrait.png"
-game 720x1280 portrait.sqlite3 "wait 6.5
+shoot_at 720x1280 QuickRunPortrait portrait.sqlite3 "wait 6.5
 screenshot QuickRunPortrait" --scene GamePlayScene --mode 1 --level 6 --autoplay
-[[ -f $out/QuickRunPortrait.png ]] || { echo "screenshots: QuickRunPortrait.png was not written" >&2; exit 1; }
-echo "$out/QuickRunPortrait.png"

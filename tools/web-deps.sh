@@ -9,8 +9,8 @@
 #
 # The result is cached outside the build tree, in a folder keyed by the
 # emscripten version, the source versions and the build recipes below, so the
-# first run takes minutes and every later one a moment. Prints the prefix on stdout;
-# everything else goes to stderr.
+# first run takes minutes and every later one a moment. Prints the prefix on
+# stdout; everything else goes to stderr.
 #
 # Two runs at once (two builds, a build beside a test) are safe: the build
 # holds a lock on the cache, so the second waits and then finds the

@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Node.h"
 #include "engine/PictureCache.h"
 #include "engine/Placement.h"
 #include "engine/Resources.h"
 #include "engine/Screenshot.h"
 #include "engine/SoftwareCopy.h"
+#include "engine/Sprite.h"
 #include "engine/SurfaceKey.h"
 #include "engine/View.h"
 
@@ -19,6 +23,15 @@ namespace {
 // size, so that a picture drawn again in the same frame (level buttons,
 // candies) is decoded once; bigger parts are drawn as they are decoded.
 constexpr std::int64_t kHeldBytes = 4 << 20;
+
+// The first visible backdrop sprite in drawing order, or null.
+Sprite* backdropOf(Node* node) {
+    if (!node || !node->isVisible()) return nullptr;
+    if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && sprite->isBackdrop()) return sprite;
+    for (Node* child : node->children())
+        if (Sprite* found = backdropOf(child)) return found;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -59,6 +72,12 @@ void Renderer::drawScene(Node* scene) {
         const Vec2 at = view_.frameOrigin();
         const Size size = view_.frameSize();
         const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
+        if (!(size == view_.screenSize())) {
+            // The backdrop beside the frame only: the frame starts dark, as
+            // a screenshot's does.
+            drawBackdrop(scene);
+            SDL_RenderFillRect(sdl_, &frame);
+        }
         SDL_RenderSetViewport(sdl_, &frame);
     }
 
@@ -76,6 +95,45 @@ void Renderer::drawScene(Node* scene) {
     // The whole screen again for whoever reads or draws after the scene.
     if (mode_ != Mode::Offscreen) SDL_RenderSetViewport(sdl_, nullptr);
     cache_->endFrame();
+}
+
+void Renderer::drawBackdrop(Node* scene) {
+    if (!sdl_ || view_.frameSize() == view_.screenSize()) return;
+    Sprite* backdrop = backdropOf(scene);
+    Picture* picture = backdrop ? Resources::instance().picture(backdrop->picture()) : nullptr;
+    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return;
+    // In screen pixels, with the viewport on the whole screen.
+    const double w = view_.screenSize().width, h = view_.screenSize().height;
+    const double k = std::max(w / picture->pixelWidth, h / picture->pixelHeight);
+    Placement at;
+    at.src = {0, 0, picture->pixelWidth, picture->pixelHeight};
+    at.dst.w = int(std::ceil(picture->pixelWidth * k));
+    at.dst.h = int(std::ceil(picture->pixelHeight * k));
+    at.dst.x = int(std::floor((w - at.dst.w) / 2));
+    at.dst.y = int(std::floor((h - at.dst.h) / 2));
+    drawWhole(*picture, at);
+    // A little darker than the frame, so that where the picture starts
+    // again at the frame's edges it reads as the scenery beyond it.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
+    SDL_RenderFillRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+}
+
+void Renderer::drawWhole(Picture& picture, const Placement& at) {
+    if (mode_ == Mode::Software && !at.tooLong() && !cache_->sdlOnly(picture.key)) {
+        if (SDL_Texture* ready = cache_->scaled(picture.key, at)) {
+            SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
+            return;
+        }
+        if (PictureCache::Pixels* px = cache_->pixels(picture, at.src)) {
+            drawPixels(picture.key, px->surface, {px->area.x, px->area.y}, at, picture.name.c_str());
+            return;
+        }
+    }
+    const PictureCache::Texture* t = cache_->pictureTexture(picture);
+    if (t && t->texture) SDL_RenderCopy(sdl_, t->texture, nullptr, &at.dst);
 }
 
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {

@@ -47,8 +47,14 @@ public:
     // false (after one stderr line) when it can't.
     static bool renderToPng(Node* scene, const View& view, const std::string& path);
 
-    // Clears the screen to black and draws the scene tree in the view's frame.
+    // Clears the screen to black, draws the scene's backdrop over all of it
+    // (see drawBackdrop) and the scene tree in the view's frame.
     void drawScene(Node* scene);
+    // Where the frame is not the whole screen, the picture of the scene's
+    // backdrop sprite (Sprite::setBackdrop), scaled to cover the whole screen
+    // and centred on it, a little darkened; nothing otherwise. Offscreen, whose target is the
+    // frame alone, drawScene leaves it to the screenshot.
+    void drawBackdrop(Node* scene);
 
     // For nodes' draw(): `rect` in window coordinates (origin lower-left).
     // `clip` is the part of the picture to show, in fractions of its size,
@@ -65,6 +71,8 @@ private:
     // A picture by mode, and the SDL texture of the whole of it that every
     // mode falls back to.
     void drawBySdl(Picture& picture, Rect rect, Rect clip);
+    // All of a picture at `at`, in the pixels of the current viewport.
+    void drawWhole(Picture& picture, const Placement& at);
     void drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at);
     void drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at);
     // Draws `at` from the picture's pixels covering `need`, decoded here.

@@ -33,6 +33,17 @@ bool writeScreenshot(Node* scene, const View& view, const std::string& path) {
     // surface that shares the frame's pixels with the screenshot, so all of
     // the drawing works in frame pixels and stops at the frame's edges.
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 0, 0, 0, 255));
+    // Beside the frame, the scene's backdrop, as the window draws it.
+    if (!(view.frameSize() == view.screenSize())) {
+        if (SDL_Renderer* whole = SDL_CreateSoftwareRenderer(target)) {
+            {
+                Renderer renderer(whole, view);
+                renderer.drawBackdrop(scene);
+            }
+            SDL_RenderFlush(whole);
+            SDL_DestroyRenderer(whole);
+        }
+    }
     const SDL_Rect frame{int(view.frameOrigin().x), int(view.frameOrigin().y),
                          int(view.frameSize().width), int(view.frameSize().height)};
     SDL_Surface* inFrame = SDL_CreateRGBSurfaceWithFormatFrom(

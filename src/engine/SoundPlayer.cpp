@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "engine/AlsaMessages.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -15,6 +16,16 @@ namespace {
 // Enough for every candy of a busy moment, the bursts and a button at once.
 constexpr int kChannels = 16;
 constexpr int kRate = 44100;
+
+// The one line for a machine without sound, with SDL's reason; where ALSA
+// said more on the way, how to see it.
+void sayNoSound(const char* reason) {
+    if (AlsaMessages::dropped() > 0) {
+        logLine("no sound (%s); playing on without it (LIBASOUND_DEBUG=1 shows ALSA's own messages)", reason);
+    } else {
+        logLine("no sound (%s); playing on without it", reason);
+    }
+}
 
 }  // namespace
 
@@ -43,13 +54,14 @@ SoundPlayer::~SoundPlayer() { closeDevice(); }
 bool SoundPlayer::openDevice(const Files& files) {
     Impl& d = *impl_;
     if (d.device) closeDevice();
+    AlsaMessages::quiet();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logLine("no sound (%s); playing on without it", SDL_GetError());
+        sayNoSound(SDL_GetError());
         return false;
     }
     d.audioInit = true;
     if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
-        logLine("no sound (%s); playing on without it", Mix_GetError());
+        sayNoSound(Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.audioInit = false;
         return false;

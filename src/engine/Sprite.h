@@ -19,12 +19,19 @@ public:
     // Replaces the picture (and the content size with it).
     void setPicture(const std::string& picture);
     const std::string& picture() const { return picture_; }
+    // The screen's backdrop: on a screen wider or taller than the frame's
+    // shapes, its picture also covers the whole screen behind the frame, so
+    // the sides show it rather than black (Renderer). The first visible one
+    // in drawing order counts.
+    void setBackdrop(bool backdrop) { backdrop_ = backdrop; }
+    bool isBackdrop() const { return backdrop_; }
 
     void draw(Renderer& renderer, Vec2 origin) override;
     void addPictures(std::vector<std::string>& names) const override { names.push_back(picture_); }
 
 private:
     std::string picture_;
+    bool backdrop_ = false;
 };
 
 }  // namespace engine

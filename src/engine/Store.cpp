@@ -105,6 +105,15 @@ std::string moveAside(const std::string& file) {
     return "";
 }
 
+// What a path that isn't a regular file is, for the message.
+const char* notRegular(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
 using Rows = std::vector<std::pair<std::string, sqlite3_int64>>;
 
 // Whatever rows of a damaged store can still be read, so that a fresh store
@@ -330,6 +339,15 @@ struct Store::Impl {
     // Opens `file`, moving a damaged one aside first; returns false when it
     // ended in memory.
     bool openFile(const std::string& file) {
+        // SQLite would wait for ever for a writer on a FIFO and can't keep a
+        // database in a device or a folder; none of them holds progress.
+        struct stat st;
+        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            say(file + " is " + notRegular(st.st_mode) +
+                ", not a file; playing on in memory, progress won't be saved this run");
+            openMemory();
+            return false;
+        }
         std::string why;
         auto result = tryOpen(file, why);
         if (result == Result::Ok) return true;

@@ -8,8 +8,9 @@
 // other shape, is moved aside (with its -wal and -shm) to a name with a
 // timestamp and a fresh store is started with the rows that could be read. A
 // file that can be read but not written (or that turns a write down) is read,
-// left as it is, and the run plays on with its keys in memory. Each is said
-// once on stderr.
+// left as it is, and the run plays on with its keys in memory. A path that
+// isn't a regular file (a FIFO, a device, a folder) is never opened: the run
+// plays on in memory from nothing. Each is said once on stderr.
 #include <memory>
 #include <string>
 

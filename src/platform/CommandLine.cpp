@@ -1,7 +1,10 @@
 #include "platform/CommandLine.h"
 
+#include <getopt.h>
+
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/Digits.h"
 
@@ -49,7 +52,8 @@ const char* CommandLine::usage() {
            "--script FILE replays\n"
            "  --result FILE       when the run ends, write one JSON line to FILE: the rules, the "
            "steps, the games finished and the last one's mode, score and start level\n"
-           "  --help, --version\n";
+           "  -h, --help, --version\n"
+           "Options take their value as the next argument or after '=': --frame=720x1280.\n";
 }
 
 std::string CommandLine::versionLine() { return std::string("huemunch ") + HUEMUNCH_VERSION; }
@@ -73,84 +77,163 @@ std::string CommandLine::frameText(engine::Size frame) {
            std::to_string(static_cast<int>(frame.height));
 }
 
+namespace {
+
+// getopt_long's codes for the long options, past every character.
+enum OptionId {
+    Frame = 256,
+    Resources,
+    StoreFile,
+    Headless,
+    ScriptFile,
+    Snapshots,
+    Screenshots,
+    SceneName,
+    Mode,
+    Level,
+    Autoplay,
+    Mute,
+    Record,
+    Result,
+    Help,
+    Version,
+};
+
+struct OptionSpec {
+    const char* name;
+    int id;
+    const char* value;  // what the value is, for messages; null: takes none
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"frame", Frame, "WxH"},          {"resources", Resources, "DIR"},
+    {"store", StoreFile, "FILE"},     {"headless", Headless, nullptr},
+    {"script", ScriptFile, "FILE"},   {"snapshots", Snapshots, "FILE"},
+    {"screenshots", Screenshots, "DIR"}, {"scene", SceneName, "NAME"},
+    {"mode", Mode, "N"},              {"level", Level, "N"},
+    {"autoplay", Autoplay, nullptr},  {"mute", Mute, nullptr},
+    {"record", Record, "FILE"},       {"result", Result, "FILE"},
+    {"help", Help, nullptr},          {"version", Version, nullptr},
+};
+
+const OptionSpec* specFor(int id) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.id == id) return &spec;
+    return nullptr;
+}
+
+// "--name" as it is typed in full.
+std::string dashed(const OptionSpec& spec) { return std::string("--") + spec.name; }
+
+// getopt_long also takes any unambiguous start of a name ("--fr"); that
+// would make a new option break what people have typed for years ("--s"
+// means --scene until a --store comes), so only whole names count.
+bool typedInFull(std::string_view typed, const OptionSpec& spec) {
+    if (typed.substr(0, 2) != "--") return true;
+    typed.remove_prefix(2);
+    return typed.substr(0, typed.find('=')) == spec.name;
+}
+
+}  // namespace
+
 bool CommandLine::parse(int argc, const char* const* argv, Options& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // Options that take a value read the next argument, whatever it
-        // looks like: a file may well be called "-".
-        auto value = [&](const char* what, std::string_view& out) {
-            if (i + 1 >= argc) {
-                error = "huemunch: " + std::string(arg) + " needs a value (" + what + ")";
+    static const std::vector<option> longOptions = [] {
+        std::vector<option> out;
+        for (const OptionSpec& spec : kOptions)
+            out.push_back({spec.name, spec.value ? required_argument : no_argument, nullptr, spec.id});
+        out.push_back({nullptr, 0, nullptr, 0});
+        return out;
+    }();
+    auto unknown = [&](std::string_view typed) {
+        error = "huemunch: unknown option '" + std::string(typed) + "' (try --help)";
+        return false;
+    };
+
+    // '-': arguments that are no option come back in order (and are
+    // refused), rather than being moved to the end; ':': a missing value is
+    // told apart from an unknown option. Messages are the game's own.
+    opterr = 0;
+    optind = 0;  // 0 starts afresh, also after an earlier parse
+    char* const* args = const_cast<char* const*>(argv);
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind;
+        const std::string_view typed = at < argc ? argv[at] : "";
+        int index = -1;
+        const int c = getopt_long(argc, args, "-:h", longOptions.data(), &index);
+        if (c == -1) {
+            // Stopped at "--" with arguments after it: there are no such
+            // arguments, and a lone "--" was never an option either.
+            if (at < argc) return unknown(typed);
+            break;
+        }
+        if (c == 1) return unknown(optarg ? optarg : "");
+        if (c == '?') {
+            const OptionSpec* spec = specFor(optopt);
+            if (spec && !spec->value) {
+                error = "huemunch: " + dashed(*spec) + " takes no value";
                 return false;
             }
-            out = argv[++i];
-            return true;
-        };
-        auto text = [&](const char* what, std::string& out) {
-            std::string_view v;
-            if (!value(what, v)) return false;
-            if (v.empty()) {
-                error = "huemunch: " + std::string(arg) + " needs a non-empty value (" + what + ")";
+            return unknown(typed);
+        }
+        if (c == ':') {
+            const OptionSpec* spec = specFor(optopt);
+            error = "huemunch: " + (spec ? dashed(*spec) : std::string(typed)) + " needs a value (" +
+                    (spec && spec->value ? spec->value : "") + ")";
+            return false;
+        }
+        if (c == 'h') {
+            options.help = true;
+            continue;
+        }
+        const OptionSpec* spec = specFor(c);
+        if (!spec || !typedInFull(typed, *spec)) return unknown(typed);
+
+        // A value is taken whatever it looks like: a file may well be called "-".
+        const std::string_view value = optarg ? optarg : "";
+        auto text = [&](std::string& out) {
+            if (value.empty()) {
+                error = "huemunch: " + dashed(*spec) + " needs a non-empty value (" + spec->value + ")";
                 return false;
             }
-            out = std::string(v);
+            out = std::string(value);
             return true;
         };
         auto integer = [&](std::optional<int>& out) {
-            std::string_view v;
-            if (!value("N", v)) return false;
             int n = 0;
-            if (!parseInt(v, n)) {
-                error = "huemunch: " + std::string(arg) + " wants an integer, not '" +
-                        std::string(v) + "'";
+            if (!parseInt(value, n)) {
+                error = "huemunch: " + dashed(*spec) + " wants an integer, not '" + std::string(value) + "'";
                 return false;
             }
             out = n;
             return true;
         };
-
-        if (arg == "--frame") {
-            std::string_view v;
-            if (!value("WxH", v)) return false;
-            if (!parseFrame(v, options.frame)) {
+        bool ok = true;
+        switch (c) {
+        case Frame:
+            if (!parseFrame(value, options.frame)) {
                 error = "huemunch: --frame wants WxH with two positive integers up to " +
-                        std::to_string(kMaxFrameSide) + ", not '" + std::string(v) + "'";
-                return false;
+                        std::to_string(kMaxFrameSide) + ", not '" + std::string(value) + "'";
+                ok = false;
             }
-        } else if (arg == "--resources") {
-            if (!text("DIR", options.resources)) return false;
-        } else if (arg == "--store") {
-            if (!text("FILE", options.store)) return false;
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--script") {
-            if (!text("FILE", options.script)) return false;
-        } else if (arg == "--snapshots") {
-            if (!text("FILE", options.snapshots)) return false;
-        } else if (arg == "--screenshots") {
-            if (!text("DIR", options.screenshots)) return false;
-        } else if (arg == "--scene") {
-            if (!text("NAME", options.scene)) return false;
-        } else if (arg == "--mode") {
-            if (!integer(options.mode)) return false;
-        } else if (arg == "--level") {
-            if (!integer(options.level)) return false;
-        } else if (arg == "--autoplay") {
-            options.autoplay = true;
-        } else if (arg == "--mute") {
-            options.mute = true;
-        } else if (arg == "--record") {
-            if (!text("FILE", options.record)) return false;
-        } else if (arg == "--result") {
-            if (!text("FILE", options.result)) return false;
-        } else if (arg == "--help") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else {
-            error = "huemunch: unknown option '" + std::string(arg) + "' (try --help)";
-            return false;
+            break;
+        case Resources: ok = text(options.resources); break;
+        case StoreFile: ok = text(options.store); break;
+        case Headless: options.headless = true; break;
+        case ScriptFile: ok = text(options.script); break;
+        case Snapshots: ok = text(options.snapshots); break;
+        case Screenshots: ok = text(options.screenshots); break;
+        case SceneName: ok = text(options.scene); break;
+        case Mode: ok = integer(options.mode); break;
+        case Level: ok = integer(options.level); break;
+        case Autoplay: options.autoplay = true; break;
+        case Mute: options.mute = true; break;
+        case Record: ok = text(options.record); break;
+        case Result: ok = text(options.result); break;
+        case Help: options.help = true; break;
+        case Version: options.version = true; break;
+        default: return unknown(typed);
         }
+        if (!ok) return false;
     }
     // Without a window and without a script nothing would ever end the run:
     // it would play unseen at full speed until killed.

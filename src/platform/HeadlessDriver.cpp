@@ -1,5 +1,9 @@
 #include "platform/HeadlessDriver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Recorder.h"
 #include "platform/RecordingHeader.h"
+#include "platform/ScriptStream.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
 #include "play/Autoplay.h"
@@ -33,8 +38,22 @@ int HeadlessDriver::run() {
         engine::logLine("--headless needs --script FILE ('-' for standard input)");
         return CommandLine::UsageError;
     }
-    // The script is read and checked in full before the game starts, so a
-    // bad line costs nothing and leaves the store untouched.
+    // A file is read and checked in full before the game starts, so a bad
+    // line costs nothing and leaves the store untouched. A pipe, a FIFO or a
+    // terminal may never end: it is run as it arrives, a line at a time.
+    const bool standardInput = options_.script == "-";
+    const int fd = standardInput ? 0 : ::open(options_.script.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ScriptStream stream(fd, options_.script);
+        const int status = play([&](ScriptCommand& command, ScriptError& error) {
+            return stream.next(command, error);
+        });
+        if (!standardInput) ::close(fd);
+        return status;
+    }
+    if (fd > 0) ::close(fd);
+    // Script::load says why a file can't be read.
     const Script script = Script::load(options_.script);
     if (!script.ok()) {
         for (const ScriptError& e : script.errors()) std::fprintf(stderr, "%s\n", e.describe().c_str());
@@ -44,11 +63,31 @@ int HeadlessDriver::run() {
 }
 
 int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
+    std::size_t next = 0;
+    return play(
+        [&](ScriptCommand& command, ScriptError&) {
+            if (next == script.commands().size()) return ScriptStream::Result::Nothing;
+            command = script.commands()[next++];
+            return ScriptStream::Result::Command;
+        },
+        after);
+}
+
+int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
+    using Result = ScriptStream::Result;
+    ScriptCommand command;
+    ScriptError error;
+    Result got = next(command, error);
+    // The header sets up the run; a bad line up to the first other command
+    // still costs nothing.
     std::optional<StoredValues> store;
-    for (const ScriptCommand& command : script.commands()) {
-        if (!command.isHeader()) break;
+    for (; got == Result::Command && command.isHeader(); got = next(command, error))
         if (!takeHeader(command, store)) return CommandLine::UsageError;
+    if (got == Result::Error) {
+        std::fprintf(stderr, "%s\n", error.describe().c_str());
+        return CommandLine::UsageError;
     }
+
     // The standard streams are used as they are: opening /dev/stdout anew
     // would truncate a redirected file and interleave badly with the game's
     // own lines.
@@ -68,7 +107,19 @@ int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
 
     if (!startGame(options_, store ? &*store : nullptr)) return 1;
 
-    runCommands(script, after);
+    for (; got == Result::Command; got = next(command, error)) {
+        execute(command);
+        if (after) after(command);
+    }
+    // A bad line in a stream stops the run where it stands.
+    const bool badLine = got == Result::Error;
+    if (badLine) {
+        std::fprintf(stderr, "%s\n", error.describe().c_str());
+    } else if (inputPending_) {
+        // Input is applied by the next step; a script that ends on input
+        // (most often "key back") means it to happen.
+        stepGame();
+    }
     Recorder::instance().close();
     if (ownsSnapshots_) {
         const bool closed = std::fclose(snapshots_) == 0;
@@ -78,6 +129,7 @@ int HeadlessDriver::run(const Script& script, const AfterCommand& after) {
     } else if (std::fflush(snapshots_) != 0) {
         snapshotFailed(std::strerror(errno));
     }
+    if (badLine) return CommandLine::UsageError;
     return outputLost_ ? 1 : 0;
 }
 

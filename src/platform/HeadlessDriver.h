@@ -18,11 +18,13 @@ public:
     HeadlessDriver(const HeadlessDriver&) = delete;
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
-    // Checks the script, starts the game and plays; returns the exit status:
-    // 0 when the script ran to its end, 2 for no script or one that can't be
-    // used, 1 when the game can't start or a snapshot or screenshot could not
-    // be written (said on stderr; the run goes on). A Back key in the script
-    // ends the process from inside, with 0, or 1 after such a loss.
+    // Reads the script (a file whole and checked first, a pipe or terminal
+    // as it arrives), applies its header, starts the game and plays; returns
+    // the exit status: 0 when the script ran to its end, 2 for no script or
+    // one that can't be used (a stream's bad line ends the run there), 1 when
+    // the game can't start or a snapshot or screenshot could not be written
+    // (said on stderr; the run goes on). A Back key in the script ends the
+    // process from inside, with 0, or 1 after such a loss.
     int run();
 
     // Called after each command has run (a checker, a progress meter).
@@ -36,6 +38,9 @@ public:
     void runCommands(const Script& script, const AfterCommand& after = {});
 
 private:
+    // The commands of a run, one at a time, as ScriptStream::next gives them.
+    using NextCommand = std::function<Script::LineReader::Result(ScriptCommand&, ScriptError&)>;
+    int play(const NextCommand& next, const AfterCommand& after = {});
     // Applies one header command to the run; false after saying why not.
     bool takeHeader(const ScriptCommand& command, std::optional<StoredValues>& store);
     void execute(const ScriptCommand& command);

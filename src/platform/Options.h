@@ -16,7 +16,8 @@
 //     --mute              no sound this time (the stored choice is kept)
 //     --record FILE       write the run's input as a script that replays it
 //     --result FILE       when the run ends, one JSON line of how it went
-//     --help, --version
+//     -h, --help, --version
+//   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <optional>
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/Process.h"
 #include "platform/CommandLine.h"
 #include "platform/RecordingHeader.h"
 #include "platform/Script.h"
@@ -22,6 +23,9 @@ const char* phaseCommand(engine::TouchPhase phase) {
     }
     return "cancel";
 }
+
+// Why the last write failed; errno is cleared before each flush.
+const char* writeError() { return errno ? std::strerror(errno) : "write error"; }
 
 std::string sizeText(engine::Size screen) {
     return std::to_string(static_cast<int>(screen.width)) + "x" +
@@ -39,6 +43,8 @@ Recorder::~Recorder() { close(); }
 
 bool Recorder::open(const std::string& path, const Options& options, engine::Size screen) {
     close();
+    lost_ = false;
+    path_ = path;
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         engine::logLine("can't record to %s: %s", path.c_str(), std::strerror(errno));
@@ -49,7 +55,14 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
     // start options and the store as this run found them.
     std::fprintf(file_, "# %s, a recorded game\n# replay: huemunch --headless --script FILE\n%s",
                  CommandLine::versionLine().c_str(), RecordingHeader::text(options, screen).c_str());
-    std::fflush(file_);
+    // A file that takes not even the header (a full disk) stops the run
+    // before it starts, as one that can't be made does.
+    if (!flushed()) {
+        engine::logLine("can't record to %s: %s", path.c_str(), writeError());
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
     if (options.autoplay) autoplay(true);
     return true;
 }
@@ -57,8 +70,27 @@ bool Recorder::open(const std::string& path, const Options& options, engine::Siz
 void Recorder::close() {
     if (!file_) return;
     writeSteps();
-    std::fclose(file_);
+    if (!flushed()) return failed();
+    if (std::fclose(file_) != 0) {
+        file_ = nullptr;
+        return failed();
+    }
     file_ = nullptr;
+}
+
+bool Recorder::flushed() {
+    errno = 0;
+    return std::fflush(file_) == 0 && !std::ferror(file_);
+}
+
+// Said once, and the recording stops: a file missing a line would replay to
+// another end. The run goes on, and its exit status tells.
+void Recorder::failed() {
+    engine::logLine("can't record to %s: %s; the recording stops there", path_.c_str(), writeError());
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    lost_ = true;
+    engine::raiseExitStatus(1);
 }
 
 void Recorder::writeSteps() {
@@ -71,7 +103,7 @@ void Recorder::line(std::string_view text) {
     writeSteps();
     std::fwrite(text.data(), 1, text.size(), file_);
     std::fputc('\n', file_);
-    std::fflush(file_);
+    if (!flushed()) failed();
 }
 
 std::string Recorder::coordinate(float value) {

@@ -27,6 +27,9 @@ public:
     // Writes the steps still counted and closes the file.
     void close();
     bool isOn() const { return file_ != nullptr; }
+    // A line could not be written: the recording stopped (said on stderr),
+    // and the run must end with status 1.
+    bool lost() const { return lost_; }
 
     // One step of the game has run.
     void stepped() {
@@ -50,7 +53,13 @@ private:
     // The steps counted since the last line, as one "frames" line.
     void writeSteps();
     void line(std::string_view text);
+    // Whether what was written reached the file.
+    bool flushed();
+    // Says so once and stops the recording; the run goes on, to status 1.
+    void failed();
 
     std::FILE* file_ = nullptr;
+    std::string path_;
+    bool lost_ = false;
     std::uint64_t steps_ = 0;  // since the last line
 };

@@ -1,8 +1,10 @@
 #pragma once
-// A script for the headless driver: one command a line, '#' starts a comment.
-// The whole text is checked before anything runs, so a typo on the last line
-// never leaves a half-played game behind. The commands and their spelling are
-// a fixed interface that tools outside the code rely on.
+// A script for the headless driver: one command a line, '#' starts a comment,
+// a line at most MaxLineLength bytes. A file is checked whole before anything
+// runs, so a typo on the last line never leaves a half-played game behind; a
+// stream is checked line by line as it arrives (ScriptStream). The commands
+// and their spelling are a fixed interface that tools outside the code rely
+// on.
 //
 //   wait SECONDS        round(SECONDS * 60) steps; SECONDS a non-negative decimal
 //   frames N            N steps (at most 2^53, as for wait)

@@ -11,6 +11,7 @@ float columnX(engine::Size win) { return static_cast<float>(static_cast<double>(
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win) {
     auto background = engine::Sprite::create("pBackground.png");
     background->setPosition(win.width / 2, win.height / 2);
+    background->setBackdrop(true);
     return background;
 }
 

@@ -27,7 +27,8 @@ engine::Size windowSize();
 // kept as a float so that every screen lands on the same unit.
 float columnX(engine::Size win);
 
-// "pBackground.png" centred on the window, unscaled; not yet added.
+// "pBackground.png" centred on the window, unscaled, marked as the screen's
+// backdrop (it also fills the sides of screens wider than 16:9); not yet added.
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
 // Makes the background and adds it to the layer at z 0.
 engine::Sprite* addBackground(engine::Layer& layer, engine::Size win);

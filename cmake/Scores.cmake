@@ -1,0 +1,45 @@
+# huemunch-scores (src/scores/): the scores service, beside the game and
+# knowing nothing of its code; it replays games by running the huemunch
+# executable.
+# Its libraries come with the web packages (tools/packages-web.txt): ./play
+# alone builds the game without them.
+find_package(Boost 1.74 QUIET)
+find_package(Threads REQUIRED)
+pkg_check_modules(LIBPQ QUIET IMPORTED_TARGET libpq)
+if(NOT Boost_FOUND OR NOT LIBPQ_FOUND)
+  message(STATUS "huemunch-scores is not built: it needs libboost-dev and libpq-dev (tools/packages-web.txt)")
+  return()
+endif()
+
+# The site's MIME types, one table for every server of the site, embedded.
+set(HUEMUNCH_MIME_TABLE ${CMAKE_CURRENT_SOURCE_DIR}/tools/mime-types.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HUEMUNCH_MIME_TABLE})
+file(READ ${HUEMUNCH_MIME_TABLE} HUEMUNCH_MIME_TEXT)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp CONTENT
+  "namespace scores {\nextern const char* const kMimeTypes;\nconst char* const kMimeTypes = R\"mime(${HUEMUNCH_MIME_TEXT})mime\";\n}\n")
+
+file(GLOB HUEMUNCH_SCORES_SOURCES CONFIGURE_DEPENDS src/scores/*.cpp)
+list(FILTER HUEMUNCH_SCORES_SOURCES EXCLUDE REGEX "src/scores/main\\.cpp$")
+add_library(huemunch_scores STATIC ${HUEMUNCH_SCORES_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
+target_include_directories(huemunch_scores PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
+
+add_executable(huemunch-scores src/scores/main.cpp)
+target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
+install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(HUEMUNCH_TESTS)
+  add_executable(ScoresTest tests/scores/ScoresTest.cpp)
+  target_link_libraries(ScoresTest PRIVATE huemunch_scores GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(ScoresTest DISCOVERY_TIMEOUT 60)
+  # The service over HTTP, on SQLite and on a PostgreSQL server the test
+  # starts itself: the API, and the service under abuse.
+  foreach(store sqlite postgresql)
+    foreach(part api robust)
+      add_test(NAME scores_${part}_${store}
+        COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
+          --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>
+          --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
+    endforeach()
+  endforeach()
+endif()

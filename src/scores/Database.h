@@ -1,0 +1,49 @@
+#pragma once
+// Where listed games are kept: SQLite on one machine, PostgreSQL for more.
+// The same schema on both, brought up to date by numbered migrations at
+// start; every query takes its values as parameters.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scores/ListedGame.h"
+
+namespace scores {
+
+// The database can't be reached (or wrote nothing): the request gets a 503
+// and the next one tries to connect again.
+class DatabaseLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual const char* kind() const = 0;  // "sqlite" or "postgresql"
+
+    // Applies the migrations that this database lacks.
+    virtual void migrate() = 0;
+    virtual std::optional<ListedGame> find(const std::string& game) = 0;
+    // Stores `game` durably (its seq and at are set) and returns true; false
+    // when a game of that id is listed already.
+    virtual bool insert(ListedGame& game) = 0;
+    // Games of seq greater than `seq`, in seq order, at most `limit`.
+    virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
+
+    // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
+    // what is wrong.
+    static std::unique_ptr<Database> open(const std::string& url);
+
+protected:
+    struct Migration {
+        int version;
+        const char* sqlite;
+        const char* postgresql;
+    };
+    static const std::vector<Migration>& migrations();
+};
+
+}  // namespace scores

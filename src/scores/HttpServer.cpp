@@ -1,0 +1,259 @@
+#include "scores/HttpServer.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace scores {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// The address a rate limit counts by: an IPv4 address, or an IPv6 one's /64
+// (one machine is given a whole /64).
+std::string addressKey(const tcp::endpoint& peer) {
+    const auto a = peer.address();
+    if (a.is_v6() && !a.to_v6().is_v4_mapped()) {
+        auto bytes = a.to_v6().to_bytes();
+        for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
+    return a.is_v6() ? asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string() : a.to_string();
+}
+
+}  // namespace
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, HttpServer& server)
+        : stream_(std::move(socket)), idle_(stream_.get_executor()), server_(server) {}
+    ~HttpSession() { --server_.connections_; }
+
+    void start() {
+        beast::error_code ec;
+        const auto peer = stream_.socket().remote_endpoint(ec);
+        if (ec) return;
+        address_ = addressKey(peer);
+        stream_.socket().set_option(tcp::no_delay(true), ec);
+        waitForRequest();
+    }
+
+private:
+    // Kept alive, a connection may wait a while for its next request; once
+    // one begins it must arrive whole within the read limit.
+    void waitForRequest() {
+        if (buffer_.size() > 0) return readRequest();
+        idle_.expires_after(server_.limits_.idle);
+        idle_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->stream_.socket().cancel(ec);
+        });
+        stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            self->idle_.cancel();
+            if (ec) return self->close();
+            self->readRequest();
+        });
+    }
+
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits_.headerBytes));
+        parser_->body_limit(server_.limits_.bodyBytes);
+        stream_.expires_after(server_.limits_.read);
+        started_ = std::chrono::steady_clock::now();
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+            ec == asio::error::connection_reset || ec == asio::error::eof)
+            return close();
+        if (ec) {
+            // A request that can't be read gets one answer, then the connection closes.
+            unsigned status = 400;
+            std::string why = "the request is not HTTP the service reads";
+            if (ec == http::error::header_limit) {
+                status = 431;
+                why = "the request's headers are too large";
+            } else if (ec == http::error::body_limit) {
+                status = 413;
+                why = "the request's body is larger than 1 MiB";
+            }
+            keepAlive_ = false;
+            drain_ = true;
+            method_ = "-";
+            path_ = "-";
+            return reply(errorReply(status, why));
+        }
+        stream_.expires_never();
+        auto& req = parser_->get();
+        Request request;
+        request.method = std::string(req.method_string());
+        const std::string target(req.target());
+        const auto q = target.find('?');
+        request.path = target.substr(0, q);
+        if (q != std::string::npos) request.query = target.substr(q + 1);
+        request.body = std::move(req.body());
+        request.address = address_;
+        request.origin = std::string(req[http::field::origin]);
+        request.acceptEncoding = std::string(req[http::field::accept_encoding]);
+        request.ifNoneMatch = std::string(req[http::field::if_none_match]);
+        method_ = request.method;
+        path_ = request.path.size() > 200 ? request.path.substr(0, 200) : request.path;
+        head_ = req.method() == http::verb::head;
+        keepAlive_ = req.keep_alive();
+        version_ = req.version();
+        server_.service_.handle(std::move(request), [self = shared_from_this()](Reply r) {
+            asio::dispatch(self->stream_.get_executor(),
+                           [self, r = std::move(r)]() mutable { self->reply(std::move(r)); });
+        });
+    }
+
+    template <class Response>
+    void finishHeaders(Response& res, const Reply& r) {
+        res.version(version_);
+        res.keep_alive(keepAlive_);
+        res.set(http::field::server, "huemunch-scores");
+        if (!r.type.empty()) res.set(http::field::content_type, r.type);
+        for (const auto& [name, value] : r.headers) res.insert(name, value);
+    }
+
+    void reply(Reply r) {
+        status_ = r.status;
+        stream_.expires_after(server_.limits_.write);
+        if (r.file && !head_) {
+            beast::error_code ec;
+            http::file_body::value_type body;
+            body.open(r.file->path.c_str(), beast::file_mode::scan, ec);
+            if (!ec) {
+                auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, version_);
+                res->body() = std::move(body);
+                finishHeaders(*res, r);
+                res->prepare_payload();
+                return write(res);
+            }
+            r = errorReply(404, "not found");
+        }
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), version_);
+        finishHeaders(*res, r);
+        if (r.file) {
+            res->content_length(r.file->size);  // HEAD: the size of what GET would send
+        } else if (head_) {
+            res->content_length(r.body.size());
+        } else {
+            res->body() = std::move(r.body);
+            if (r.status != 204 && r.status != 304) res->prepare_payload();
+        }
+        write(res);
+    }
+
+    template <class Response>
+    void write(std::shared_ptr<Response> res) {
+        if (head_) {
+            auto serializer = std::make_shared<http::response_serializer<typename Response::body_type>>(*res);
+            return http::async_write_header(stream_, *serializer,
+                                            [self = shared_from_this(), res, serializer](beast::error_code ec,
+                                                                                         std::size_t) {
+                                                self->onWrite(ec);
+                                            });
+        }
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+            self->onWrite(ec);
+        });
+    }
+
+    void onWrite(beast::error_code ec) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        // One line a request, and nothing in it of who sent it.
+        std::fprintf(stderr, "%s %s %u %.1fms\n", method_.c_str(), path_.c_str(), status_, ms);
+        if (!ec && drain_) return drain();
+        if (ec || !keepAlive_) return close();
+        waitForRequest();
+    }
+
+    // After refusing a request unread, what the client still sends is read
+    // and dropped for a moment, so that closing doesn't reset the connection
+    // before the client has read why.
+    void drain() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(1));  // for all of it
+        buffer_.consume(buffer_.size());
+        dropMore();
+    }
+
+    void dropMore() {
+        stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec,
+                                                                                        std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > (4u << 20)) return self->close();
+            self->dropMore();
+        });
+    }
+
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.close();
+        idle_.cancel();
+    }
+
+    beast::tcp_stream stream_;
+    asio::steady_timer idle_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    HttpServer& server_;
+    std::string address_;
+    std::string method_, path_;
+    unsigned status_ = 0;
+    unsigned version_ = 11;
+    bool keepAlive_ = true;
+    bool head_ = false;
+    bool drain_ = false;
+    std::size_t drained_ = 0;
+    std::chrono::steady_clock::time_point started_;
+};
+
+HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, ScoresService& service, HttpLimits limits)
+    : io_(io), acceptor_(io), retry_(io), service_(service), limits_(limits) {
+    acceptor_.open(at.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(at);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+}
+
+unsigned short HttpServer::port() const { return acceptor_.local_endpoint().port(); }
+
+void HttpServer::start() { accept(); }
+
+void HttpServer::accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            // Out of file descriptors and the like: wait a moment rather than spin.
+            std::fprintf(stderr, "huemunch-scores: accepting: %s\n", ec.message().c_str());
+            retry_.expires_after(std::chrono::milliseconds(100));
+            retry_.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        if (connections_.fetch_add(1) >= limits_.maxConnections) {
+            --connections_;
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<HttpSession>(std::move(socket), *this)->start();
+        }
+        accept();
+    });
+}
+
+}  // namespace scores

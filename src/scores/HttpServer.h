@@ -1,0 +1,46 @@
+#pragma once
+// HTTP/1.1 over Boost.Beast: every connection reads and writes
+// asynchronously, so no client, however slow, holds up another.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "scores/ScoresService.h"
+
+namespace scores {
+
+struct HttpLimits {
+    std::chrono::seconds idle{60};    // between requests on a kept-alive connection
+    std::chrono::seconds read{10};    // for the whole of one request, once begun
+    std::chrono::seconds write{30};   // for one reply
+    std::size_t maxConnections = 16000;
+    std::size_t headerBytes = 16 * 1024;
+    std::size_t bodyBytes = 1024 * 1024;
+};
+
+class HttpServer {
+public:
+    // Listens at once (throws boost::system::system_error when it can't).
+    HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at, ScoresService& service,
+               HttpLimits limits);
+    unsigned short port() const;
+    void start();
+
+private:
+    friend class HttpSession;
+    void accept();
+
+    boost::asio::io_context& io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer retry_;
+    ScoresService& service_;
+    HttpLimits limits_;
+    std::atomic<std::size_t> connections_{0};
+};
+
+}  // namespace scores

@@ -1,0 +1,23 @@
+#pragma once
+// Players are known by a name made from their id, never by anything they
+// type, so the boards hold no free text and nothing personal.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scores {
+
+class PlayerName {
+public:
+    // "Brave Lemur 42": an adjective, a candy or an animal, and a number from
+    // 1 to 99, from the FNV-1a hash (64 bits) of the id's 32 hex digits,
+    // lowercase, without dashes: adjective = h % 64, noun = (h / 64) % 64,
+    // number = (h / 4096) % 99 + 1. The word lists below are fixed forever.
+    static std::string of(std::string_view canonicalId);
+
+    // The id in its one spelling (8-4-4-4-12 lowercase hex digits), or
+    // nothing when `text` is not a UUID.
+    static std::optional<std::string> canonicalId(std::string_view text);
+};
+
+}  // namespace scores

@@ -1,0 +1,31 @@
+#pragma once
+#include <mutex>
+
+#include <libpq-fe.h>
+
+#include "scores/Database.h"
+
+namespace scores {
+
+class PostgresDatabase : public Database {
+public:
+    explicit PostgresDatabase(std::string url);
+    ~PostgresDatabase() override;
+    const char* kind() const override { return "postgresql"; }
+    void migrate() override;
+    std::optional<ListedGame> find(const std::string& game) override;
+    bool insert(ListedGame& game) override;
+    std::vector<ListedGame> after(std::int64_t seq, int limit) override;
+
+private:
+    class Result;
+    PGconn* connection();  // connects when it isn't; throws DatabaseLost
+    Result query(const char* sql, std::initializer_list<std::string> params);
+    [[noreturn]] void lost(const std::string& what);
+
+    std::string url_;
+    std::mutex mutex_;
+    PGconn* conn_ = nullptr;
+};
+
+}  // namespace scores

@@ -1,0 +1,21 @@
+#pragma once
+// What the service holds a recording to before replaying it: the rules it
+// was made under, how long it plays, and whether a finger could have made
+// its touches.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scores {
+
+class RecordingCheck {
+public:
+    static constexpr std::uint64_t kMaxSteps = 2 * 60 * 60 * 60;  // two hours of game time
+    static constexpr int kMaxTouchChanges = 20;                    // in any second
+    static constexpr std::uint64_t kStepsPerSecond = 60;
+
+    // "" when the recording may be replayed, else why not, as a sentence.
+    static std::string problem(std::string_view record, std::string_view rules);
+};
+
+}  // namespace scores

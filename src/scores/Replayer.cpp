@@ -1,0 +1,247 @@
+#include "scores/Replayer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "scores/Json.h"
+
+namespace scores {
+
+namespace {
+
+// A private folder for one replay, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/huemunch-scores-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+std::string readFile(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(limit));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// The first line of `text`, printable ASCII only, at most 200 characters.
+std::string firstLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n' || out.size() >= 200) break;
+        if (c >= 0x20 && c < 0x7f) out += c;
+    }
+    return out;
+}
+
+struct Child {
+    int status = 0;
+    bool timedOut = false;
+    bool started = false;
+};
+
+void setLimit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    ::setrlimit(resource, &limit);
+}
+
+// Runs argv[0] with `argv` in `folder`, its stdout into `out` (or nowhere)
+// and its stderr into `err`, and waits at most `limits.wallSeconds`.
+Child run(const std::vector<std::string>& args, const std::string& folder, int outFd, int errFd,
+          const ReplayLimits& limits) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The game sees its own home in the folder: nothing of this machine's
+    // user, and no store but the one it is given.
+    const std::string home = "HOME=" + folder;
+    const std::string data = "XDG_DATA_HOME=" + folder;
+    std::vector<std::string> env = {home, data, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const rlim_t cpu = static_cast<rlim_t>(std::ceil(limits.cpuSeconds));
+
+    Child child;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (devNull >= 0) ::close(devNull);
+        return child;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::setpgid(0, 0);
+        setLimit(RLIMIT_CPU, cpu, cpu + 1);
+        if (limits.memoryBytes) setLimit(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
+        setLimit(RLIMIT_FSIZE, 64 << 20, 64 << 20);
+        setLimit(RLIMIT_CORE, 0, 0);
+        ::dup2(devNull, 0);
+        ::dup2(outFd >= 0 ? outFd : devNull, 1);
+        ::dup2(errFd >= 0 ? errFd : devNull, 2);
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    child.started = true;
+    if (devNull >= 0) ::close(devNull);
+
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(limits.wallSeconds * 1000));
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        // Seen ended but not yet reaped, so that its process group still
+        // names only what it started.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            child.timedOut = true;
+            break;
+        }
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    ::kill(-pid, SIGKILL);  // a hung replay, or anything the game left behind
+    if (child.timedOut) ::kill(pid, SIGKILL);
+    ::waitpid(pid, &child.status, 0);
+    return child;
+}
+
+}  // namespace
+
+Replayer::Replayer(std::string game, std::string resources, ReplayLimits limits)
+    : game_(std::move(game)), resources_(std::move(resources)), limits_(limits) {}
+
+std::optional<std::string> Replayer::rulesOf(const std::string& game, std::string& error) {
+    TempFolder folder;
+    if (folder.path().empty()) {
+        error = "can't make a temporary folder";
+        return std::nullopt;
+    }
+    const std::string outPath = folder.path() + "/version.txt";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ReplayLimits limits;
+    limits.cpuSeconds = 10;
+    limits.memoryBytes = 0;
+    const Child child = run({game, "--version"}, folder.path(), out, -1, limits);
+    if (out >= 0) ::close(out);
+    if (!child.started || !WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
+        error = game + " --version didn't run";
+        return std::nullopt;
+    }
+    std::istringstream lines(readFile(outPath, 4096));
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    if (second.rfind("rules ", 0) != 0) {
+        error = game + " --version names no rules id";
+        return std::nullopt;
+    }
+    return second.substr(6);
+}
+
+ReplayOutcome Replayer::replay(const std::string& record) const {
+    ReplayOutcome outcome;
+    TempFolder folder;
+    const std::string& dir = folder.path();
+    if (dir.empty() || !writeFile(dir + "/record.txt", record)) {
+        outcome.problem = "the service can't replay just now";
+        return outcome;
+    }
+    std::vector<std::string> args = {game_,   "--headless", "--script", dir + "/record.txt",
+                                      "--store", dir + "/store.sqlite3", "--result", dir + "/result.json"};
+    if (!resources_.empty()) {
+        args.push_back("--resources");
+        args.push_back(resources_);
+    }
+    const std::string errPath = dir + "/stderr.txt";
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const Child child = run(args, dir, -1, err, limits_);
+    if (err >= 0) ::close(err);
+
+    const std::string seconds = std::to_string(static_cast<int>(limits_.cpuSeconds));
+    if (!child.started) {
+        outcome.problem = "the service can't replay just now";
+    } else if (child.timedOut) {
+        outcome.problem = "the replay didn't end in " + std::to_string(static_cast<int>(limits_.wallSeconds)) + " s";
+    } else if (WIFSIGNALED(child.status)) {
+        const int sig = WTERMSIG(child.status);
+        if (sig == SIGXCPU || sig == SIGKILL)
+            outcome.problem = "the replay used up its " + seconds + " s of processor time";
+        else
+            outcome.problem = std::string("the replay stopped on signal ") + std::to_string(sig) + " (" +
+                              ::strsignal(sig) + ")";
+    } else if (WEXITSTATUS(child.status) == 2) {
+        outcome.problem = "the game refused the recording: " + firstLine(readFile(errPath, 4096));
+    } else if (WEXITSTATUS(child.status) != 0) {
+        outcome.problem = "the replay ended with status " + std::to_string(WEXITSTATUS(child.status));
+    }
+    if (!outcome.problem.empty()) return outcome;
+
+    std::string error;
+    const auto result = Json::parse(readFile(dir + "/result.json", 1 << 16), error);
+    const Json* last = result ? result->find("lastGame") : nullptr;
+    if (!result || !last || !result->find("rules") || !result->find("rules")->string()) {
+        outcome.problem = "the replay left no result";
+        return outcome;
+    }
+    outcome.rules = *result->find("rules")->string();
+    if (const Json* steps = result->find("steps"); steps && steps->integer()) outcome.steps = *steps->integer();
+    if (!last->isNull()) {
+        const Json* mode = last->find("mode");
+        const Json* score = last->find("score");
+        const Json* level = last->find("startLevel");
+        if (!mode || !mode->integer() || !score || !score->integer() || !level || !level->integer()) {
+            outcome.problem = "the replay left no result";
+            return outcome;
+        }
+        outcome.lastGame = ReplayedGame{static_cast<int>(*mode->integer()), *score->integer(),
+                                        static_cast<int>(*level->integer())};
+    }
+    return outcome;
+}
+
+}  // namespace scores

@@ -1,0 +1,47 @@
+#pragma once
+// Replays a recording with the game's own executable, headless, in a child
+// process held to limits: a crash, a hang or a memory blow-up of the replay
+// ends that replay only.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace scores {
+
+struct ReplayedGame {
+    int mode = 0;
+    std::int64_t score = 0;
+    int startLevel = 0;
+};
+
+struct ReplayOutcome {
+    std::string problem;  // "" when the replay ran to its end
+    std::string rules;
+    std::int64_t steps = 0;
+    std::optional<ReplayedGame> lastGame;
+};
+
+struct ReplayLimits {
+    double cpuSeconds = 2;
+    double wallSeconds = 10;
+    std::uint64_t memoryBytes = std::uint64_t{1} << 30;  // 0: no limit (sanitizer builds)
+};
+
+class Replayer {
+public:
+    Replayer(std::string game, std::string resources, ReplayLimits limits);
+
+    // The rules id from the second line of `game --version`, or nothing (and
+    // why, in `error`).
+    static std::optional<std::string> rulesOf(const std::string& game, std::string& error);
+
+    // Blocks until the replay ends: call it off the network threads.
+    ReplayOutcome replay(const std::string& record) const;
+
+private:
+    std::string game_;
+    std::string resources_;
+    ReplayLimits limits_;
+};
+
+}  // namespace scores

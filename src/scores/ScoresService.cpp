@@ -1,0 +1,377 @@
+#include "scores/ScoresService.h"
+
+#include <boost/asio/post.hpp>
+
+#include <chrono>
+#include <ctime>
+
+#include "scores/Json.h"
+#include "scores/PlayerName.h"
+#include "scores/RecordingCheck.h"
+
+namespace scores {
+
+namespace {
+
+constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
+
+std::int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The value of `name` in a query string, undecoded (ids and numbers need no
+// decoding), or nothing.
+std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string_view::npos) end = query.size();
+        const std::string_view item = query.substr(start, end - start);
+        start = end + 1;
+        const auto eq = item.find('=');
+        if (item.substr(0, eq) == name) return std::string(eq == std::string_view::npos ? "" : item.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+std::string entryJson(const BoardEntry& e) {
+    return JsonObject()
+        .add("rank", e.rank)
+        .add("name", PlayerName::of(e.player))
+        .add("score", e.score)
+        .add("at", isoTime(e.at))
+        .str();
+}
+
+Reply tooMany(int seconds, const char* what) {
+    Reply r = errorReply(429, std::string("too many ") + what + " from here; try again in " + std::to_string(seconds) +
+                                  (seconds == 1 ? " second" : " seconds"));
+    r.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return r;
+}
+
+Reply unavailable() {
+    Reply r = errorReply(503, "the scores' database can't be reached just now; try again soon");
+    r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
+
+}  // namespace
+
+std::string isoTime(std::int64_t millis) {
+    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+Reply errorReply(unsigned status, const std::string& sentence) {
+    Reply r;
+    r.status = status;
+    r.body = JsonObject().add("error", sentence).str();
+    return r;
+}
+
+ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
+                             std::optional<Site> site)
+    : settings_(std::move(settings)),
+      database_(std::move(database)),
+      replayer_(std::move(replayer)),
+      site_(std::move(site)),
+      gameLimit_(settings_.gamesPerMinute),
+      readLimit_(settings_.readsPerMinute),
+      pool_(static_cast<std::size_t>(settings_.replayThreads)) {
+    database_->migrate();
+    refresh();
+    maintainer_ = std::thread([this] { maintain(); });
+}
+
+ScoresService::~ScoresService() {
+    {
+        std::lock_guard lock(maintainMutex_);
+        stopping_ = true;
+    }
+    maintainWake_.notify_all();
+    maintainer_.join();
+    pool_.join();
+}
+
+void ScoresService::refresh() {
+    // A little before the last seen: another copy's game may commit after a
+    // later one of ours. Taking a game in twice changes nothing.
+    std::int64_t from = std::max<std::int64_t>(0, board_.lastSeq() - 1000);
+    for (;;) {
+        const auto games = database_->after(from, 50000);
+        for (const auto& g : games) board_.add(g);
+        if (games.size() < 50000) break;
+        from = games.back().seq;
+    }
+}
+
+void ScoresService::maintain() {
+    std::unique_lock lock(maintainMutex_);
+    int ticks = 0;
+    while (!maintainWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+        lock.unlock();
+        try {
+            refresh();
+        } catch (const DatabaseLost&) {
+            // Said by the requests that meet it; tried again next second.
+        }
+        if (++ticks % 30 == 0) {
+            gameLimit_.purge();
+            readLimit_.purge();
+        }
+        lock.lock();
+    }
+}
+
+void ScoresService::addCors(const Request& request, Reply& reply) const {
+    if (request.origin.empty()) return;
+    for (const auto& allowed : settings_.origins) {
+        if (allowed != request.origin) continue;
+        reply.headers.emplace_back("Access-Control-Allow-Origin", allowed);
+        reply.headers.emplace_back("Vary", "Origin");
+        return;
+    }
+}
+
+void ScoresService::handle(Request request, std::function<void(Reply)> done) {
+    const std::string& path = request.path;
+    if (path.rfind("/api/", 0) != 0 && path != "/api") {
+        if (request.method != "GET" && request.method != "HEAD") {
+            Reply r = errorReply(405, "the site's files are only read");
+            r.headers.emplace_back("Allow", "GET, HEAD");
+            return done(std::move(r));
+        }
+        return done(file(request));
+    }
+    Reply reply;
+    if (request.method == "OPTIONS") {
+        bool allowed = false;
+        for (const auto& o : settings_.origins) allowed = allowed || o == request.origin;
+        if (!allowed) {
+            reply = errorReply(403, "this origin may not call the scores API");
+        } else {
+            reply.status = 204;
+            reply.type.clear();
+            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+            reply.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
+            reply.headers.emplace_back("Access-Control-Max-Age", "600");
+        }
+    } else if (path == "/api/v1/health") {
+        reply = request.method == "GET" ? health() : errorReply(405, "health is read with GET");
+    } else if (path == "/api/v1/games") {
+        if (request.method == "POST") {
+            auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
+                Request from;
+                from.origin = origin;
+                addCors(from, r);
+                done(std::move(r));
+            };
+            return listGame(std::move(request), std::move(finish));
+        }
+        reply = errorReply(405, "games are sent with POST");
+        reply.headers.emplace_back("Allow", "POST");
+    } else if (path.rfind("/api/v1/boards/", 0) == 0) {
+        reply = request.method == "GET" ? board(request, std::string_view(path).substr(15))
+                                        : errorReply(405, "boards are read with GET");
+    } else {
+        reply = errorReply(404, "there is no such API call; see /api/v1/health");
+    }
+    addCors(request, reply);
+    done(std::move(reply));
+}
+
+Reply ScoresService::health() const {
+    Reply r;
+    r.body = JsonObject().add("ok", true).add("rules", settings_.rules).add("db", database_->kind()).str();
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+Reply ScoresService::board(const Request& request, std::string_view modeText) {
+    if (modeText != "1" && modeText != "2" && modeText != "3")
+        return errorReply(404, "there is no such board; the boards are 1 (Quick Run), 2 (Classic) and 3 (Casual)");
+    const int mode = modeText[0] - '0';
+    int top = 10;
+    if (const auto t = queryValue(request.query, "top")) {
+        if (t->empty() || t->size() > 3 || t->find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(*t) < 1 || std::stoi(*t) > 100)
+            return errorReply(400, "top must be a whole number from 1 to 100");
+        top = std::stoi(*t);
+    }
+    std::string player;
+    if (const auto p = queryValue(request.query, "player")) {
+        const auto id = PlayerName::canonicalId(*p);
+        if (!id) return errorReply(400, "player must be a UUID");
+        player = *id;
+    }
+    if (const int wait = readLimit_.take(request.address)) return tooMany(wait, "board reads");
+    if (!player.empty())
+        if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
+
+    const BoardPage page = board_.page(mode, top, player);
+    std::string entries = "[";
+    for (const auto& e : page.entries) {
+        if (entries.size() > 1) entries += ',';
+        entries += entryJson(e);
+    }
+    entries += ']';
+    Reply r;
+    r.body = JsonObject()
+                 .add("mode", mode)
+                 .add("total", page.total)
+                 .addRaw("entries", entries)
+                 .addRaw("you", page.you ? entryJson(*page.you) : "null")
+                 .str();
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+Reply ScoresService::listed(const ListedGame& game, unsigned status) const {
+    Reply r;
+    r.status = status;
+    r.body = JsonObject()
+                 .add("game", game.game)
+                 .add("mode", game.mode)
+                 .add("score", game.score)
+                 .add("rank", board_.rankOf(game))
+                 .add("name", PlayerName::of(game.player))
+                 .str();
+    return r;
+}
+
+void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
+    if (const int wait = gameLimit_.take(request.address)) return done(tooMany(wait, "games"));
+    std::string error;
+    const auto body = Json::parse(request.body, error);
+    if (!body) return done(errorReply(400, "the body is not JSON: " + error));
+    if (body->type() != Json::Type::Object) return done(errorReply(400, "the body must be a JSON object"));
+    auto text = [&](const char* key) -> const std::string* {
+        const Json* v = body->find(key);
+        return v ? v->string() : nullptr;
+    };
+    const std::string* gameText = text("game");
+    const std::string* playerText = text("player");
+    const std::string* rules = text("rules");
+    const std::string* record = text("record");
+    const Json* modeValue = body->find("mode");
+    const Json* scoreValue = body->find("score");
+    const auto game = gameText ? PlayerName::canonicalId(*gameText) : std::nullopt;
+    const auto player = playerText ? PlayerName::canonicalId(*playerText) : std::nullopt;
+    const std::int64_t mode = modeValue && modeValue->integer() ? *modeValue->integer() : -1;
+    const std::int64_t score = scoreValue && scoreValue->integer() ? *scoreValue->integer() : -1;
+    if (!game) return done(errorReply(400, "game must be a UUID"));
+    if (!player) return done(errorReply(400, "player must be a UUID"));
+    if (mode < 1 || mode > 3) return done(errorReply(400, "mode must be 1, 2 or 3"));
+    if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
+    if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
+    if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
+    if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
+    if (*rules != settings_.rules)
+        return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
+                                        "; this service replays rules " + settings_.rules));
+
+    // The replays wait in a short queue; past it the client is asked to come back.
+    if (pending_.fetch_add(1) >= settings_.replayThreads * 8) {
+        --pending_;
+        Reply busy = errorReply(503, "the service is busy replaying games; try again soon");
+        busy.headers.emplace_back("Retry-After", "2");
+        return done(std::move(busy));
+    }
+    boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
+                              record = *record, done = std::move(done)]() {
+        Reply reply;
+        try {
+            reply = verifyAndList(game, player, mode, score, record);
+        } catch (const DatabaseLost& lost) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            reply = unavailable();
+        }
+        --pending_;
+        done(std::move(reply));
+    });
+}
+
+Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
+                                   const std::string& record) {
+    if (const auto known = database_->find(game)) {
+        if (known->player != player || known->mode != mode || known->score != score)
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+        board_.add(*known);
+        return listed(*known, 200);
+    }
+    if (const std::string why = RecordingCheck::problem(record, settings_.rules); !why.empty())
+        return errorReply(422, why);
+    const ReplayOutcome replay = replayer_.replay(record);
+    if (!replay.problem.empty()) return errorReply(422, replay.problem);
+    if (replay.rules != settings_.rules)
+        return errorReply(422, "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules);
+    if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended");
+    const ReplayedGame& last = *replay.lastGame;
+    if (last.mode != mode) {
+        const char* was = last.mode >= 1 && last.mode <= 3 ? kModeNames[last.mode] : "of no mode";
+        return errorReply(422, std::string("the replay's last game was ") + was + ", not " + kModeNames[mode]);
+    }
+    if (last.score != score)
+        return errorReply(422, "the replay scored " + std::to_string(last.score) + ", not " + std::to_string(score));
+    if (mode == 1 && last.startLevel != 1)
+        return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
+                                   "; only runs from level 1 are listed");
+
+    ListedGame listing{game, player, mode, score, nowMillis(), 0};
+    if (!database_->insert(listing)) {
+        // Sent twice at once: the other copy was stored first.
+        const auto known = database_->find(game);
+        if (!known) throw DatabaseLost("the game vanished after a conflict");
+        if (known->player != player || known->mode != mode || known->score != score)
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+        board_.add(*known);
+        return listed(*known, 200);
+    }
+    board_.add(listing);
+    return listed(listing, 201);
+}
+
+Reply ScoresService::file(const Request& request) const {
+    if (!site_) return errorReply(404, "nothing is served here but the scores API (/api/v1/)");
+    const auto found = site_->find(request.path, request.acceptEncoding);
+    if (!found) {
+        Reply r;
+        r.status = 404;
+        r.type = "text/plain; charset=utf-8";
+        r.body = "Not found\n";
+        return r;
+    }
+    Reply r;
+    r.type = found->type;
+    // The page and its service worker must be looked at again on each visit;
+    // an unchanged file costs a 304.
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    r.headers.emplace_back("ETag", found->etag);
+    if (found->compressible) r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (!found->encoding.empty()) r.headers.emplace_back("Content-Encoding", found->encoding);
+    bool unchanged = false;
+    for (std::string_view tags = request.ifNoneMatch; !tags.empty();) {
+        const auto comma = tags.find(',');
+        std::string_view tag = tags.substr(0, comma);
+        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+        while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+        while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+        if (tag.rfind("W/", 0) == 0) tag.remove_prefix(2);
+        unchanged = unchanged || tag == found->etag || tag == "*";
+    }
+    if (unchanged) {
+        r.status = 304;
+        r.type.clear();
+        return r;
+    }
+    r.file = found;
+    return r;
+}
+
+}  // namespace scores

@@ -1,0 +1,95 @@
+#pragma once
+// The API's answers: listing a game after its replay, the boards, health;
+// and the site's files beside them.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "scores/Board.h"
+#include "scores/Database.h"
+#include "scores/RateLimiter.h"
+#include "scores/Replayer.h"
+#include "scores/Site.h"
+
+namespace scores {
+
+struct Request {
+    std::string method;
+    std::string path;  // without the query
+    std::string query;
+    std::string body;
+    std::string address;  // the client's, as a rate limit key
+    std::string origin;
+    std::string acceptEncoding;
+    std::string ifNoneMatch;
+};
+
+struct Reply {
+    unsigned status = 200;
+    std::string body;
+    std::string type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<SiteFile> file;  // a file of the site instead of `body`
+};
+
+struct ServiceSettings {
+    std::string rules;
+    std::vector<std::string> origins;
+    std::int64_t gamesPerMinute = 10;
+    std::int64_t readsPerMinute = 120;
+    int replayThreads = 2;
+};
+
+class ScoresService {
+public:
+    ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
+                  std::optional<Site> site);  // loads the boards; throws DatabaseLost
+    ~ScoresService();
+
+    // Answers `request` through `done`, at once or later from another thread.
+    void handle(Request request, std::function<void(Reply)> done);
+
+private:
+    Reply health() const;
+    Reply board(const Request& request, std::string_view modeText);
+    void listGame(Request request, std::function<void(Reply)> done);
+    Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
+                        const std::string& record);
+    Reply listed(const ListedGame& game, unsigned status) const;
+    Reply file(const Request& request) const;
+    void addCors(const Request& request, Reply& reply) const;
+    void refresh();  // takes in what other copies of the service listed
+    void maintain();
+
+    ServiceSettings settings_;
+    std::unique_ptr<Database> database_;
+    Replayer replayer_;
+    std::optional<Site> site_;
+    Board board_;
+    RateLimiter gameLimit_;
+    RateLimiter readLimit_;
+    boost::asio::thread_pool pool_;
+    std::atomic<int> pending_{0};
+
+    std::mutex maintainMutex_;
+    std::condition_variable maintainWake_;
+    bool stopping_ = false;
+    std::thread maintainer_;
+};
+
+// An ISO 8601 UTC time ("2026-12-24T20:13:19Z") of milliseconds since 1970.
+std::string isoTime(std::int64_t millis);
+// A JSON error reply.
+Reply errorReply(unsigned status, const std::string& sentence);
+
+}  // namespace scores

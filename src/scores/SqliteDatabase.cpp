@@ -1,0 +1,145 @@
+#include "scores/SqliteDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace scores {
+
+namespace {
+constexpr const char* kColumns = "seq, game, player, mode, score, listed_at";
+}
+
+// One prepared statement, finalised when it goes.
+class SqliteDatabase::Statement {
+public:
+    Statement(SqliteDatabase& owner, sqlite3* db, const std::string& sql) : owner_(owner) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) owner_.lost("prepare");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement& bind(int i, const std::string& text) {
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_CONSTRAINT) throw Constraint();
+        owner_.lost("step");
+    }
+    ListedGame game() const {
+        ListedGame g;
+        g.seq = sqlite3_column_int64(stmt_, 0);
+        g.game = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 1));
+        g.player = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 2));
+        g.mode = sqlite3_column_int(stmt_, 3);
+        g.score = sqlite3_column_int64(stmt_, 4);
+        g.at = sqlite3_column_int64(stmt_, 5);
+        return g;
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    struct Constraint {};
+
+private:
+    SqliteDatabase& owner_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+SqliteDatabase::SqliteDatabase(std::string file) : file_(std::move(file)) {
+    std::lock_guard lock(mutex_);
+    connection();
+}
+
+SqliteDatabase::~SqliteDatabase() { close(); }
+
+void SqliteDatabase::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void SqliteDatabase::lost(const char* what) {
+    std::string message = std::string("SQLite ") + what + " failed on " + file_ + ": " +
+                          (db_ ? sqlite3_errmsg(db_) : "not open");
+    close();
+    throw DatabaseLost(message);
+}
+
+sqlite3* SqliteDatabase::connection() {
+    if (db_) return db_;
+    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        lost("open");
+    sqlite3_busy_timeout(db_, 5000);
+    // A write-ahead log synced at every commit: a 201 survives a power cut.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+        if (sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) lost("set-up");
+    }
+    return db_;
+}
+
+void SqliteDatabase::migrate() {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) lost("migration");
+    };
+    exec("BEGIN IMMEDIATE");
+    try {
+        exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
+        std::int64_t have = 0;
+        {
+            Statement s(*this, db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+            if (s.step()) have = s.integer(0);
+        }
+        for (const Migration& m : migrations()) {
+            if (m.version <= have) continue;
+            exec(m.sqlite);
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch()).count();
+            Statement s(*this, db, "INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)");
+            s.bind(1, std::int64_t{m.version}).bind(2, static_cast<std::int64_t>(now)).step();
+        }
+        exec("COMMIT");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), std::string("SELECT ") + kColumns + " FROM games WHERE game = ?");
+    s.bind(1, game);
+    if (!s.step()) return std::nullopt;
+    return s.game();
+}
+
+bool SqliteDatabase::insert(ListedGame& game) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    Statement s(*this, db,
+                "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                "ON CONFLICT (game) DO NOTHING RETURNING seq");
+    s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score).bind(5, game.at);
+    if (!s.step()) return false;
+    game.seq = s.integer(0);
+    while (s.step()) {}  // to the statement's end: the commit
+    return true;
+}
+
+std::vector<ListedGame> SqliteDatabase::after(std::int64_t seq, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? ORDER BY seq LIMIT ?");
+    s.bind(1, seq).bind(2, std::int64_t{limit});
+    std::vector<ListedGame> out;
+    while (s.step()) out.push_back(s.game());
+    return out;
+}
+
+}  // namespace scores

@@ -1,0 +1,31 @@
+#pragma once
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include "scores/Database.h"
+
+namespace scores {
+
+class SqliteDatabase : public Database {
+public:
+    explicit SqliteDatabase(std::string file);
+    ~SqliteDatabase() override;
+    const char* kind() const override { return "sqlite"; }
+    void migrate() override;
+    std::optional<ListedGame> find(const std::string& game) override;
+    bool insert(ListedGame& game) override;
+    std::vector<ListedGame> after(std::int64_t seq, int limit) override;
+
+private:
+    class Statement;
+    sqlite3* connection();  // opens it when it isn't; throws DatabaseLost
+    void close();
+    [[noreturn]] void lost(const char* what);
+
+    std::string file_;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace scores

@@ -1,0 +1,172 @@
+// huemunch-scores: the scores service. Lists a game only after replaying its
+// recording with the game's own executable; serves the boards and, with
+// --site, the web build.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "scores/HttpServer.h"
+#include "scores/ScoresService.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: huemunch-scores [options]\n"
+    "  --listen ADDR:PORT       where to accept connections (default 127.0.0.1:8080; port 0 picks one)\n"
+    "  --db URL                 sqlite:FILE (default: scores.sqlite3 in the user's data folder) or postgresql://...\n"
+    "  --site DIR               also serve the web build in DIR\n"
+    "  --origin ORIGIN          allow this origin to call the API from a browser (repeatable)\n"
+    "  --game PATH              the huemunch executable that replays games (default: the one beside this)\n"
+    "  --resources DIR          the game's resource folder, if not its own\n"
+    "  --games-per-minute N     games a player or an address may send a minute (default 10)\n"
+    "  --reads-per-minute N     board reads a player or an address may make a minute (default 120)\n"
+    "  --threads N              network threads (default 2)\n"
+    "  --replays N              replays at once (default: the number of processors)\n"
+    "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
+    "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
+    "  --max-connections N      connections held at once (default 16000)\n"
+    "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
+    "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
+    "  --help\n";
+
+[[noreturn]] void usageError(const std::string& what) {
+    std::fprintf(stderr, "huemunch-scores: %s (see --help)\n", what.c_str());
+    std::exit(2);
+}
+
+long number(const std::string& option, const std::string& text, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || v < min || v > max)
+        usageError(option + " wants a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                   ", not '" + text + "'");
+    return v;
+}
+
+std::string defaultDatabase() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path dir = xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(home ? home : ".") /
+                                                                               ".local" / "share";
+    dir /= "huemunch";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return "sqlite:" + (dir / "scores.sqlite3").string();
+}
+
+boost::asio::ip::tcp::endpoint parseListen(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) usageError("--listen wants ADDR:PORT, not '" + text + "'");
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(host, ec);
+    if (ec) usageError("--listen: '" + host + "' is not an IP address");
+    return {address, static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string listen = "127.0.0.1:8080", db, site, game, resources;
+    scores::ServiceSettings settings;
+    settings.replayThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    scores::ReplayLimits replayLimits;
+    scores::HttpLimits httpLimits;
+    int threads = 2;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) usageError(a + " wants a value");
+            return args[++i];
+        };
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--listen") listen = value();
+        else if (a == "--db") db = value();
+        else if (a == "--site") site = value();
+        else if (a == "--origin") settings.origins.push_back(value());
+        else if (a == "--game") game = value();
+        else if (a == "--resources") resources = value();
+        else if (a == "--games-per-minute") settings.gamesPerMinute = number(a, value(), 1, 1000000000);
+        else if (a == "--reads-per-minute") settings.readsPerMinute = number(a, value(), 1, 1000000000);
+        else if (a == "--threads") threads = static_cast<int>(number(a, value(), 1, 256));
+        else if (a == "--replays") settings.replayThreads = static_cast<int>(number(a, value(), 1, 256));
+        else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
+        else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));
+        else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
+        else if (a == "--read-timeout") httpLimits.read = std::chrono::seconds(number(a, value(), 1, 3600));
+        else if (a == "--idle-timeout") httpLimits.idle = std::chrono::seconds(number(a, value(), 1, 86400));
+        else usageError("unknown option '" + a + "'");
+    }
+    replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
+    if (game.empty()) {
+        std::error_code ec;
+        game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
+    }
+    // The replays run in folders of their own.
+    game = std::filesystem::absolute(game).string();
+    if (!resources.empty()) resources = std::filesystem::absolute(resources).string();
+    if (db.empty()) db = defaultDatabase();
+
+    // Each connection is a file descriptor: take all the system allows.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    setvbuf(stderr, nullptr, _IOLBF, 1 << 16);
+
+    std::string error;
+    const auto rules = scores::Replayer::rulesOf(game, error);
+    if (!rules) {
+        std::fprintf(stderr, "huemunch-scores: %s\n", error.c_str());
+        return 1;
+    }
+    settings.rules = *rules;
+    const auto endpoint = parseListen(listen);
+    try {
+        std::optional<scores::Site> served;
+        if (!site.empty()) served.emplace(site);
+        scores::ScoresService service(settings, scores::Database::open(db),
+                                      scores::Replayer(game, resources, replayLimits), std::move(served));
+        boost::asio::io_context io(threads);
+        std::unique_ptr<scores::HttpServer> server;
+        try {
+            server = std::make_unique<scores::HttpServer>(io, endpoint, service, httpLimits);
+        } catch (const boost::system::system_error& e) {
+            std::fprintf(stderr, "huemunch-scores: can't listen on %s: %s\n", listen.c_str(), e.code().message().c_str());
+            return 1;
+        }
+        server->start();
+        boost::asio::signal_set stop(io, SIGINT, SIGTERM);
+        stop.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+        const auto address = endpoint.address();
+        const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+        std::printf("listening on http://%s:%u\n", host.c_str(), server->port());
+        std::fflush(stdout);
+        std::vector<std::thread> workers;
+        for (int i = 1; i < threads; ++i) workers.emplace_back([&] { io.run(); });
+        io.run();
+        for (auto& w : workers) w.join();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "huemunch-scores: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""A stand-in for the game's executable, for the scores service's tests: it
+answers --version as the game does and "replays" a recording by reading what
+the recording's comments ask of it:
+
+  # stand-in: game MODE SCORE [START_LEVEL]   the last finished game
+  # stand-in: hang | spin | crash | memory    a replay that never ends, burns
+                                              processor time, crashes or
+                                              swells past its memory limit
+Without one, no game ended. A recording under other rules is refused as the
+game refuses it (stderr, exit status 2).
+"""
+import json
+import os
+import signal
+import sys
+import time
+
+RULES = 'feedc0ffee42'
+
+args = sys.argv[1:]
+if args == ['--version']:
+    print('huemunch 0.1.0')
+    print('rules ' + RULES)
+    sys.exit(0)
+
+
+def option(name):
+    return args[args.index(name) + 1] if name in args else None
+
+
+script, result = option('--script'), option('--result')
+last, steps = None, 0
+for number, line in enumerate(open(script, encoding='ascii', errors='replace'), 1):
+    words = line.split()
+    if len(words) == 2 and words[0] == 'rules' and words[1] != RULES:
+        print(f'script:{number}: recorded under rules {words[1]}; this game\'s rules are {RULES}', file=sys.stderr)
+        sys.exit(2)
+    if words[:1] == ['frames']:
+        steps += int(words[1])
+    if words[:3] != ['#', 'stand-in:', 'game'] and words[:2] == ['#', 'stand-in:']:
+        what = words[2]
+        if what == 'hang':
+            time.sleep(3600)
+        elif what == 'spin':
+            while True:
+                pass
+        elif what == 'crash':
+            os.kill(os.getpid(), signal.SIGSEGV)
+        elif what == 'memory':
+            hoard = bytearray(4 << 30)
+    elif words[:3] == ['#', 'stand-in:', 'game']:
+        last = {'mode': int(words[3]), 'score': int(words[4]),
+                'startLevel': int(words[5]) if len(words) > 5 else 1}
+with open(result, 'w') as out:
+    out.write(json.dumps({'rules': RULES, 'steps': steps, 'gamesFinished': 1 if last else 0, 'lastGame': last}) + '\n')

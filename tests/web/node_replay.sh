@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# One recording, replayed by the native game and by its WebAssembly build
+# under node, gives the same snapshots line for line and the same result: no
+# difference of compiler, C library or floating point between the builds
+# changes what a game scores.
+# $1: huemunch-node.js, $2: the resource folder; $HUEMUNCH_NATIVE: the native
+# executable (default build/ci/huemunch, which ./test builds first).
+set -u
+node_game=$1
+resources=$2
+native=${HUEMUNCH_NATIVE:-$(cd "$(dirname "$0")/../.." && pwd)/build/ci/huemunch}
+if [[ ! -x "$native" ]]; then
+  echo "FAIL: no native game at $native (build the ci preset first)" >&2
+  exit 1
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+[[ $("$native" --version) == $(node "$node_game" --version) ]] ||
+  fail "the builds differ in version or rules: $("$native" --version) / $(node "$node_game" --version)"
+
+# A Quick Run from level 1: the built-in player for two and a half minutes
+# (level-ups, their popups, faster candies), then fingers at random with a
+# trip to the background and a resize on the way, and now and then a tap
+# where the level-complete popup's button is, until the energy is spent.
+# (The built-in player aims at the candy with the least time left, which
+# reads std::hypot, whose last bit may differ between the two C libraries;
+# candies fall at least 0.7 s apart, so no such bit changes its choice.)
+awk 'BEGIN {
+  srand(16)
+  print "autoplay on\nwait 150\nautoplay off"
+  cx = 480; cy = 480  # the level-complete popup'"'"'s button
+  for (i = 0; i < 400; i++) {
+    if (rand() < 0.1) print "tap " cx " " cy
+    x = (rand() < 0.5) ? 200 + int(rand() * 200) : 560 + int(rand() * 200)
+    if (rand() < 0.4) { print "wait " (0.2 + int(rand() * 8) / 10); continue }
+    print "down 0 " x " " 100 + int(rand() * 400) ".5"
+    print "frames " 1 + int(rand() * 50)
+    if (rand() < 0.2) print "move 0 " x + 7.25 " 300"
+    print "up 0 " x " 300"
+    print "frames " int(rand() * 30)
+    if (i == 60) print "background\nwait 1\nforeground"
+    if (i == 120) { print "resize 720x1280"; cx = 360; cy = 960 }
+  }
+}' >"$tmp/input"
+"$native" --headless --resources "$resources" --store "$tmp/store.db" --scene GamePlayScene --mode 1 \
+  --level 1 --record "$tmp/game.rec" --script "$tmp/input" >/dev/null 2>"$tmp/record.err" ||
+  fail "recording: $(cat "$tmp/record.err")"
+
+# The replay: a snapshot after every line of input and every second between.
+awk '/^frames / { for (n = $2; n > 60; n -= 60) print "frames 60\nsnapshot"; print "frames " n "\nsnapshot"; next }
+  { print } !/^(#|rules|frame|scene|mode|level|mute|store)/ { print "snapshot" }' "$tmp/game.rec" >"$tmp/replay"
+for build in native node; do
+  if [[ $build == native ]]; then game=("$native"); else game=(node "$node_game"); fi
+  "${game[@]}" --headless --resources "$resources" --script "$tmp/replay" \
+    --snapshots "$tmp/$build.jsonl" --result "$tmp/$build.result" >/dev/null 2>"$tmp/$build.err" ||
+    fail "$build replay: $(head -c 300 "$tmp/$build.err")"
+done
+
+jq -e '.gamesFinished == 1 and .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100' "$tmp/native.result" >/dev/null ||
+  fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
+lines=$(wc -l <"$tmp/native.jsonl")
+((lines > 500)) || fail "only $lines snapshots"
+cmp -s "$tmp/native.result" "$tmp/node.result" ||
+  fail "results differ: $(cat "$tmp/native.result") / $(cat "$tmp/node.result")"
+if ! cmp -s "$tmp/native.jsonl" "$tmp/node.jsonl"; then
+  first=$(cmp "$tmp/native.jsonl" "$tmp/node.jsonl" | sed -n 's/.* line \([0-9]*\).*/\1/p')
+  fail "snapshot ${first:-?} of $lines differs"
+  diff <(sed -n "${first:-1}p" "$tmp/native.jsonl" | tr ',' '\n') \
+    <(sed -n "${first:-1}p" "$tmp/node.jsonl" | tr ',' '\n') | head -20 >&2
+fi
+
+((failures)) && exit 1
+echo "node replay: $lines snapshots the same natively and in WebAssembly under node"
