@@ -31,7 +31,9 @@ const types = Object.fromEntries(
 
 // A static server for the site on 127.0.0.1 and a free port. It counts what
 // it sends, as sent and as gzip would send it.
-export async function serve(root = site) {
+// With `gzip`, files go gzip-compressed to a browser that takes it, as a
+// compressing server would send them.
+export async function serve(root = site, {gzip = false} = {}) {
   const sent = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
@@ -44,11 +46,13 @@ export async function serve(root = site) {
         return;
       }
       sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, at: performance.now()});
+      const compress = gzip && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '');
       res.writeHead(200, {
         'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        ...(compress ? {'Content-Encoding': 'gzip'} : {}),
       });
-      res.end(body);
+      res.end(compress ? zlib.gzipSync(body) : body);
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
