@@ -42,7 +42,9 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.level, 1);
 
   // A finger held on the left half turns the monster purple, on screen too.
-  const m = screenPoint(playing, monster(playing));
+  // Its left cheek: the middle of the picture is its mouth.
+  const anchor = screenPoint(playing, monster(playing));
+  const m = {x: anchor.x - 0.25 * monster(playing).width * playing.view.scale, y: anchor.y};
   assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
