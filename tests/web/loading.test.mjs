@@ -34,10 +34,12 @@ const askedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntri
 const newContext = (options = {}) => game.browser.newContext(
     {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true, serviceWorkers: 'block', ...options});
 
-function largestDifference(a, b) {
+// The largest difference of a colour channel, below the first `skipRows` rows.
+function largestDifference(a, b, skipRows = 0) {
   assert.deepEqual([a.width, a.height], [b.width, b.height]);
   let worst = 0;
-  for (let i = 0; i < a.rgba.length; ++i) if (i % 4 !== 3) worst = Math.max(worst, Math.abs(a.rgba[i] - b.rgba[i]));
+  for (let i = skipRows * a.width * 4; i < a.rgba.length; ++i)
+    if (i % 4 !== 3) worst = Math.max(worst, Math.abs(a.rgba[i] - b.rgba[i]));
   return worst;
 }
 
@@ -154,16 +156,18 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   assert.ok(largestDifference(menuShot, native) <= 1, 'the first frame is the whole menu');
 
   // Play, before the mode selection's pictures and the fonts are in: the
-  // menu stays as it is, the touch waits.
+  // menu stays as it is under a thin bar of what it waits for, the touch waits.
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
   await page.waitForTimeout(800);
   assert.equal((await snapshot(page)).scene, 'MainMenuScene');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot), 0, 'nothing else drawn meanwhile');
+  assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
+  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4), 0, 'nothing else drawn meanwhile');
 
   releaseRest();
   await waitForScene(page, 'MainPlayScene');
+  assert.equal(await page.isVisible('#waiting'), false);
   await page.waitForTimeout(300);
   const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],
       `wait 0.2\ntap ${play.x} ${play.y}\nwait 0.3`, 'modes')));

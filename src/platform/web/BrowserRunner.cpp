@@ -35,6 +35,7 @@ struct Page {
     // Until the page says every file is in, input waits for them: a screen
     // that a touch opens may need pictures or fonts still on their way.
     bool filesComplete = false;
+    bool waiting = false;  // the last frame waited for files
     std::string snapshot;
     std::string wanted;
 };
@@ -188,6 +189,7 @@ EMSCRIPTEN_KEEPALIVE int hm_frame(double timestampMs) {
         waiting = waitsForFiles(*page);
     }
     if (director.isEnding()) return 0;
+    page->waiting = waiting;
     if (waiting) {
         page->lastTimestamp = -1.0;
         page->drawnOnce = false;
@@ -251,6 +253,8 @@ EMSCRIPTEN_KEEPALIVE const char* hm_pictures_wanted() {
     }
     return page->wanted.c_str();
 }
+
+EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void hm_files_complete() {
     if (page) page->filesComplete = true;

@@ -39,6 +39,8 @@ void hm_safe_area(double left, double top, double right, double bottom);
 const char* hm_pictures_wanted();
 // Every picture and font is in: input no longer waits for them.
 void hm_files_complete();
+// 1 when the last frame waited for files (and so stepped and drew nothing).
+int hm_waiting();
 // 1 once the game runs on the canvas (start-up went well).
 int hm_running();
 // A snapshot of the screen, as the headless driver's 'snapshot' writes it.

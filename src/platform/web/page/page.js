@@ -140,6 +140,7 @@
       throw e;
     }
     const work = performance.now() - started;
+    if (stats.firstFrameAt !== null) showWaiting(Module._hm_waiting());
     if (stats.firstFrameAt === null) {
       if (!drew) {
         requestAnimationFrame(onFrame);
@@ -422,11 +423,37 @@
       const index = name === folder ? pictureIndex : files.fetchJson(versioned(name + '.json'));
       packages[name] = index.then((ix) => {
         const size = ix.files.reduce((n, e) => Math.max(n, e.offset + e.size), 0);
-        return files.fetchBytes(versioned(name + '.data'), later ? null : counter(name + '.data', size))
+        return files.fetchBytes(versioned(name + '.data'), (later ? restCounter : counter)(name + '.data', size))
           .then((data) => ({index: ix, data}));
       });
     }
     return packages[name];
+  }
+  // After the first frame: what a waiting screen waits for, shown in a thin
+  // bar once the wait is long enough to be seen.
+  const waitingBar = document.getElementById('waiting');
+  const rest = new Map();  // file -> [loaded, total]
+  function restCounter(name, total) {
+    rest.set(name, [0, total]);
+    return (loaded, size) => rest.set(name, [loaded, Math.max(total, size)]);
+  }
+  let waitingSince = null;
+  function showWaiting(waiting) {
+    if (!waiting) {
+      waitingSince = null;
+      waitingBar.classList.remove('shown');
+      return;
+    }
+    const now = performance.now();
+    if (waitingSince === null) waitingSince = now;
+    if (now - waitingSince < 250) return;
+    let loaded = 0, total = 0;
+    for (const [l, t] of rest.values()) {
+      loaded += l;
+      total += Math.max(l, t);
+    }
+    waitingBar.firstElementChild.style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    waitingBar.classList.add('shown');
   }
   const pictureIndex = files.fetchJson(versioned(folder + '.json'), counter(folder + '.json'));
   const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
