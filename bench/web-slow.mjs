@@ -5,15 +5,13 @@
 // contentful paint (what the player first sees: the loading screen) and to the game's first
 // frame.
 //
-//   node bench/web-slow.mjs [RUNS] [--gzip] [SITE]    (after the web preset is built; default 3 runs)
-// --gzip: the files gzip-compressed on the wire, as a compressing server sends them.
+//   node bench/web-slow.mjs [RUNS] [SITE]     (after the web preset is built; default 3 runs)
+// The files go as the site's servers send them: the build's Brotli or gzip
+// copy where there is one.
 import {launch, serve} from '../tests/web/support.mjs';
 
-const rest = process.argv.slice(2);
-const gzip = rest.includes('--gzip');
-const [runsText, siteDir] = rest.filter((a) => a !== '--gzip');
-const runs = Number(runsText ?? 3);
-const server = await serve(siteDir ?? undefined, {gzip});
+const runs = Number(process.argv[2] ?? 3);
+const server = await serve(process.argv[3] ?? undefined);
 const browser = await launch();
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -44,7 +42,7 @@ for (let run = 0; run < runs; ++run) {
   console.log(`run ${run + 1}: first contentful paint ${t.paint.toFixed(0)} ms, first frame ${t.frame.toFixed(0)} ms`);
   await context.close();
 }
-console.log(`1.6 Mbit/s, 150 ms RTT, 20:9 phone${gzip ? ', gzip' : ''}: first contentful paint median ${median(paints).toFixed(0)} ms, ` +
+console.log(`1.6 Mbit/s, 150 ms RTT, 20:9 phone: first contentful paint median ${median(paints).toFixed(0)} ms, ` +
             `first frame median ${median(frames).toFixed(0)} ms`);
 await browser.close();
 await server.close();

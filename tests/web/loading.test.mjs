@@ -8,8 +8,8 @@ import {test} from 'node:test';
 
 import {readPng} from './png.mjs';
 import {
-  button, canvasPixels, nativeScreenshot, nodes, openGame, screenPoint, servedGame, site, snapshot, tap,
-  waitForFirstFrame, waitForScene,
+  button, canvasPixels, largestDifference, nativeScreenshot, nodes, openGame, screenPoint, servedGame, site,
+  snapshot, tap, waitForFirstFrame, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -33,15 +33,6 @@ const askedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntri
 
 const newContext = (options = {}) => game.browser.newContext(
     {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true, serviceWorkers: 'block', ...options});
-
-// The largest difference of a colour channel, below the first `skipRows` rows.
-function largestDifference(a, b, skipRows = 0) {
-  assert.deepEqual([a.width, a.height], [b.width, b.height]);
-  let worst = 0;
-  for (let i = skipRows * a.width * 4; i < a.rgba.length; ++i)
-    if (i % 4 !== 3) worst = Math.max(worst, Math.abs(a.rgba[i] - b.rgba[i]));
-  return worst;
-}
 
 test('the loading screen: the name and a bar from the first paint, the bytes counted up to the first frame', async () => {
   assert.ok(fs.statSync(path.join(site, 'index.html')).size < 8 * 1024, 'index.html is a few KB');
@@ -153,7 +144,7 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   await page.waitForTimeout(300);
   const menuShot = await canvasPixels(page);
   const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
-  assert.ok(largestDifference(menuShot, native) <= 1, 'the first frame is the whole menu');
+  assert.ok(largestDifference(menuShot, native).worst <= 1, 'the first frame is the whole menu');
 
   // Play, before the mode selection's pictures and the fonts are in: the
   // menu stays as it is under a thin bar of what it waits for, the touch waits.
@@ -163,7 +154,7 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   await page.waitForTimeout(800);
   assert.equal((await snapshot(page)).scene, 'MainMenuScene');
   assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4), 0, 'nothing else drawn meanwhile');
+  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
 
   releaseRest();
   await waitForScene(page, 'MainPlayScene');
@@ -171,6 +162,6 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   await page.waitForTimeout(300);
   const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],
       `wait 0.2\ntap ${play.x} ${play.y}\nwait 0.3`, 'modes')));
-  assert.ok(largestDifference(await canvasPixels(page), modes) <= 1, 'mode selection whole, once its files are in');
+  assert.ok(largestDifference(await canvasPixels(page), modes).worst <= 1, 'mode selection whole, once its files are in');
   await context.close();
 });
