@@ -200,6 +200,7 @@ const PictureCache::Texture* Renderer::textureFor(Picture& picture, int w, int h
 }
 
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
+    if (Resources::instance().isPending(picture)) return;
     if (mode_ == Mode::Plan) {
         Placement at;
         if (place(view_, rect, clip, picture.pixelWidth, picture.pixelHeight, at))

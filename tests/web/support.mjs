@@ -157,7 +157,8 @@ export function screenPoint(snap, node) {
   const v = snap.view;
   const [sw, sh] = v.screen ?? v.frame;
   const [fw, fh] = v.frame;
-  const [fx, fy] = [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
+  // The frame is centred, unless the screen has a notch.
+  const [fx, fy] = v.frameOrigin ?? [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
   return {x: fx + (node.wx - v.origin[0]) * v.scale, y: fy + fh - (node.wy - v.origin[1]) * v.scale};
 }
 
@@ -213,10 +214,10 @@ export function colourAt(shot, x, y) {
 export const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
 
 // The largest difference of one colour channel between two pictures of one
-// size, and the pixel where it is.
-export function largestDifference(a, b) {
+// size, and the pixel where it is; the first `skipRows` rows left out.
+export function largestDifference(a, b, skipRows = 0) {
   let worst = 0, where = null;
-  for (let i = 0; i < a.rgba.length; ++i) {
+  for (let i = skipRows * a.width * 4; i < a.rgba.length; ++i) {
     if (i % 4 === 3) continue;
     const d = Math.abs(a.rgba[i] - b.rgba[i]);
     if (d > worst) [worst, where] = [d, [(i >> 2) % a.width, Math.floor((i >> 2) / a.width)]];
@@ -263,15 +264,17 @@ async function until(page, check, arg, what) {
 }
 
 // Waits until the page's build is kept whole for the next visit offline: the
-// page, its files and the visit's data packages.
-export function offlineReady(page) {
-  return until(page, async () => {
+// page, its files, and the packages of the given picture folders (the
+// visit's own by default) with the fonts and the sounds.
+export function offlineReady(page, folders = null) {
+  return until(page, async (folders) => {
     const build = window.HueMunch.stats.build;
     const page = await (await caches.open('huemunch-page')).match('./');
     if (!page || !(await page.text()).includes(build)) return false;
-    const files = ['page.js', 'huemunch.js', 'huemunch.wasm', 'fonts.js', 'fonts.data',
-      window.HueMunch.stats.folder + '.js', window.HueMunch.stats.folder + '.data'];
+    const packages = [...(folders ?? [window.HueMunch.stats.folder]), 'fonts', 'sounds'];
+    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
+      ...packages.flatMap((p) => [p + '.json', p + '.data'])];
     for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
     return true;
-  }, null, 'the offline copy');
+  }, folders, 'the offline copy');
 }
