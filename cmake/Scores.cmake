@@ -26,7 +26,8 @@ target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgCon
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
-install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Not part of the game's own install: cmake --install DIR --component scores.
+install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT scores EXCLUDE_FROM_ALL)
 
 if(HUEMUNCH_TESTS)
   add_executable(ScoresTest tests/scores/ScoresTest.cpp)

@@ -44,6 +44,9 @@ while todo:
 
 failures = []
 install = open(os.path.join(build, 'cmake_install.cmake')).read()
+# Only what a plain `cmake --install` copies: components left out of it (the
+# scores service, installed with --component scores) are not ./play's.
+install = re.sub(r'if\(CMAKE_INSTALL_COMPONENT STREQUAL "(?!Unspecified)[^"]+"\)\n.*?\nendif\(\)\n', '', install, flags=re.S)
 written = {os.path.normpath(p) for p in re.findall(r'file\(WRITE "([^"]+)"', install)}
 for path in re.findall(r'FILES "([^"]+)"', install):
     if not path.startswith(build + '/') or os.path.normpath(path) in written:
