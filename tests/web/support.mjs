@@ -29,9 +29,11 @@ const types = Object.fromEntries(
     }),
 );
 
-// A static server for the site on 127.0.0.1 and a free port. It counts what
-// it sends, as sent and as gzip would send it. With `offline` set it drops
-// every connection, as a network that is gone.
+// A static server for the site on 127.0.0.1 and a free port. It sends the
+// build's precompressed copy (FILE.br, FILE.gz) to a browser that takes it,
+// as the site's servers do, and counts what it sends: the file's bytes, what
+// gzip would make of them, and what went over the wire. With `offline` set it
+// drops every connection, as a network that is gone.
 export async function serve(root = site) {
   const sent = [];
   const served = {url: null, sent, offline: false, close: null};
@@ -49,12 +51,22 @@ export async function serve(root = site) {
         res.writeHead(404).end();
         return;
       }
-      sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, at: performance.now()});
-      res.writeHead(200, {
+      const accepted = (req.headers['accept-encoding'] ?? '').split(',').map((e) => e.split(';')[0].trim());
+      const headers = {
         'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
-      });
-      res.end(body);
+      };
+      let wire = body;
+      for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+        if (!accepted.includes(encoding) || !fs.existsSync(file + suffix)) continue;
+        wire = fs.readFileSync(file + suffix);
+        Object.assign(headers, {'Content-Encoding': encoding, 'Vary': 'Accept-Encoding'});
+        break;
+      }
+      sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, wire: wire.length,
+        at: performance.now()});
+      res.writeHead(200, headers);
+      res.end(wire);
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
