@@ -18,10 +18,12 @@ endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
 file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
-# SDL2_mixer (WAV only) is built with the rest, for the game's sound.
+# SDL2_mixer (sound effects from WAV files) is built with the rest.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
 
 find_program(PYTHON3 python3 REQUIRED)
+# The site's precompressed copies (tools/web-site.py).
+find_program(BROTLI brotli REQUIRED)
 set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
 # --- the game --------------------------------------------------------------
@@ -32,13 +34,17 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 # bridge (src/engine/web/ has the page's), the desktop window and its input,
 # and the Java host's entry points.
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge)|platform/(JavaHost|WindowRunner|SdlWindow|SdlInput|FrameStats))\\.cpp$")
+  "src/(engine/(Store|HostBridge)|platform/(JavaHost|WindowRunner|SdlWindow|SdlInput|FrameStats|CurlHttpClient))\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
 target_include_directories(huemunch_web_code PRIVATE
   "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+# The same bytes from any folder and machine: no source or build path
+# reaches the wasm (the file names in assertions and the like).
+target_compile_options(huemunch_web_code PRIVATE
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_compile_definitions(huemunch_web_code PRIVATE
   HUEMUNCH_BUILD_RESOURCES="/resources"
   HUEMUNCH_INSTALL_RESOURCES="/resources"
@@ -87,6 +93,15 @@ target_link_options(huemunch_node PRIVATE
   # stream a file path, which the loader would otherwise try.
   -sWASM_ASYNC_COMPILATION=0)
 
+# --- the floor of bench/web-bench.mjs: a plain SDL program, not served ---------
+add_executable(sdl_floor_web "${CMAKE_SOURCE_DIR}/bench/SdlFloor.cpp")
+set_target_properties(sdl_floor_web PROPERTIES
+  OUTPUT_NAME SdlFloor SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/floor")
+target_include_directories(sdl_floor_web PRIVATE "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+target_link_libraries(sdl_floor_web PRIVATE
+  "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+target_link_options(sdl_floor_web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
+
 # --- one data package per resource folder -------------------------------------
 # The page loads the fonts, the sounds and only the picture folder its screen
 # needs (start-up's rule by height).
@@ -105,11 +120,10 @@ foreach(folder sd hd1 hd2 fonts sounds)
     OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-      ${PYTHON3} "${_packager}" ${folder}.data
-      --preload "${HUEMUNCH_RESOURCE_DIR}/${folder}@/resources/${folder}"
-      --js-output=${folder}.js
+      ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-package.py" "${_packager}" ${folder}
+      "${HUEMUNCH_RESOURCE_DIR}/${folder}" /resources/${folder}
     WORKING_DIRECTORY "${HUEMUNCH_SITE_DIR}"
-    DEPENDS ${_folder_pngs}
+    DEPENDS ${_folder_pngs} "${CMAKE_SOURCE_DIR}/tools/web-package.py"
     COMMENT "Data package ${folder}"
     VERBATIM)
   list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
@@ -124,6 +138,7 @@ add_custom_command(
     --icon "${CMAKE_SOURCE_DIR}/assets/icon/huemunch.svg"
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
+    --brotli "${BROTLI}"
   DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
@@ -150,4 +165,11 @@ if(HUEMUNCH_TESTS AND HUEMUNCH_BROWSER_TESTS)
       ENVIRONMENT "HUEMUNCH_SITE=${HUEMUNCH_SITE_DIR};HUEMUNCH_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 300)
   endforeach()
+endif()
+if(HUEMUNCH_TESTS)
+  enable_testing()
+  # Builds the game's wasm a second time from a copy of the sources.
+  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/reproducible.sh"
+    "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${HUEMUNCH_WEB_DEPS}")
+  set_tests_properties(web_reproducible PROPERTIES TIMEOUT 600)
 endif()

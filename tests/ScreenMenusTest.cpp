@@ -14,6 +14,7 @@
 #include "app/StoredKeys.h"
 #include "engine/ImageButton.h"
 #include "engine/KeyCode.h"
+#include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Process.h"
 #include "engine/Resources.h"
@@ -23,6 +24,7 @@
 #include "screens/FirstScreen.h"
 #include "screens/GameOverPanel.h"
 #include "screens/LeaderBoardMainPlay.h"
+#include "screens/LeaderboardPanel.h"
 #include "screens/LevelScene.h"
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
@@ -46,6 +48,14 @@ std::vector<T*> nodesOf() {
     return out;
 }
 
+// What the running screen's labels say, empty ones left out.
+std::vector<std::string> labelTexts() {
+    std::vector<std::string> out;
+    for (auto* label : nodesOf<engine::Label>())
+        if (!label->text().empty()) out.push_back(label->text());
+    return out;
+}
+
 // The layer's own children, in drawing order, by kind.
 std::vector<engine::NodeKind> layerKinds(engine::Node* layer) {
     std::vector<engine::NodeKind> kinds;
@@ -61,7 +71,7 @@ using SceneFactory = std::function<std::unique_ptr<engine::Scene>()>;
 
 class MainMenuTest : public GameTest {};
 
-TEST_F(MainMenuTest, PlayAndScoresStackInTheColumnOverTheBackground) {
+TEST_F(MainMenuTest, PlayScoresAndLeaderboardStackInTheColumnOverTheBackground) {
     runScene(MainMenuScene::createScene());
     steps(1);
     auto* layer = screen<MainMenuScene>();
@@ -86,12 +96,14 @@ TEST_F(MainMenuTest, PlayAndScoresStackInTheColumnOverTheBackground) {
     EXPECT_EQ(scores->worldPosition(), (engine::Vec2{columnX, 120}));
     EXPECT_EQ(play->selectedPicture(), "play.png");
     EXPECT_EQ(scores->selectedPicture(), "scores.png");
-    // The leaderboard has no service behind it and is not shown.
-    EXPECT_EQ(button("Leaderboard.png"), nullptr);
-    EXPECT_EQ(nodesOf<engine::ImageButton>().size(), 2u);
+    // The leaderboard's row is measured by the play picture too.
+    auto* leaderboard = button("Leaderboard.png");
+    ASSERT_NE(leaderboard, nullptr);
+    EXPECT_EQ(leaderboard->worldPosition(), (engine::Vec2{columnX, 40}));
+    EXPECT_EQ(nodesOf<engine::ImageButton>().size(), 3u);
 }
 
-TEST_F(MainMenuTest, ButtonsOpenModeSelectionAndTheScorePicker) {
+TEST_F(MainMenuTest, ButtonsOpenModeSelectionAndThePickers) {
     struct Case {
         const char* picture;
         std::function<bool()> opened;
@@ -99,6 +111,7 @@ TEST_F(MainMenuTest, ButtonsOpenModeSelectionAndTheScorePicker) {
     const Case cases[] = {
         {"play.png", [] { return screen<MainPlayScene>() != nullptr; }},
         {"scores.png", [] { return screen<ScoresMainPlay>() != nullptr; }},
+        {"Leaderboard.png", [] { return screen<LeaderBoardMainPlay>() != nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
@@ -108,14 +121,6 @@ TEST_F(MainMenuTest, ButtonsOpenModeSelectionAndTheScorePicker) {
         EXPECT_TRUE(c.opened());
         EXPECT_EQ(GameState::getInstance()->getMode(), GameMode::None);
     }
-}
-
-TEST_F(MainMenuTest, LeaderboardHandlerOpensTheLeaderboardPicker) {
-    runScene(MainMenuScene::createScene());
-    steps(1);
-    screen<MainMenuScene>()->leaderboardBtnCallback(nullptr);
-    steps(1);
-    EXPECT_NE(screen<LeaderBoardMainPlay>(), nullptr);
 }
 
 TEST_F(MainMenuTest, EveryTouchBesideTheButtonsAsksForAnAdvertOnce) {
@@ -336,15 +341,27 @@ TEST_F(PickersTest, ScorePickerOpensThePanelOfTheChosenModeAndTouchesNothingElse
     }
 }
 
-TEST_F(PickersTest, LeaderboardPickerButtonsLeaveEverythingAsItIs) {
-    GameState::getInstance()->setMode(GameMode::Classic);
-    runScene(LeaderBoardMainPlay::createScene());
-    steps(1);
-    auto* picker = screen<LeaderBoardMainPlay>();
-    for (const char* picture : {"Quickrun.png", "classic.png", "casual.png"}) {
-        SCOPED_TRACE(picture);
-        tapButton(picture);
-        EXPECT_EQ(screen<LeaderBoardMainPlay>(), picker);
-        EXPECT_EQ(GameState::getInstance()->getMode(), GameMode::Classic);
+// Each button of the leaderboard picker opens the board of its mode, which
+// reads the mode from the game state as the score panel does; without a
+// service set up it says so.
+TEST_F(PickersTest, LeaderboardPickerButtonsOpenTheirModesBoard) {
+    const struct {
+        const char* picture;
+        int mode;
+        const char* title;
+    } cases[] = {{"Quickrun.png", GameMode::QuickRun, "Quick Run"},
+                 {"classic.png", GameMode::Classic, "Classic"},
+                 {"casual.png", GameMode::Casual, "Casual"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        GameState::getInstance()->setMode(GameMode::None);
+        runScene(LeaderBoardMainPlay::createScene());
+        steps(1);
+        tapButton(c.picture);
+        ASSERT_NE(screen<LeaderboardPanel>(), nullptr);
+        EXPECT_EQ(GameState::getInstance()->getMode(), c.mode);
+        EXPECT_EQ(labelTexts(), (std::vector<std::string>{c.title, LeaderboardPanel::kNotSetUp}));
+        tapButton("Mainmenu.png");
+        EXPECT_NE(screen<MainMenuScene>(), nullptr);
     }
 }

@@ -1,6 +1,7 @@
 // Desktop input as the game sees it: mouse and fingers as touches in frame
-// pixels, keys on release, and the window's lifecycle as the application's;
-// and held keys, which play on the play fields and touch nothing elsewhere.
+// pixels, keys as the game's numbers, and the window's lifecycle as the
+// application's; and held keys, which play on the play fields and touch
+// nothing elsewhere, for the window and the page alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,8 @@
 #include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "play/PlayField.h"
+#include "platform/GameInput.h"
+#include "platform/HeldKeys.h"
 #include "platform/SceneRegistry.h"
 #include "platform/SdlInput.h"
 #include "support/FakeHost.h"
@@ -22,21 +25,23 @@ namespace {
 
 using engine::TouchPhase;
 
+std::string touchText(TouchPhase phase, int id, engine::Vec2 p) {
+    static const char* names[] = {"began", "moved", "ended", "cancelled"};
+    return std::string(names[static_cast<int>(phase)]) + " " + std::to_string(id) + " " +
+           std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+}
+
 class Recorder : public InputSink {
 public:
     std::vector<std::string> log;
 
-    void touch(TouchPhase phase, int id, engine::Vec2 p) override {
-        static const char* names[] = {"began", "moved", "ended", "cancelled"};
-        log.push_back(std::string(names[static_cast<int>(phase)]) + " " + std::to_string(id) + " " +
-                      std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
-    }
-    void key(int code) override { log.push_back("key " + std::to_string(code)); }
+    void touch(TouchPhase phase, int id, engine::Vec2 p) override { log.push_back(touchText(phase, id, p)); }
+    void keyDown(int code) override { log.push_back("down " + std::to_string(code)); }
+    void keyUp(int code) override { log.push_back("up " + std::to_string(code)); }
     void enterBackground() override { log.push_back("background"); }
     void enterForeground() override { log.push_back("foreground"); }
     void resized() override { log.push_back("resized"); }
     void closeRequested() override { log.push_back("close"); }
-    void soundKey() override { log.push_back("sound"); }
 };
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
@@ -154,7 +159,7 @@ TEST_F(WindowInput, MouseAndFingersNeverShareAnId) {
                                                   "ended 0 20,20", "began 0 400,300"}));
 }
 
-TEST_F(WindowInput, KeysArriveOnReleaseAsEngineCodes) {
+TEST_F(WindowInput, KeysArriveDownAndUpAsTheGamesNumbers) {
     namespace K = engine::KeyCode;
     const struct {
         SDL_Keycode sym;
@@ -163,51 +168,84 @@ TEST_F(WindowInput, KeysArriveOnReleaseAsEngineCodes) {
         {SDLK_ESCAPE, K::Back},   {SDLK_BACKSPACE, K::Backspace}, {SDLK_LEFT, K::Left},
         {SDLK_RIGHT, K::Right},   {SDLK_UP, K::Up},               {SDLK_DOWN, K::Down},
         {SDLK_RETURN, K::Enter},  {SDLK_KP_ENTER, K::Enter},      {SDLK_MENU, K::Menu},
-        {SDLK_APPLICATION, K::Menu}, {SDLK_AUDIOPLAY, K::Play},   {SDLK_a, K::None},
-        {SDLK_SPACE, K::None},    {SDLK_F1, K::None},
-    };
-    // Left, Right, A and D also hold a touch (below); only the keys count here.
-    auto keysOnly = [this] {
-        std::erase_if(sink.log, [](const std::string& e) { return e.rfind("key ", 0) != 0; });
+        {SDLK_APPLICATION, K::Menu}, {SDLK_AUDIOPLAY, K::Play},   {SDLK_a, DesktopKey::A},
+        {SDLK_d, DesktopKey::D},  {SDLK_m, DesktopKey::M},        {SDLK_SPACE, K::None},
+        {SDLK_F1, K::None},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(SDL_GetKeyName(row.sym));
         sink.log.clear();
-        feed({keyEvent(SDL_KEYDOWN, row.sym)});
-        keysOnly();
-        EXPECT_TRUE(sink.log.empty()) << "a key acts on release only";
-        feed({keyEvent(SDL_KEYUP, row.sym)});
-        keysOnly();
+        SDL_Event repeat = keyEvent(SDL_KEYDOWN, row.sym);
+        repeat.key.repeat = 1;
+        feed({keyEvent(SDL_KEYDOWN, row.sym), repeat, keyEvent(SDL_KEYUP, row.sym)});
         if (row.code == K::None)
             EXPECT_TRUE(sink.log.empty());
         else
-            EXPECT_EQ(sink.log, (std::vector<std::string>{"key " + std::to_string(row.code)}));
+            EXPECT_EQ(sink.log, (std::vector<std::string>{"down " + std::to_string(row.code),
+                                                          "up " + std::to_string(row.code)}));
     }
 }
 
-// Held keys play as a finger held on one half of the screen, low down; the
-// later of two held keys wins until it is let go.
-TEST_F(WindowInput, PlayingKeysHoldATouchOnTheirHalf) {
-    SDL_Event repeat = keyEvent(SDL_KEYDOWN, SDLK_LEFT);
-    repeat.key.repeat = 1;
-    feed({keyEvent(SDL_KEYDOWN, SDLK_LEFT), repeat,   // a held key repeats: no new touch
-          keyEvent(SDL_KEYDOWN, SDLK_d),              // the later key takes the touch over
-          keyEvent(SDL_KEYDOWN, SDLK_RIGHT),          // the same half: nothing moves
-          keyEvent(SDL_KEYUP, SDLK_RIGHT), keyEvent(SDL_KEYUP, SDLK_d),  // back to Left
-          keyEvent(SDL_KEYUP, SDLK_LEFT), keyEvent(SDL_KEYDOWN, SDLK_m),
-          keyEvent(SDL_KEYUP, SDLK_m)});
-    EXPECT_EQ(sink.log, (std::vector<std::string>{
-                            "began 11 200,510", "ended 11 200,510", "began 11 600,510",
-                            "key 27",  // Right still arrives as the phone's key
-                            "ended 11 600,510", "began 11 200,510", "ended 11 200,510",
-                            "key 26", "sound"}));
+// The keyboard's finger: held on one half of the screen, low down; the later
+// of two held keys wins until it is let go; only while keys play.
+TEST(HeldKeysTest, TheNewestHeldKeyHoldsTheFingerWhileKeysPlay) {
+    namespace K = engine::KeyCode;
+    std::vector<std::string> log;
+    HeldKeys keys([&](TouchPhase phase, int id, engine::Vec2 p) { log.push_back(touchText(phase, id, p)); });
+    const engine::Size screen{800, 600};
+    keys.press(K::Left, true, screen);
+    keys.press(K::Left, true, screen);        // a second press of a held key: nothing
+    keys.press(DesktopKey::D, true, screen);  // the later key takes the touch over
+    keys.press(K::Right, true, screen);       // the same half: nothing moves
+    EXPECT_FALSE(keys.press(K::Up, true, screen));
+    keys.release(K::Right, true, screen);
+    keys.release(DesktopKey::D, true, screen);  // back to Left
+    keys.refresh(false, screen);                // play stops under the key
+    keys.refresh(true, screen);                 // and comes back
+    keys.release(K::Left, true, screen);
+    EXPECT_EQ(log, (std::vector<std::string>{"began 11 200,510", "ended 11 200,510", "began 11 600,510",
+                                             "ended 11 600,510", "began 11 200,510", "ended 11 200,510",
+                                             "began 11 200,510", "ended 11 200,510"}));
 
-    // Keys held when the window goes away are let go with it.
-    sink.log.clear();
-    feed({keyEvent(SDL_KEYDOWN, SDLK_a), windowEvent(SDL_WINDOWEVENT_MINIMIZED),
-          keyEvent(SDL_KEYUP, SDLK_a), windowEvent(SDL_WINDOWEVENT_RESTORED)});
-    EXPECT_EQ(sink.log, (std::vector<std::string>{"began 11 200,510", "cancelled 11 200,510",
-                                                  "background", "foreground"}));
+    // Held where keys don't play: nothing until they do; let go with the
+    // screen, nothing comes back.
+    log.clear();
+    keys.press(DesktopKey::A, false, screen);
+    EXPECT_TRUE(log.empty());
+    keys.refresh(true, {100, 100});
+    keys.letGo(TouchPhase::Cancelled);
+    keys.refresh(true, screen);
+    EXPECT_EQ(log, (std::vector<std::string>{"began 11 25,85", "cancelled 11 25,85"}));
+}
+
+// Through the game's input: M is sound, the phone keys reach the screens when
+// let go, and a trip to the background lets held keys go.
+TEST(GameInputTest, KeysOfAKeyboard) {
+    namespace K = engine::KeyCode;
+    struct Seen : InputObserver {
+        std::vector<std::string> log;
+        void touch(TouchPhase phase, int id, engine::Vec2 p) override { log.push_back(touchText(phase, id, p)); }
+        void key(int code) override { log.push_back("key " + std::to_string(code)); }
+        void sound(bool on) override { log.push_back(on ? "sound on" : "sound off"); }
+        void background() override { log.push_back("background"); }
+    } seen;
+    testing_support::setUpGame({800, 600});
+    testing_support::runScene(SceneRegistry::find("ClassicPlay")());
+    GameInput& input = GameInput::instance();
+    input.addObserver(seen);
+    input.keyDown(K::Left);
+    input.keyUp(K::Left);
+    input.keyDown(DesktopKey::M);
+    input.keyUp(DesktopKey::M);
+    input.keyDown(DesktopKey::M);
+    input.keyDown(DesktopKey::A);
+    input.background();
+    input.keyUp(DesktopKey::A);
+    input.removeObserver(seen);
+    testing_support::tearDownGame();
+    EXPECT_EQ(seen.log, (std::vector<std::string>{"began 11 200,510", "ended 11 200,510", "key 26", "sound off",
+                                                  "sound on", "began 11 200,510", "cancelled 11 200,510",
+                                                  "background"}));
 }
 
 TEST_F(WindowInput, BackgroundAndForegroundOncePerTransition) {
@@ -244,19 +282,16 @@ TEST_F(WindowInput, NewSizesScaleLaterEventsAndZeroSizesAreIgnored) {
     EXPECT_EQ(sink.log, (std::vector<std::string>{"began 0 100,50", "began 1 500,250"}));
 }
 
-// The window's way into the game: touches queued for the next step, and keys
-// playing where the running screen says they do.
+// The window's way into the game, as the window runs it.
 class GameSink : public InputSink {
 public:
-    void touch(TouchPhase phase, int id, engine::Vec2 p) override {
-        engine::Director::instance().queueTouch(phase, id, p);
-    }
-    void key(int code) override { engine::Director::instance().queueKey(code); }
+    void touch(TouchPhase phase, int id, engine::Vec2 p) override { GameInput::instance().touch(phase, id, p); }
+    void keyDown(int key) override { GameInput::instance().keyDown(key); }
+    void keyUp(int key) override { GameInput::instance().keyUp(key); }
     void enterBackground() override {}
     void enterForeground() override {}
     void resized() override {}
     void closeRequested() override {}
-    bool keysPlay() override { return Screen::keysPlayNow(); }
 };
 
 class KeyboardPlay : public testing_support::GameTest {
@@ -270,7 +305,7 @@ protected:
     // Steps as the window runs them, asking before each whether keys play.
     void run(int n) {
         for (int i = 0; i < n; ++i) {
-            input.refreshKeyboardTouch();
+            GameInput::instance().beforeStep();
             testing_support::steps(1);
         }
     }

@@ -37,6 +37,7 @@ check "signed with the v2 scheme" grep -q "^Verified using v2 scheme (APK Signat
 check "zip entries aligned for the package manager" zipalign -c -p 4 "$apk"
 check "resources.arsc stored uncompressed" bash -c 'unzip -Zl "$1" resources.arsc | grep -q " stor "' _ "$apk"
 
+# (Density 65534 is "any": the adaptive icon's.)
 badging=$(aapt2 dump badging "$apk")
 for line in \
   "^package: name='org\.huemunch' " \

@@ -2,7 +2,12 @@
 # Builds the Android package HueMunch.apk: the app's activity (android/) with
 # the game's web build in its assets, from Debian packages alone.
 #
-#   tools/android-apk.sh [SITE [OUT]]
+#   tools/android-apk.sh [--scores URL] [SITE [OUT]]
+#     --scores URL  the leaderboards' service the app sends games to and reads
+#                   boards from (an https:// URL whose service allows the app's
+#                   origin, https://appassets.androidplatform.net); only then
+#                   does the app ask for the INTERNET permission. Without it
+#                   the app has no leaderboards.
 #     SITE  the web site to carry (default: build/web/site, the web build's)
 #     OUT   where HueMunch.apk and the files made on the way go (default: build/android)
 #
@@ -18,6 +23,13 @@
 # kept in OUT so that a later build installs over an earlier one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+scores=
+if [[ ${1:-} == --scores || ${1:-} == --scores=* ]]; then
+  if [[ $1 == --scores=* ]]; then scores=${1#--scores=}; shift; else scores=${2:-}; shift 2 || true; fi
+  # The URL goes into the manifest as it is: nothing but a plain http(s) URL.
+  [[ $scores =~ ^https?://[A-Za-z0-9.:_~/\[\]-]+$ ]] ||
+    { echo "android-apk: --scores wants an http:// or https:// URL, not '$scores'" >&2; exit 2; }
+fi
 site=$(realpath -m "${1:-$top/build/web/site}")
 out=$(realpath -m "${2:-$top/build/android}")
 
@@ -147,8 +159,18 @@ aapt2 compile --dir "$work/res" -o "$work/res.zip"
 
 # The site goes in as the assets, exactly as the web build made it; its
 # folders and file names are the page's URLs.
+# With a scores service, the manifest names it for the activity and asks for
+# the network; without one it stays as it is, asking for nothing.
+manifest=$top/android/AndroidManifest.xml
+if [[ -n $scores ]]; then
+  manifest=$work/AndroidManifest.xml
+  sed -e 's|^    <application$|    <uses-permission android:name="android.permission.INTERNET" />\n\n    <application|' \
+    -e "s|^        <activity$|        <meta-data android:name=\"org.huemunch.SCORES_URL\" android:value=\"$scores\" />\n\n        <activity|" \
+    "$top/android/AndroidManifest.xml" > "$manifest"
+  grep -q 'org.huemunch.SCORES_URL' "$manifest" || die "could not name the scores service in the manifest"
+fi
 aapt2 link -o "$work/unaligned.apk" -I "$framework_res" \
-  --manifest "$top/android/AndroidManifest.xml" \
+  --manifest "$manifest" \
   --min-sdk-version "$min_sdk" --target-sdk-version "$target_sdk" \
   --version-code "$version_code" --version-name "$version_name" \
   -A "$site" "$work/res.zip"

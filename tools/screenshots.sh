@@ -11,6 +11,7 @@
 # temporary folder, so the pictures come out the same each time: the game's
 # random numbers are never seeded and time is simulated.
 set -euo pipefail
+unset HUEMUNCH_SCORES_URL  # the leaderboards come from the stand-in below, or from none
 top=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$top/build/release/huemunch}
 if [[ $# -eq 0 && ! -x $exe ]]; then
@@ -89,6 +90,45 @@ autoplay off
 wait 6
 screenshot GameOverPanel" --scene ClassicPlay --mode 2 --autoplay
 
+# The leaderboard of each state: shown from a stand-in service that three
+# Classic games were sent to (the third player's row below the top ten would
+# need eleven players, so the player is among them); loading, before the
+# service has answered; no connection, with the board kept from before (its
+# date fixed here); and no service set up.
+standin_log=$work/standin.log
+python3 "$top/tests/support/scores_standin.py" > "$standin_log" 2>&1 &
+standin=$!
+trap 'kill $standin 2> /dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < 100; ++i)); do grep -q '^listening on ' "$standin_log" && break; sleep 0.05; done
+scores=$(sed -n 's/^listening on //p' "$standin_log")
+[[ -n $scores ]] || { echo "screenshots: the stand-in service did not start" >&2; exit 1; }
+for seconds in 7 14 21; do
+  game 960x640 "board$seconds.sqlite3" "wait $seconds
+autoplay off
+wait 20
+wait-sent 10" --scene ClassicPlay --mode 2 --autoplay --scores "$scores"
+done
+shoot LeaderboardPanel board14.sqlite3 "frames 2
+wait-sent 10
+screenshot LeaderboardPanel" --scene LeaderboardPanel --mode 2 --scores "$scores"
+# A port nobody listens on: the answer is "no connection" at once, but the
+# first picture is taken before any answer is handed on.
+shoot LeaderboardLoading board14.sqlite3 "screenshot LeaderboardLoading" --scene LeaderboardPanel --mode 2 --scores http://127.0.0.1:9
+python3 - "$work/board14.sqlite3" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT value FROM texts WHERE key = 'scores_board_2'").fetchone()
+import json
+kept = json.loads(row[0])
+kept['asOf'] = '2026-05-01 18:30'
+db.execute("UPDATE texts SET value = ? WHERE key = 'scores_board_2'", (json.dumps(kept),))
+db.commit()
+PY
+shoot LeaderboardOffline board14.sqlite3 "frames 2
+wait-sent 10
+screenshot LeaderboardOffline" --scene LeaderboardPanel --mode 2 --scores http://127.0.0.1:9
+shoot LeaderboardNotSetUp empty.sqlite3 "frames 2
+screenshot LeaderboardNotSetUp" --scene LeaderboardPanel --mode 2
 # A 20:9 phone: the game in the middle 16:9, the background beside it.
 shoot_at 2400x1080 MainPlaySceneWide empty.sqlite3 "frames 2
 screenshot MainPlaySceneWide" --scene MainPlayScene

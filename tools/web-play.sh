@@ -21,7 +21,9 @@ done
 
 "$top/tools/setup.sh" --packages release web
 "$top/tools/setup.sh" web
-"$top/tools/setup.sh" release huemunch-scores huemunch_exe
+# The game (which replays what is sent) as ./play builds it, so installing
+# the release build works after either.
+"$top/tools/setup.sh" release huemunch-scores game
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/huemunch
 mkdir -p "$data"

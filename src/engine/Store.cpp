@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -28,6 +30,12 @@ constexpr const char* memoryName = ":memory:";
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
 constexpr const char* kTableSql = "CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+
+// Beside the store table: text values, and the outbox in the order added.
+constexpr const char* kCreateOtherTables =
+    "CREATE TABLE IF NOT EXISTS texts(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
+    "body TEXT NOT NULL)";
 
 // SQL text without blanks and in lower case, to compare definitions.
 std::string squeezed(const char* sql) {
@@ -224,6 +232,7 @@ struct Store::Impl {
 
     Result createTableAndStatements(std::string& why) {
         if (auto r = exec(kCreateTable, why); r != Result::Ok) return r;
+        if (auto r = exec(kCreateOtherTables, why); r != Result::Ok) return r;
         // A store table of another shape, or one with triggers or indexes of
         // its own, may take our reads and turn our writes down: not one we
         // can use without changing someone's data, so it counts as damage.
@@ -436,6 +445,27 @@ struct Store::Impl {
         return true;
     }
 
+    // One statement with text parameters, each row's columns handed to
+    // `row`; false (said once per call) when it failed.
+    bool run(const char* sql, std::initializer_list<std::string> params,
+             const std::function<void(sqlite3_stmt*)>& row = {}) {
+        if (!db) return false;
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        int n = 1;
+        for (const std::string& p : params)
+            if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, n++, p.data(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW && row) row(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_DONE) return true;
+        say(std::string("can't use the ") + (std::strstr(sql, "outbox") ? "outbox" : "texts") + " of " + path +
+            ": " + sqlite3_errmsg(db));
+        return false;
+    }
+
     // A read or write that found the file damaged after it opened well.
     void recover(std::string why) {
         const std::string file = path;
@@ -509,6 +539,49 @@ void Store::setInteger(const std::string& key, int value) {
         const std::string file = impl_->path;
         impl_->playOnInMemory(file, impl_->lastError, impl_->readOnly(file));
     }
+}
+
+namespace {
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : "";
+}
+
+}  // namespace
+
+std::string Store::getText(const std::string& key) {
+    if (!isOpen()) open(defaultPath());
+    std::string value;
+    impl_->run("SELECT value FROM texts WHERE key = ?1", {key},
+               [&](sqlite3_stmt* stmt) { value = columnText(stmt, 0); });
+    return value;
+}
+
+void Store::setText(const std::string& key, const std::string& value) {
+    if (!isOpen()) open(defaultPath());
+    impl_->run("INSERT INTO texts(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+               {key, value});
+}
+
+void Store::addToOutbox(const std::string& id, const std::string& body, std::size_t keep) {
+    if (!isOpen()) open(defaultPath());
+    if (!impl_->run("INSERT OR IGNORE INTO outbox(id, body) VALUES(?1, ?2)", {id, body})) return;
+    impl_->run("DELETE FROM outbox WHERE seq NOT IN (SELECT seq FROM outbox ORDER BY seq DESC LIMIT ?1)",
+               {std::to_string(keep)});
+}
+
+std::vector<Store::OutboxItem> Store::outbox() {
+    if (!isOpen()) open(defaultPath());
+    std::vector<OutboxItem> items;
+    impl_->run("SELECT id, body FROM outbox ORDER BY seq", {},
+               [&](sqlite3_stmt* stmt) { items.push_back({columnText(stmt, 0), columnText(stmt, 1)}); });
+    return items;
+}
+
+void Store::removeFromOutbox(const std::string& id) {
+    if (!isOpen()) open(defaultPath());
+    impl_->run("DELETE FROM outbox WHERE id = ?1", {id});
 }
 
 std::string Store::defaultPath() {

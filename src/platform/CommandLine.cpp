@@ -52,6 +52,8 @@ const char* CommandLine::usage() {
            "--script FILE replays\n"
            "  --result FILE       when the run ends, write one JSON line to FILE: the rules, the "
            "steps, the games finished and the last one's mode, score and start level\n"
+           "  --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL; none: no "
+           "leaderboards)\n"
            "  -h, --help, --version\n"
            "Options take their value as the next argument or after '=': --frame=720x1280.\n";
 }
@@ -95,6 +97,7 @@ enum OptionId {
     Mute,
     Record,
     Result,
+    Scores,
     Help,
     Version,
 };
@@ -113,6 +116,7 @@ constexpr OptionSpec kOptions[] = {
     {"mode", Mode, "N"},              {"level", Level, "N"},
     {"autoplay", Autoplay, nullptr},  {"mute", Mute, nullptr},
     {"record", Record, "FILE"},       {"result", Result, "FILE"},
+    {"scores", Scores, "URL"},
     {"help", Help, nullptr},          {"version", Version, nullptr},
 };
 
@@ -229,6 +233,13 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         case Mute: options.mute = true; break;
         case Record: ok = text(options.record); break;
         case Result: ok = text(options.result); break;
+        case Scores:
+            ok = text(options.scores);
+            if (ok && !isServiceUrl(options.scores)) {
+                error = "huemunch: --scores wants an http:// or https:// URL, not '" + options.scores + "'";
+                ok = false;
+            }
+            break;
         case Help: options.help = true; break;
         case Version: options.version = true; break;
         default: return unknown(typed);
@@ -240,6 +251,22 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
     if (options.headless && options.script.empty() && !options.help && !options.version) {
         error = "huemunch: --headless needs --script FILE ('-' for standard input)";
         return false;
+    }
+    return true;
+}
+
+bool CommandLine::isServiceUrl(std::string_view url) {
+    std::string_view rest;
+    if (url.starts_with("http://")) rest = url.substr(7);
+    else if (url.starts_with("https://")) rest = url.substr(8);
+    else return false;
+    // A host (a name, an address, [v6]) with an optional port and path; no
+    // query, fragment, user or blank that would change what is asked.
+    if (rest.empty() || rest.front() == '/' || rest.front() == ':') return false;
+    for (char c : rest) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '_' || c == ':' || c == '/' || c == '[' || c == ']' || c == '~';
+        if (!ok) return false;
     }
     return true;
 }

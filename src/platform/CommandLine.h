@@ -34,4 +34,6 @@ public:
     // game), else the build's folder if it exists, else the configured
     // install folder.
     static std::string resourceFolder(const std::string& given);
+    // An http:// or https:// URL of a host, port and path, nothing else.
+    static bool isServiceUrl(std::string_view url);
 };

@@ -9,7 +9,7 @@
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
-#include "platform/Recorder.h"
+#include "platform/Session.h"
 #include "platform/RulesId.h"
 #include "platform/RunResult.h"
 #ifdef __EMSCRIPTEN__
@@ -59,6 +59,6 @@ int huemunchMain(int argc, char** argv) {
 #endif
     // The run's end when it returns; the Back key's ends in exitProcess.
     if (!RunResult::instance().finish() && status == 0) status = 1;
-    if (Recorder::instance().lost() && status == 0) status = 1;
+    if (recordingLost() && status == 0) status = 1;
     return status;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -18,8 +20,9 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "app/GameSounds.h"
+#include "app/Leaderboard.h"
 #include "platform/CommandLine.h"
-#include "platform/Recorder.h"
+#include "platform/GameInput.h"
 #include "platform/RecordingHeader.h"
 #include "platform/ScriptStream.h"
 #include "platform/Session.h"
@@ -109,6 +112,7 @@ int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
 
     for (; got == Result::Command; got = next(command, error)) {
         execute(command);
+        pumpScores();
         if (after) after(command);
     }
     // A bad line in a stream stops the run where it stands.
@@ -120,7 +124,7 @@ int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
         // (most often "key back") means it to happen.
         stepGame();
     }
-    Recorder::instance().close();
+    finishRecording();
     if (ownsSnapshots_) {
         const bool closed = std::fclose(snapshots_) == 0;
         snapshots_ = nullptr;
@@ -159,6 +163,7 @@ bool HeadlessDriver::takeHeader(const ScriptCommand& command, std::optional<Stor
 void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after) {
     for (const ScriptCommand& command : script.commands()) {
         execute(command);
+        pumpScores();
         if (after) after(command);
     }
     // Input is applied by the next step; a script that ends on input (most
@@ -168,15 +173,9 @@ void HeadlessDriver::runCommands(const Script& script, const AfterCommand& after
 
 void HeadlessDriver::execute(const ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
-    auto& director = engine::Director::instance();
-    Recorder& recorder = Recorder::instance();
-    auto queueTouch = [&](engine::TouchPhase phase, int id) {
-        const engine::Vec2 at{command.x, command.y};
-        recorder.touch(phase, id, at);
-        director.queueTouch(phase, id, at);
-    };
+    GameInput& input = GameInput::instance();
     auto touch = [&](engine::TouchPhase phase) {
-        queueTouch(phase, command.touchId);
+        input.touch(phase, command.touchId, {command.x, command.y});
         inputPending_ = true;
     };
     switch (command.kind) {
@@ -189,41 +188,24 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Up: touch(engine::TouchPhase::Ended); break;
     case Kind::Cancel: touch(engine::TouchPhase::Cancelled); break;
     case Kind::Tap:
-        queueTouch(engine::TouchPhase::Began, 0);
+        input.touch(engine::TouchPhase::Began, 0, {command.x, command.y});
         stepGame();
-        queueTouch(engine::TouchPhase::Ended, 0);
+        input.touch(engine::TouchPhase::Ended, 0, {command.x, command.y});
         stepGame();
         inputPending_ = false;
         break;
     case Kind::Key:
-        recorder.key(command.keyCode);
-        director.queueKey(command.keyCode);
+        input.key(command.keyCode);
         inputPending_ = true;
         break;
-    case Kind::Background:
-        recorder.background();
-        if (auto* app = engine::Application::instance()) app->didEnterBackground();
-        break;
-    case Kind::Foreground:
-        recorder.foreground();
-        if (auto* app = engine::Application::instance()) app->willEnterForeground();
-        break;
+    case Kind::Background: input.background(); break;
+    case Kind::Foreground: input.foreground(); break;
     case Kind::Snapshot: writeSnapshot(); break;
     case Kind::Screenshot: writeScreenshot(command.name); break;
-    case Kind::Autoplay:
-        recorder.autoplay(command.on);
-        Autoplay::instance().setEnabled(command.on);
-        break;
-    case Kind::Sound:
-        recorder.sound(command.on);
-        GameSounds::setSoundOn(command.on);
-        break;
-    case Kind::Resize:
-        recorder.resize({command.width, command.height});
-        // As the window does: the frame and the fit of the design area follow
-        // the new screen, the pictures stay the ones start-up chose.
-        if (engine::View* view = director.view()) view->setScreenSize({command.width, command.height});
-        break;
+    case Kind::Autoplay: input.autoplay(command.on); break;
+    case Kind::Sound: input.sound(command.on); break;
+    case Kind::Resize: input.resize({command.width, command.height}); break;
+    case Kind::WaitSent: waitSent(command.seconds); break;
     case Kind::Rules:
     case Kind::Frame:
     case Kind::Scene:
@@ -232,6 +214,18 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Mute:
     case Kind::Store:
         break;  // taken before the game started
+    }
+}
+
+void HeadlessDriver::waitSent(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    Leaderboard& board = Leaderboard::instance();
+    const Leaderboard::Mark mark = board.mark();
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    pumpScores();
+    while (!board.settledSince(mark) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pumpScores();
     }
 }
 

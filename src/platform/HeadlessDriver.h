@@ -44,6 +44,7 @@ private:
     // Applies one header command to the run; false after saying why not.
     bool takeHeader(const ScriptCommand& command, std::optional<StoredValues>& store);
     void execute(const ScriptCommand& command);
+    void waitSent(double seconds);
     void writeSnapshot();
     void writeScreenshot(const std::string& name);
     void snapshotFailed(const char* why);

@@ -16,6 +16,7 @@
 //     --mute              no sound this time (the stored choice is kept)
 //     --record FILE       write the run's input as a script that replays it
 //     --result FILE       when the run ends, one JSON line of how it went
+//     --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL)
 //     -h, --help, --version
 //   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <optional>
@@ -38,6 +39,7 @@ struct Options {
     bool mute = false;
     std::string record;  // "" = not recorded
     std::string result;  // "" = none written
+    std::string scores;  // "" = $HUEMUNCH_SCORES_URL, or no leaderboards
     bool help = false;
     bool version = false;
 };

@@ -9,6 +9,7 @@
 #include "screens/FirstScreen.h"
 #include "screens/GameOverPanel.h"
 #include "screens/LeaderBoardMainPlay.h"
+#include "screens/LeaderboardPanel.h"
 #include "screens/LevelScene.h"
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
@@ -56,6 +57,7 @@ constexpr Entry kScreens[] = {
     screen<GameOverPanel>(),
     screen<ScoresMainPlay>(),
     screen<LeaderBoardMainPlay>(),
+    screen<LeaderboardPanel>(),
     screen<ShowAd>(),
 };
 

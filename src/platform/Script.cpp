@@ -43,6 +43,7 @@ struct Grammar {
     Kind kind;
     std::size_t arguments;
     std::string_view usage;
+    bool argumentOptional = false;  // the one argument may be left out
 };
 
 constexpr Grammar kGrammar[] = {
@@ -61,6 +62,7 @@ constexpr Grammar kGrammar[] = {
     {"autoplay", Kind::Autoplay, 1, "on|off"},
     {"sound", Kind::Sound, 1, "on|off"},
     {"resize", Kind::Resize, 1, "WxH"},
+    {"wait-sent", Kind::WaitSent, 1, "[SECONDS]", true},
     {"rules", Kind::Rules, 1, "ID"},
     {"frame", Kind::Frame, 1, "WxH"},
     {"scene", Kind::Scene, 1, "NAME"},
@@ -69,6 +71,9 @@ constexpr Grammar kGrammar[] = {
     {"mute", Kind::Mute, 0, ""},
     {"store", Kind::Store, 2, "KEY VALUE"},
 };
+
+// A wait-sent without SECONDS waits this long at most.
+constexpr double kWaitSentSeconds = 30;
 
 bool isStoredKey(std::string_view key) {
     for (const char* k : StoredKeys::All)
@@ -126,7 +131,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
     if (!grammar) return "unknown command " + quoted(words[0]);
 
     const std::size_t given = words.size() - 1;
-    if (given != grammar->arguments) {
+    if (given != grammar->arguments && !(grammar->argumentOptional && given == 0)) {
         std::string what = quoted(grammar->name) + " takes ";
         if (grammar->arguments == 0) {
             what += "no arguments";
@@ -201,6 +206,13 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
                    quoted(words[1]);
         command.width = frame.width;
         command.height = frame.height;
+        return "";
+    }
+    case Kind::WaitSent: {
+        command.seconds = kWaitSentSeconds;
+        if (given == 0) return "";
+        if (!isDecimal(words[1], false) || !toDouble(words[1], command.seconds) || command.seconds > 86400)
+            return "'wait-sent' wants a number of seconds up to 86400, not " + quoted(words[1]);
         return "";
     }
     case Kind::Rules:

@@ -20,6 +20,9 @@
 //   sound on|off        what the M key does: sound on or off (and stored)
 //   resize WxH          the screen becomes W x H pixels, as a window being
 //                       resized
+//   wait-sent [SECONDS] real time, at most SECONDS (default 30), until no
+//                       finished game waits to be sent or each has been
+//                       tried once, and no board is being read
 //
 // A recording starts with header commands, which set up the run before the
 // game starts and are allowed only before the first other command:
@@ -50,6 +53,7 @@ struct ScriptCommand {
         Autoplay,
         Sound,
         Resize,
+        WaitSent,
         // the header
         Rules,
         Frame,
@@ -73,6 +77,7 @@ struct ScriptCommand {
     bool on = false;          // Autoplay, Sound
     float width = 0, height = 0;  // Resize and Frame, screen pixels
     int value = 0;                // Mode, Level, Store
+    double seconds = 0;           // WaitSent: real seconds at most
 };
 
 struct ScriptError {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/KeyCode.h"
+#include "platform/HeldKeys.h"
 
 using engine::TouchPhase;
 using engine::Vec2;
@@ -11,17 +12,6 @@ namespace {
 
 float clampToFrame(float v, float size) {
     return std::clamp(v, 0.0f, std::max(0.0f, size - 1.0f));
-}
-
-// The half of the screen a playing key holds a touch on: -1 left, +1 right.
-int keySide(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LEFT:
-        case SDLK_a: return -1;
-        case SDLK_RIGHT:
-        case SDLK_d: return 1;
-        default: return 0;
-    }
 }
 
 }  // namespace
@@ -55,6 +45,9 @@ int SdlInput::keyCodeFor(SDL_Keycode key) {
         case SDLK_MENU:
         case SDLK_APPLICATION: return K::Menu;
         case SDLK_AUDIOPLAY: return K::Play;
+        case SDLK_a: return DesktopKey::A;
+        case SDLK_d: return DesktopKey::D;
+        case SDLK_m: return DesktopKey::M;
         default: return K::None;
     }
 }
@@ -161,39 +154,13 @@ void SdlInput::windowEvent(const SDL_WindowEvent& e) {
 }
 
 void SdlInput::keyDown(const SDL_KeyboardEvent& e) {
-    if (e.repeat) return;
-    if (e.keysym.sym == SDLK_m) {
-        sink_.soundKey();
-        return;
-    }
-    const int side = keySide(e.keysym.sym);
-    if (side == 0) return;
-    for (const HeldKey& held : heldKeys_)
-        if (held.key == e.keysym.sym) return;
-    heldKeys_.push_back({e.keysym.sym, side});
-    updateKeyboardTouch();
+    const int key = keyCodeFor(e.keysym.sym);
+    if (!e.repeat && key != engine::KeyCode::None) sink_.keyDown(key);
 }
 
 void SdlInput::keyUp(const SDL_KeyboardEvent& e) {
-    const auto before = heldKeys_.size();
-    std::erase_if(heldKeys_, [&](const HeldKey& held) { return held.key == e.keysym.sym; });
-    if (heldKeys_.size() != before) updateKeyboardTouch();
-    // The keys still reach the screens as a phone's keys would.
-    const int code = keyCodeFor(e.keysym.sym);
-    if (code != engine::KeyCode::None) sink_.key(code);
-}
-
-void SdlInput::updateKeyboardTouch() {
-    const int side = heldKeys_.empty() || !sink_.keysPlay() ? 0 : heldKeys_.back().side;
-    if (side == keyboardSide_) return;
-    if (keyboardSide_ != 0) sink_.touch(TouchPhase::Ended, kKeyboardTouchId, keyboardAt_);
-    keyboardSide_ = side;
-    if (side == 0) return;
-    // Low on the screen, a quarter in from the side: on a play field beside
-    // the monster, where a thumb would rest.
-    keyboardAt_ = {clampToFrame(drawableW_ * (side < 0 ? 0.25f : 0.75f), drawableW_),
-                   clampToFrame(drawableH_ * 0.85f, drawableH_)};
-    sink_.touch(TouchPhase::Began, kKeyboardTouchId, keyboardAt_);
+    const int key = keyCodeFor(e.keysym.sym);
+    if (key != engine::KeyCode::None) sink_.keyUp(key);
 }
 
 void SdlInput::cancelTouches() {
@@ -206,13 +173,6 @@ void SdlInput::cancelTouches() {
         if (!f.active) continue;
         f.active = false;
         sink_.touch(TouchPhase::Cancelled, id, f.last);
-    }
-    // Keys held on the way out count as let go: the window gets no word of
-    // them while it is away.
-    heldKeys_.clear();
-    if (keyboardSide_ != 0) {
-        keyboardSide_ = 0;
-        sink_.touch(TouchPhase::Cancelled, kKeyboardTouchId, keyboardAt_);
     }
 }
 

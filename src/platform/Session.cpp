@@ -1,12 +1,16 @@
 #include "platform/Session.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "app/GameApp.h"
 #include "app/GameSounds.h"
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "engine/Log.h"
 #include "platform/SceneRegistry.h"
 #include "engine/Director.h"
@@ -14,9 +18,17 @@
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
+#include "platform/GameInput.h"
+#include "platform/LineSink.h"
 #include "platform/Recorder.h"
+#include "platform/RulesId.h"
 #include "platform/RunResult.h"
 #include "play/Autoplay.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttpClient.h"
+#else
+#include "platform/CurlHttpClient.h"
+#endif
 
 namespace {
 
@@ -27,12 +39,51 @@ GameApp& application() {
     return app;
 }
 
+// The session's input in memory, and in the --record file when asked.
+struct Recordings {
+    MemorySink memory;
+    Recorder session{memory};
+    FileSink file;
+    Recorder toFile{file};
+};
+
+Recordings& recordings() {
+    static Recordings r;
+    return r;
+}
+
 // A wrong --resources shows as missing pictures everywhere; say once why.
 void checkResourceFolder(const std::string& root) {
     std::error_code ec;
     for (const char* folder : {"sd", "hd1", "hd2"})
         if (std::filesystem::is_directory(std::filesystem::path(root) / folder, ec)) return;
     engine::logLine("%s holds none of sd/, hd1/ and hd2/; pictures will be missing", root.c_str());
+}
+
+// The leaderboards' service: --scores, else HUEMUNCH_SCORES_URL; none, no
+// leaderboards.
+void connectScores(const Options& options) {
+    std::string url = options.scores;
+    if (url.empty()) {
+        const char* given = std::getenv("HUEMUNCH_SCORES_URL");
+        url = given ? given : "";
+        if (!url.empty() && !CommandLine::isServiceUrl(url)) {
+            engine::logLine("HUEMUNCH_SCORES_URL is no http:// or https:// URL; no leaderboards this run");
+            url.clear();
+        }
+    }
+    Leaderboard& board = Leaderboard::instance();
+    if (url.empty()) {
+        board.disconnect();
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    auto http = std::make_unique<FetchHttpClient>();
+#else
+    auto http = std::make_unique<CurlHttpClient>();
+#endif
+    board.connect(url, std::move(http), std::string(rulesId()));
+    board.setRecordingSource([] { return sessionRecording(); });
 }
 
 }  // namespace
@@ -65,15 +116,32 @@ bool startGame(const Options& options, const StoredValues* store) {
     // Headless, sound is only logged for the snapshots; in a window a
     // machine without sound plays on silently.
     GameSounds::start(!options.headless, options.mute);
+    // A replay (a recording with its store) is the service's own check of a
+    // game: it never sends one.
+    if (store)
+        Leaderboard::instance().disconnect();
+    else
+        connectScores(options);
 
     // Headless there is no view yet, and start-up makes one of this size.
     engine::View::setDefaultScreenSize(options.frame);
 
-    if (!options.record.empty()) {
+    {
         const engine::View* view = engine::Director::instance().view();
-        if (!Recorder::instance().open(options.record, options,
-                                       view ? view->screenSize() : options.frame))
-            return false;
+        const engine::Size screen = view ? view->screenSize() : options.frame;
+        Recordings& r = recordings();
+        GameInput& input = GameInput::instance();
+        r.memory.clear();
+        r.session.start(options, screen);
+        input.addObserver(r.session);
+        if (!options.record.empty()) {
+            if (!r.file.open(options.record)) return false;
+            r.toFile.start(options, screen);
+            // A file that takes not even the header (a full disk) stops the
+            // run before it starts, as one that can't be made does.
+            if (r.file.lost()) return false;
+            input.addObserver(r.toFile);
+        }
     }
 
     if (!options.result.empty() && !RunResult::instance().open(options.result)) return false;
@@ -102,8 +170,34 @@ bool startGame(const Options& options, const StoredValues* store) {
 }
 
 void stepGame() {
+    GameInput& input = GameInput::instance();
+    input.beforeStep();
     Autoplay& autoplay = Autoplay::instance();
     if (autoplay.isEnabled()) autoplay.beforeStep();
     engine::Director::instance().step();
-    Recorder::instance().stepped();
+    input.stepped();
+    // A game that finished in this step goes out with the step recorded.
+    Leaderboard::instance().afterStep();
 }
+
+void pumpScores() {
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    Leaderboard::instance().pump(now, std::time(nullptr));
+}
+
+const std::string& sessionRecording() {
+    Recordings& r = recordings();
+    r.session.flush();
+    return r.memory.text();
+}
+
+void finishRecording() {
+    Recordings& r = recordings();
+    GameInput::instance().removeObserver(r.toFile);
+    if (!r.file.isOpen()) return;
+    r.toFile.flush();
+    r.file.close();
+}
+
+bool recordingLost() { return recordings().file.lost(); }

@@ -16,5 +16,19 @@ using StoredValues = std::vector<std::pair<std::string, int>>;
 // player's own). Returns false (after a message on stderr) when the game
 // can't start.
 bool startGame(const Options& options, const StoredValues* store = nullptr);
-// One fixed step: the autoplayer's input (when on), then the director's step.
+// One fixed step: the held keys' and the autoplayer's input, the director's
+// step, then the observers of input (the recorders) count it.
 void stepGame();
+
+// The session's whole input so far as recording text (the same text that
+// --record writes), kept in memory on every front end.
+const std::string& sessionRecording();
+// From the outer loop, as often as it draws: the scores service's answers
+// are handed on and the games due are sent (real time, never waiting).
+void pumpScores();
+
+// Writes what --record still owes and closes its file (the end of a run).
+void finishRecording();
+// A line of --record could not be written: the recording stopped there
+// (said on stderr), and the run must end with status 1.
+bool recordingLost();

@@ -9,11 +9,13 @@
 #include <typeinfo>
 
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "app/Screen.h"
 #include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
+#include "engine/Json.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
@@ -69,6 +71,17 @@ private:
     bool first_ = true;
 };
 
+// The leaderboards: the games waiting to be sent, what this run's sending
+// came to, and the board last asked for.
+void appendScores(std::string& out) {
+    const Leaderboard& board = Leaderboard::instance();
+    Object o(out);
+    o.boolean("service", board.isSetUp());
+    o.integer("queued", static_cast<long long>(board.queued()));
+    o.integer("listed", board.listed());
+    o.integer("refused", board.refused());
+}
+
 void appendNode(std::string& out, const engine::Node& node) {
     Object o(out);
     o.text("kind", kindName(node.kind()));
@@ -113,74 +126,9 @@ void appendNode(std::string& out, const engine::Node& node) {
     children += ']';
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it isn't one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    unsigned min = 0;
-    unsigned cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 }  // namespace
 
-std::string Snapshot::quote(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            // Text that isn't UTF-8 would make the whole line unreadable to a
-            // JSON reader; such bytes become the replacement character.
-            if (const std::size_t n = utf8Length(text, i)) {
-                out.append(text.substr(i, n));
-                i += n;
-            } else {
-                out += "\\ufffd";
-                ++i;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-    out += '"';
-    return out;
-}
+std::string Snapshot::quote(std::string_view text) { return engine::Json::quote(text); }
 
 std::string Snapshot::number(double value) {
     if (!std::isfinite(value)) return "null";
@@ -281,6 +229,8 @@ std::string Snapshot::capture() {
             o.raw("root", "null");
         }
         o.raw("lastGame", lastGame());
+
+        appendScores(o.key("scores"));
     }
     return out;
 }

@@ -2,23 +2,26 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/GameSounds.h"
 #include "app/Screen.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FirstFramePictures.h"
 #include "engine/KeyCode.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/FrameStats.h"
-#include "platform/Recorder.h"
+#include "platform/GameInput.h"
 #include "platform/SdlInput.h"
 #include "platform/SdlWindow.h"
 #include "platform/Session.h"
@@ -26,7 +29,10 @@
 #include "platform/StepAccumulator.h"
 
 // Hidden switches for tests and measurements, read from the environment:
-//   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr)
+//   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr),
+//                                 and when the first frame was presented
+//                                 (the monotonic clock, for start-up
+//                                 benchmarks)
 //   HUEMUNCH_WINDOW_SHOT=FILE     write the first drawn frame as a BMP file
 //   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  a snapshot line after the first frame,
 //                                 after the step that follows each touch
@@ -71,16 +77,39 @@ void printFrameReport() {
                     steps.frames, 1000.0 * steps.medianMs, 1000.0 * steps.p99Ms, 1000.0 * steps.maxMs);
 }
 
+void reportFirstFrame() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "huemunch: first frame presented at %lld ns (monotonic)\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stderr);
+}
+
 double secondsBetween(Uint64 from, Uint64 to, double frequency) {
     return static_cast<double>(to - from) / frequency;
 }
 
+// A snapshot is due after a touch begins, ends or is cancelled, after each
+// resize and each trip to the background and back.
+class SnapshotCue final : public InputObserver {
+public:
+    bool due = false;
+    void touch(engine::TouchPhase phase, int, engine::Vec2) override {
+        if (phase != engine::TouchPhase::Moved) due = true;
+    }
+    void background() override { due = true; }
+    void foreground() override { due = true; }
+    void resize(engine::Size) override { due = true; }
+};
+
 class WindowGame final : public InputSink {
 public:
-    WindowGame(SdlWindow& window, engine::View& view)
+    WindowGame(SdlWindow& window, engine::View& view, engine::FirstFramePictures& decoded)
         : window_(window), view_(view), input_(*this), renderer_(window.renderer(), view) {
+        renderer_.takeDecoded(decoded);
         resized();
+        GameInput::instance().addObserver(cue_);
     }
+    ~WindowGame() override { GameInput::instance().removeObserver(cue_); }
 
     int run() {
         const std::string shotPath = environment("HUEMUNCH_WINDOW_SHOT");
@@ -107,13 +136,13 @@ public:
         while (!director.isEnding()) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) input_.handle(event);
+            pumpScores();
 
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             const int steps = clock.advance(secondsBetween(last, frameStart, frequency));
             last = frameStart;
             for (int i = 0; i < steps && !director.isEnding(); ++i) {
                 const Uint64 stepStart = measure ? SDL_GetPerformanceCounter() : 0;
-                input_.refreshKeyboardTouch();
                 const bool snapshotAfter = stepOnce();
                 if (measure)
                     frameReport().steps.add(
@@ -139,6 +168,7 @@ public:
                 }
                 if (!drawnOnce) {
                     drawnOnce = true;
+                    if (measure) reportFirstFrame();
                     if (!snapshotPath_.empty()) writeSnapshot();
                 }
             }
@@ -149,35 +179,18 @@ public:
                 if (wait > 0.0) SDL_Delay(static_cast<Uint32>(std::ceil(wait * 1000.0)));
             }
         }
-        Recorder::instance().close();
+        finishRecording();
         return 0;
     }
 
-    // --- InputSink ---------------------------------------------------------------
+    // --- InputSink: the window's input goes to the game's one door ------------
     void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) override {
-        Recorder::instance().touch(phase, id, screenPixel);
-        Director::instance().queueTouch(phase, id, screenPixel);
-        if (phase != engine::TouchPhase::Moved) snapshotDue_ = true;
+        GameInput::instance().touch(phase, id, screenPixel);
     }
-    void key(int keyCode) override {
-        Recorder::instance().key(keyCode);
-        Director::instance().queueKey(keyCode);
-    }
-    bool keysPlay() override { return Screen::keysPlayNow(); }
-    void soundKey() override {
-        GameSounds::toggleMute();
-        Recorder::instance().sound(GameSounds::isSoundOn());
-    }
-    void enterBackground() override {
-        Recorder::instance().background();
-        if (auto* app = engine::Application::instance()) app->didEnterBackground();
-        snapshotDue_ = true;
-    }
-    void enterForeground() override {
-        Recorder::instance().foreground();
-        if (auto* app = engine::Application::instance()) app->willEnterForeground();
-        snapshotDue_ = true;
-    }
+    void keyDown(int key) override { GameInput::instance().keyDown(key); }
+    void keyUp(int key) override { GameInput::instance().keyUp(key); }
+    void enterBackground() override { GameInput::instance().background(); }
+    void enterForeground() override { GameInput::instance().foreground(); }
     void resized() override {
         int ww = 0, wh = 0, dw = 0, dh = 0;
         window_.windowSize(ww, wh);
@@ -185,24 +198,17 @@ public:
         input_.setSizes(ww, wh, dw, dh);
         // The resource folder stays the one start-up chose for the first
         // frame; only the frame and the fit of the design area to it change.
-        if (dw > 0 && dh > 0) {
-            const engine::Size screen{static_cast<float>(dw), static_cast<float>(dh)};
-            if (!(screen == view_.screenSize())) {
-                Recorder::instance().resize(screen);
-                view_.setScreenSize(screen);
-                snapshotDue_ = true;
-            }
-        }
+        if (dw > 0 && dh > 0)
+            GameInput::instance().resize({static_cast<float>(dw), static_cast<float>(dh)});
     }
     void closeRequested() override {
-        key(engine::KeyCode::Back);
+        GameInput::instance().key(engine::KeyCode::Back);
         if (closeStepsLeft_ < 0) closeStepsLeft_ = kStepsToHonourClose;
     }
-
 private:
     bool stepOnce() {
-        bool snapshotAfter = snapshotDue_;
-        snapshotDue_ = false;
+        bool snapshotAfter = cue_.due;
+        cue_.due = false;
         stepGame();
         // A screen that opens by itself (the end of a game) is seen too. The
         // old scene still lives when its successor is made, so a new one
@@ -230,7 +236,7 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, CloseFile> snapshots_;
-    bool snapshotDue_ = false;
+    SnapshotCue cue_;
     const engine::Scene* shownScene_ = nullptr;  // the running scene after the last step
     int closeStepsLeft_ = -1;
 };
@@ -305,6 +311,14 @@ int runWindowed(const Options& options) {
         engine::logLine("the game started without a view");
         return 1;
     }
-    WindowGame game(*window, *view);
+    // The first screen's pictures decode while SDL makes the renderer; until
+    // the two meet nothing else touches the pictures.
+    engine::FirstFramePictures firstFrame(
+        engine::Renderer::picturesDrawn(director.runningScene(), *view));
+    std::thread decoding([&firstFrame] { firstFrame.decode(); });
+    const bool drawing = window->createRenderer();
+    decoding.join();
+    if (!drawing) return 1;
+    WindowGame game(*window, *view, firstFrame);
     return game.run();
 }

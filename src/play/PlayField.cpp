@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/GameSounds.h"
 #include "app/SoundRecipes.h"
+#include "app/Leaderboard.h"
 #include "app/StoredBest.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -194,6 +196,8 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     (state->*setLastScore)(score);
     storeIfHigher(bestKey, score);
     state->gameFinished({mode, score, startLevel});
+    // The game goes to the leaderboard with its recording.
+    Leaderboard::instance().gameFinished(mode, score);
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
     auto& director = engine::Director::instance();

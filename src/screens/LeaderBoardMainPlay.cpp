@@ -1,6 +1,20 @@
 #include "screens/LeaderBoardMainPlay.h"
 
+#include "app/GameMode.h"
+#include "app/GameState.h"
+#include "screens/LeaderboardPanel.h"
 #include "screens/ScreenFrame.h"
+
+namespace {
+
+// As the score picker does: the mode goes into the game state, and the panel
+// reads it from there.
+void openBoard(int mode) {
+    GameState::getInstance()->setMode(mode);
+    ScreenFrame::leaveFor(LeaderboardPanel::createScene());
+}
+
+}  // namespace
 
 std::unique_ptr<engine::Scene> LeaderBoardMainPlay::createScene() {
     return Screen::sceneWith<LeaderBoardMainPlay>();
@@ -11,8 +25,6 @@ bool LeaderBoardMainPlay::init() {
     return ScreenFrame::buildModeScreen(*this);
 }
 
-// There is no leaderboard service to show a mode's board from, so a press
-// changes neither the screen, the mode nor anything stored.
-void LeaderBoardMainPlay::quickBtnCallback(engine::Node*) {}
-void LeaderBoardMainPlay::classicBtnCallback(engine::Node*) {}
-void LeaderBoardMainPlay::casualBtnCallback(engine::Node*) {}
+void LeaderBoardMainPlay::quickBtnCallback(engine::Node*) { openBoard(GameMode::QuickRun); }
+void LeaderBoardMainPlay::classicBtnCallback(engine::Node*) { openBoard(GameMode::Classic); }
+void LeaderBoardMainPlay::casualBtnCallback(engine::Node*) { openBoard(GameMode::Casual); }

@@ -6,8 +6,8 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 
-// The leaderboard picker: looks like the score picker, but there is no
-// leaderboard service yet, so its buttons lead nowhere.
+// The leaderboard picker: looks like the score picker; each button stores
+// its mode and opens that mode's leaderboard (LeaderboardPanel).
 class LeaderBoardMainPlay : public Screen {
 public:
     static constexpr std::string_view kName = "LeaderBoardMainPlay";

@@ -28,9 +28,7 @@ bool MainMenuScene::init() {
         ScreenFrame::makeButton("scores.png", [this](engine::Node* s) { scoreBtnCallback(s); });
     scores->setPosition(x, h + h - h / 2);
 
-    // The leaderboard has its row under scores, but there is no leaderboard
-    // service behind it yet, so the button stays out of the menu and goes
-    // away with the build.
+    // The leaderboard has the lowest row, under scores.
     auto leaderboard = ScreenFrame::makeButton(
         "Leaderboard.png", [this](engine::Node* s) { leaderboardBtnCallback(s); });
     leaderboard->setPosition(x, h - h / 2);
@@ -38,8 +36,8 @@ bool MainMenuScene::init() {
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(play));
     buttons.push_back(std::move(scores));
+    buttons.push_back(std::move(leaderboard));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
-
 
     // The menu is drawn in front of the layer and so is asked first: a touch
     // that begins on a button never gets here, and every other touch asks

@@ -89,8 +89,10 @@ try:
         ('built-in player', game(p, 2, 42, standin_record('game 2 42', 'autoplay on\nwait 9\n')), 422,
          'built-in player'),
         ('hangs', game(p, 2, 42, standin_record('hang')), 422, "the replay didn't end in"),
-        # On a loaded machine the wall clock may stop it first.
-        ('spins', game(p, 2, 42, standin_record('spin')), 422, ('used up its 2 s of processor time', "didn't end in")),
+        # On a loaded machine the spinning replay may reach the wall-clock
+        # limit before its 2 s of processor time: refused either way.
+        ('spins', game(p, 2, 42, standin_record('spin')), 422,
+         ('used up its 2 s of processor time', "the replay didn't end in")),
         ('crashes', game(p, 2, 42, standin_record('crash')), 422, 'stopped on signal 11'),
         ('swells', game(p, 2, 42, standin_record('memory')), 422, 'the replay ended with status 1'),
         ('not JSON', '{"game": ', 400, 'not JSON'),

@@ -7,7 +7,7 @@ import path from 'node:path';
 import {after, test} from 'node:test';
 
 import {
-  button, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
+  button, offlineReady, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
 } from './support.mjs';
 
 let copy;
@@ -20,39 +20,6 @@ const game = servedGame({
   },
 });
 after(() => copy && fs.rmSync(copy, {recursive: true, force: true}));
-
-// Polls `check` (run in the page, may be async) until it gives true.
-async function until(page, check, arg, what) {
-  const deadline = Date.now() + 20000;
-  while (!(await page.evaluate(check, arg))) {
-    if (Date.now() > deadline) {
-      const state = await page.evaluate(async () => {
-        const out = [];
-        for (const name of await caches.keys())
-          for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
-        const r = await navigator.serviceWorker.getRegistration();
-        const st = (w) => w && w.state + ' ' + w.scriptURL;
-        return out.join('\n') + '\nworkers: ' + [st(r.active), st(r.waiting), st(r.installing)].join(' / ');
-      });
-      throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
-    }
-    await page.waitForTimeout(200);
-  }
-}
-
-// The page's build is kept whole: the page, its files and the visit's data
-// packages.
-function offlineReady(page) {
-  return until(page, async () => {
-    const build = window.HueMunch.stats.build;
-    const page = await (await caches.open('huemunch-page')).match('./');
-    if (!page || !(await page.text()).includes(build)) return false;
-    const files = ['page.js', 'huemunch.js', 'huemunch.wasm', 'fonts.js', 'fonts.data',
-      window.HueMunch.stats.folder + '.js', window.HueMunch.stats.folder + '.data'];
-    for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
-    return true;
-  }, null, 'the offline copy');
-}
 
 test('with the network off, a reload plays; a new build replaces the cached one', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});

@@ -4,20 +4,11 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot, tap, touch,
-  waitForScene,
+  button, canvasPixels, colourAt, isPurple, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot,
+  tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
-
-// The average colour of a few pixels around a point.
-function colourAt(shot, x, y) {
-  const sum = [0, 0, 0];
-  for (let dy = -2; dy <= 2; ++dy)
-    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
-  return sum.map((v) => v / 25);
-}
-const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
 
 test('main menu to Quick Run play by touch, at the places the native build puts the buttons', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});

@@ -1,6 +1,8 @@
 package org.huemunch;
 
 import android.app.Activity;
+import android.content.pm.ApplicationInfo;
+import android.content.pm.PackageManager;
 import android.content.res.AssetManager;
 import android.net.Uri;
 import android.os.Bundle;
@@ -21,6 +23,8 @@ import android.webkit.WebViewClient;
 import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.UnsupportedEncodingException;
+import java.net.URLEncoder;
 import java.util.HashMap;
 import java.util.Locale;
 import java.util.Map;
@@ -44,6 +48,8 @@ public final class AppActivity extends Activity {
 
     /** The name under which the page finds this activity. */
     static final String PAGE_BRIDGE_NAME = "HueMunchAndroid";
+    /** The manifest's name for the leaderboards' service, when the build gave one. */
+    static final String SCORES_META = "org.huemunch.SCORES_URL";
 
     private static final Handler uiThread = new Handler(Looper.getMainLooper());
 
@@ -103,7 +109,19 @@ public final class AppActivity extends Activity {
 
         // A fresh activity is a fresh game, as a fresh process would be;
         // what the player has earned is in the origin's storage.
-        webView.loadUrl(START_URL);
+        webView.loadUrl(startUrl());
+    }
+
+    /** The page, told where the leaderboards' service is when the build named one. */
+    private String startUrl() {
+        try {
+            ApplicationInfo info = getPackageManager().getApplicationInfo(getPackageName(), PackageManager.GET_META_DATA);
+            String scores = info.metaData == null ? null : info.metaData.getString(SCORES_META);
+            if (scores != null && !scores.isEmpty()) return START_URL + "?scores=" + URLEncoder.encode(scores, "UTF-8");
+        } catch (PackageManager.NameNotFoundException | UnsupportedEncodingException e) {
+            Log.w(TAG, "no leaderboards: " + e);
+        }
+        return START_URL;
     }
 
     @Override

@@ -9,14 +9,21 @@
 // reads 0, so it neither stops the game nor gets lost. When the browser refuses
 // the storage (private modes, blocked site data) or it is full, the values are
 // kept in memory for the session; that is said once on the console.
+//
+// Text values are "<name>-text:<key>"; the outbox's items "<name>-outbox:<id>",
+// each holding its place in the order added, a newline, and its body.
 #include "engine/Store.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <map>
+
+#include "engine/Json.h"
 
 #include "engine/AppInfo.h"
 #include "engine/Log.h"
+#include "engine/web/PageText.h"
 
 namespace engine {
 
@@ -81,6 +88,83 @@ EM_JS(int, pageStorageWrite, (const char* prefix, const char* key, int value), {
     }
 });
 
+// 1: kept for takePageText, 0: missing, -1: storage failed.
+EM_JS(int, pageTextRead, (const char* prefix, const char* key), {
+    Module.hmText = null;
+    try {
+        var text = localStorage.getItem(UTF8ToString(prefix) + '-text:' + UTF8ToString(key));
+        if (text === null) return 0;
+        Module.hmText = text;
+        return 1;
+    } catch (e) {
+        return -1;
+    }
+});
+
+EM_JS(int, pageTextWrite, (const char* prefix, const char* key, const char* value), {
+    try {
+        localStorage.setItem(UTF8ToString(prefix) + '-text:' + UTF8ToString(key), UTF8ToString(value));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+// The outbox's items as a JSON array of [id, body], oldest first, kept for
+// takeText; -1 when the storage failed.
+EM_JS(int, pageOutboxRead, (const char* prefix), {
+    Module.hmText = null;
+    try {
+        var start = UTF8ToString(prefix) + '-outbox:';
+        var items = [];
+        for (var i = 0; i < localStorage.length; ++i) {
+            var name = localStorage.key(i);
+            if (name === null || name.indexOf(start) !== 0) continue;
+            var text = localStorage.getItem(name) || "";
+            var cut = text.indexOf('\n');
+            var seq = Number(text.slice(0, cut));
+            if (cut < 0 || !isFinite(seq)) continue;
+            items.push([seq, name.slice(start.length), text.slice(cut + 1)]);
+        }
+        items.sort(function (a, b) { return a[0] - b[0]; });
+        Module.hmText = JSON.stringify(items.map(function (item) { return [item[1], item[2]]; }));
+        return 1;
+    } catch (e) {
+        return -1;
+    }
+});
+
+// Adds after the newest and drops the oldest beyond `keep`; 0 when refused.
+EM_JS(int, pageOutboxAdd, (const char* prefix, const char* id, const char* body, int keep), {
+    try {
+        var start = UTF8ToString(prefix) + '-outbox:';
+        var name = start + UTF8ToString(id);
+        if (localStorage.getItem(name) !== null) return 1;
+        var items = [];
+        for (var i = 0; i < localStorage.length; ++i) {
+            var other = localStorage.key(i);
+            if (other === null || other.indexOf(start) !== 0) continue;
+            var seq = parseInt(localStorage.getItem(other) || "", 10);
+            items.push([isFinite(seq) ? seq : 0, other]);
+        }
+        var last = items.reduce(function (m, item) { return Math.max(m, item[0]); }, 0);
+        localStorage.setItem(name, String(last + 1) + '\n' + UTF8ToString(body));
+        items.push([last + 1, name]);
+        items.sort(function (a, b) { return a[0] - b[0]; });
+        for (var k = 0; k < items.length - keep; ++k) localStorage.removeItem(items[k][1]);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(void, pageOutboxRemove, (const char* prefix, const char* id), {
+    try {
+        localStorage.removeItem(UTF8ToString(prefix) + '-outbox:' + UTF8ToString(id));
+    } catch (e) {
+    }
+});
+
 }  // namespace
 
 struct Store::Impl {
@@ -89,6 +173,8 @@ struct Store::Impl {
     bool readable = false;  // localStorage answers reads
     std::string path;
     std::map<std::string, int> values;  // in memory only
+    std::map<std::string, std::string> texts;
+    std::vector<OutboxItem> outbox;  // in memory, when the page's storage failed
 
     void fallBackToMemory(const std::string& why) {
         if (!memory) say(why + "; keeping the store in memory for this session");
@@ -127,6 +213,8 @@ void Store::close() {
     impl_->readable = false;
     impl_->path.clear();
     impl_->values.clear();
+    impl_->texts.clear();
+    impl_->outbox.clear();
 }
 
 bool Store::isOpen() const { return impl_->open; }
@@ -157,6 +245,50 @@ void Store::setInteger(const std::string& key, int value) {
     if (!impl_->memory && pageStorageWrite(prefix().c_str(), key.c_str(), value)) return;
     impl_->fallBackToMemory("the browser's local storage is full or refuses writes");
     impl_->values[key] = value;
+}
+
+std::string Store::getText(const std::string& key) {
+    if (!isOpen()) open(defaultPath());
+    auto kept = impl_->texts.find(key);
+    if (kept != impl_->texts.end()) return kept->second;
+    if (impl_->readable && !impl_->memory && pageTextRead(prefix().c_str(), key.c_str()) == 1) return web::takePageText();
+    return "";
+}
+
+void Store::setText(const std::string& key, const std::string& value) {
+    if (!isOpen()) open(defaultPath());
+    if (!impl_->memory && pageTextWrite(prefix().c_str(), key.c_str(), value.c_str())) return;
+    impl_->fallBackToMemory("the browser's local storage is full or refuses writes");
+    impl_->texts[key] = value;
+}
+
+void Store::addToOutbox(const std::string& id, const std::string& body, std::size_t keep) {
+    if (!isOpen()) open(defaultPath());
+    if (!impl_->memory &&
+        pageOutboxAdd(prefix().c_str(), id.c_str(), body.c_str(), static_cast<int>(std::min<std::size_t>(keep, 1u << 20))))
+        return;
+    impl_->fallBackToMemory("the browser's local storage is full or refuses writes");
+    auto& items = impl_->outbox;
+    if (std::none_of(items.begin(), items.end(), [&](const OutboxItem& i) { return i.id == id; }))
+        items.push_back({id, body});
+    if (items.size() > keep) items.erase(items.begin(), items.end() - static_cast<std::ptrdiff_t>(keep));
+}
+
+std::vector<Store::OutboxItem> Store::outbox() {
+    if (!isOpen()) open(defaultPath());
+    if (impl_->memory || !impl_->readable) return impl_->outbox;
+    std::vector<OutboxItem> items;
+    if (pageOutboxRead(prefix().c_str()) != 1) return impl_->outbox;
+    if (auto list = Json::parse(web::takePageText()))
+        for (const Json& item : list->items())
+            if (item.items().size() == 2) items.push_back({item.items()[0].text(), item.items()[1].text()});
+    return items;
+}
+
+void Store::removeFromOutbox(const std::string& id) {
+    if (!isOpen()) open(defaultPath());
+    std::erase_if(impl_->outbox, [&](const OutboxItem& i) { return i.id == id; });
+    if (!impl_->memory) pageOutboxRemove(prefix().c_str(), id.c_str());
 }
 
 std::string Store::defaultPath() { return kLocalStorage; }

@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/GameSounds.h"
-#include "app/Screen.h"
-#include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/KeyCode.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
+#include "platform/GameInput.h"
+#include "platform/HeldKeys.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
 #include "platform/StepAccumulator.h"
@@ -108,6 +110,7 @@ EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
+    pumpScores();
     const double seconds = page->lastTimestamp < 0.0 ? 0.0 : (timestampMs - page->lastTimestamp) / 1000.0;
     page->lastTimestamp = timestampMs;
     const int steps = page->clock.advance(seconds);
@@ -122,21 +125,37 @@ EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
 
 EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {
     if (!page || phase < 0 || phase > 3 || id < 0) return;
-    Director::instance().queueTouch(static_cast<engine::TouchPhase>(phase), id,
-                                    {static_cast<float>(x), static_cast<float>(y)});
+    GameInput::instance().touch(static_cast<engine::TouchPhase>(phase), id,
+                                {static_cast<float>(x), static_cast<float>(y)});
 }
 
+// A key of the page's keyboard, by the numbers of hm_key_codes; repeats are
+// the page's to drop.
+EMSCRIPTEN_KEEPALIVE void hm_key_down(int key) {
+    if (page) GameInput::instance().keyDown(key);
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_key_up(int key) {
+    if (page) GameInput::instance().keyUp(key);
+}
+
+// A phone key pressed and let go (the host app's Back).
 EMSCRIPTEN_KEEPALIVE void hm_key(int keyCode) {
-    if (page) Director::instance().queueKey(keyCode);
+    if (page) GameInput::instance().key(keyCode);
+}
+
+// The page's keyboard lost focus: keys let go meanwhile are never heard of.
+EMSCRIPTEN_KEEPALIVE void hm_keys_lost() {
+    if (page) GameInput::instance().keyUpAll();
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_background() {
-    if (auto* app = engine::Application::instance()) app->didEnterBackground();
+    if (page) GameInput::instance().background();
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_foreground() {
     if (!page) return;
-    if (auto* app = engine::Application::instance()) app->willEnterForeground();
+    GameInput::instance().foreground();
     // The time spent hidden is not game time.
     page->lastTimestamp = -1.0;
 }
@@ -146,20 +165,43 @@ EMSCRIPTEN_KEEPALIVE void hm_resize(int width, int height) {
     SDL_SetWindowSize(page->window, width, height);
     // The resource folder stays the one start-up chose; only the fit of the
     // design area to the canvas changes.
-    if (engine::View* view = Director::instance().view())
-        view->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    GameInput::instance().resize({static_cast<float>(width), static_cast<float>(height)});
     page->drawnOnce = false;  // draw the refitted picture at the next frame
 }
 
-EMSCRIPTEN_KEEPALIVE void hm_sound_key() {
-    if (page) GameSounds::toggleMute();
+// The browser's names of the keys the game knows (KeyboardEvent.code, and
+// .key where a keyboard has no code for it) and the game's number for each.
+EMSCRIPTEN_KEEPALIVE const char* hm_key_codes() {
+    namespace K = engine::KeyCode;
+    static std::string json;
+    if (json.empty()) {
+        const std::pair<const char*, int> keys[] = {
+            {"Escape", K::Back},          {"Backspace", K::Backspace}, {"ArrowLeft", K::Left},
+            {"ArrowRight", K::Right},     {"ArrowUp", K::Up},          {"ArrowDown", K::Down},
+            {"Enter", K::Enter},          {"NumpadEnter", K::Enter},   {"ContextMenu", K::Menu},
+            {"MediaPlayPause", K::Play},  {"MediaPlay", K::Play},      {"KeyA", DesktopKey::A},
+            {"KeyD", DesktopKey::D},      {"KeyM", DesktopKey::M},
+        };
+        for (const auto& [name, code] : keys)
+            json += (json.empty() ? "{" : ", ") + Snapshot::quote(name) + ": " + std::to_string(code);
+        json += ", \"back\": " + std::to_string(K::Back) + "}";
+    }
+    return json.c_str();
+}
+
+// The numbers of hm_touch's phases.
+EMSCRIPTEN_KEEPALIVE const char* hm_touch_phases() {
+    static const std::string json = "{\"began\": " + std::to_string(static_cast<int>(engine::TouchPhase::Began)) +
+                                    ", \"moved\": " + std::to_string(static_cast<int>(engine::TouchPhase::Moved)) +
+                                    ", \"ended\": " + std::to_string(static_cast<int>(engine::TouchPhase::Ended)) +
+                                    ", \"cancelled\": " +
+                                    std::to_string(static_cast<int>(engine::TouchPhase::Cancelled)) + "}";
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_sounds_arrived() {
     if (page) GameSounds::loadFiles();
 }
-
-EMSCRIPTEN_KEEPALIVE int hm_keys_play() { return page && Screen::keysPlayNow() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
 

@@ -12,6 +12,22 @@
   const noticeButton = document.getElementById('notice-button');
   const android = () => window.HueMunchAndroid;
 
+  // The page's own copy of what it says on the console (the last lines),
+  // for a browser whose automation can't read the console (WebKitGTK's).
+  const lines = [];
+  const keepLine = (text) => {
+    lines.push(text);
+    if (lines.length > 500) lines.shift();
+  };
+  for (const level of ['log', 'info', 'warn', 'error']) {
+    const original = console[level];
+    console[level] = (...parts) => {
+      keepLine(parts.join(' '));
+      original.apply(console, parts);
+    };
+  }
+  window.addEventListener('error', (event) => keepLine('pageerror: ' + event.message));
+
   // --- the command line, from the URL's query -------------------------------
   // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
@@ -29,6 +45,11 @@
   }
   if (query.has('autoplay') && query.get('autoplay') !== '0') args.push('--autoplay');
   if (query.has('mute') && query.get('mute') !== '0') args.push('--mute');
+  // The leaderboards' service: ?scores=URL, else the page's own origin, which
+  // serves it beside the game; the Android app has one only when its build
+  // named it.
+  const scores = query.get('scores') || (!android() && /^https?:$/.test(location.protocol) ? location.origin : '');
+  if (scores) args.push('--scores', scores);
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
@@ -106,8 +127,6 @@
   function onFrame(timestamp) {
     if (!running) return;
     const started = performance.now();
-    updateKeyboardTouch();
-    if (!running) return;
     try {
       Module._hm_frame(timestamp);
     } catch (e) {
@@ -139,7 +158,8 @@
   // --- touches and the mouse ------------------------------------------------------
   // Touch ids are small numbers, the lowest free one for each new finger, as a
   // phone reports them; the mouse's left button is touch 0.
-  const Began = 0, Moved = 1, Ended = 2, Cancelled = 3;
+  // The phases' numbers and the keys' come from the game once it runs.
+  let phase = {};
   const touchIds = new Map();  // browser identifier -> game id
   let mouseHeld = false;
   let lastTouchAt = -Infinity;
@@ -169,14 +189,14 @@
         if (touchIds.has(t.identifier)) continue;
         const id = freeId();
         touchIds.set(t.identifier, id);
-        send(Began, id, t.clientX, t.clientY);
+        send(phase.began, id, t.clientX, t.clientY);
       } else if (touchIds.has(t.identifier)) {
         const id = touchIds.get(t.identifier);
         if (event.type === 'touchmove') {
-          send(Moved, id, t.clientX, t.clientY);
+          send(phase.moved, id, t.clientX, t.clientY);
         } else {
           touchIds.delete(t.identifier);
-          send(event.type === 'touchend' ? Ended : Cancelled, id, t.clientX, t.clientY);
+          send(event.type === 'touchend' ? phase.ended : phase.cancelled, id, t.clientX, t.clientY);
         }
       }
     }
@@ -193,82 +213,40 @@
     if (event.button !== 0 || fromTouch(event) || mouseHeld) return;
     if (new Set(touchIds.values()).has(0)) return;
     mouseHeld = true;
-    send(Began, 0, event.clientX, event.clientY);
+    send(phase.began, 0, event.clientX, event.clientY);
   });
   window.addEventListener('mousemove', (event) => {
-    if (mouseHeld && !fromTouch(event)) send(Moved, 0, event.clientX, event.clientY);
+    if (mouseHeld && !fromTouch(event)) send(phase.moved, 0, event.clientX, event.clientY);
   });
   window.addEventListener('mouseup', (event) => {
     if (event.button !== 0 || !mouseHeld) return;
     mouseHeld = false;
-    send(Ended, 0, event.clientX, event.clientY);
+    send(phase.ended, 0, event.clientX, event.clientY);
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  // --- keys: reported when released, as on a phone ------------------------------
-  const keyCodes = {
-    Escape: 6, Backspace: 7, ArrowLeft: 26, ArrowRight: 27, ArrowUp: 28, ArrowDown: 29,
-    Enter: 35, NumpadEnter: 35, ContextMenu: 15, MediaPlayPause: 40, MediaPlay: 40,
-  };
+  // --- keys: each press and release goes to the game, which knows what they
+  // do (Left/A and Right/D hold a finger on a play field, M is sound, the
+  // phone's keys act when let go) ---------------------------------------------
+  let keyCodes = {};
   function keyCode(event) {
     return keyCodes[event.code] || keyCodes[event.key] || 0;
   }
-  // Holding Left or A holds a finger on the left half of the screen, Right
-  // or D one on the right half, low down beside the monster; with both held
-  // the later key wins until it is let go. Only while the game says keys
-  // play (a play field, no popup over it): on the menus a held key touches
-  // nothing, and every frame asks again, so the finger lifts when the popup
-  // comes up under a held key and goes down again when play goes on. The
-  // keys themselves still arrive as the phone's keys.
-  const KeyboardTouch = 11;
-  const playingKeys = {ArrowLeft: -1, KeyA: -1, ArrowRight: 1, KeyD: 1};
-  const heldKeys = [];  // in the order they went down
-  let keyboardSide = 0;
-  let keyboardAt = {x: 0, y: 0};
-  function updateKeyboardTouch(lift = Ended) {
-    const side = heldKeys.length && running && Module._hm_keys_play()
-        ? playingKeys[heldKeys[heldKeys.length - 1]] : 0;
-    if (side === keyboardSide) return;
-    if (keyboardSide) call(() => Module._hm_touch(lift, KeyboardTouch, keyboardAt.x, keyboardAt.y));
-    keyboardSide = side;
-    if (!side) return;
-    keyboardAt = {x: canvas.width * (side < 0 ? 0.25 : 0.75), y: canvas.height * 0.85};
-    call(() => Module._hm_touch(Began, KeyboardTouch, keyboardAt.x, keyboardAt.y));
-  }
   // Keys held when the page loses the keyboard never report their release.
-  function releaseKeys(lift) {
-    heldKeys.length = 0;
-    updateKeyboardTouch(lift);
-  }
-  window.addEventListener('blur', () => releaseKeys(Ended));
-
+  window.addEventListener('blur', () => call(() => Module._hm_keys_lost()));
   window.addEventListener('keydown', (event) => {
     if (notice.classList.contains('shown')) return;
-    if (event.code === 'KeyM' && !event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey) {
-      event.preventDefault();
-      call(() => Module._hm_sound_key());
-      return;
-    }
-    if (event.code in playingKeys) {
-      event.preventDefault();
-      if (!event.repeat && !heldKeys.includes(event.code)) {
-        heldKeys.push(event.code);
-        updateKeyboardTouch();
-      }
-    }
-    if (keyCode(event)) event.preventDefault();
+    const code = keyCode(event);
+    if (!code || event.ctrlKey || event.metaKey || event.altKey) return;
+    event.preventDefault();
+    if (!event.repeat) call(() => Module._hm_key_down(code));
   });
   window.addEventListener('keyup', (event) => {
     if (notice.classList.contains('shown')) return;
-    const at = heldKeys.indexOf(event.code);
-    if (at >= 0) {
-      heldKeys.splice(at, 1);
-      updateKeyboardTouch();
-    }
     const code = keyCode(event);
     if (!code) return;
     event.preventDefault();
-    call(() => Module._hm_key(code));
+    call(() => Module._hm_key_up(code));
   });
 
   // --- sound: a browser lets a page play only after the player's first
@@ -297,11 +275,10 @@
     inBackground = true;
     // Fingers still down when the page goes are lifted, as a phone cancels
     // the touches of an app that leaves the screen.
-    for (const id of touchIds.values()) call(() => Module._hm_touch(Cancelled, id, 0, 0));
+    for (const id of touchIds.values()) call(() => Module._hm_touch(phase.cancelled, id, 0, 0));
     touchIds.clear();
-    if (mouseHeld) call(() => Module._hm_touch(Cancelled, 0, 0, 0));
+    if (mouseHeld) call(() => Module._hm_touch(phase.cancelled, 0, 0, 0));
     mouseHeld = false;
-    releaseKeys(Cancelled);
     call(() => Module._hm_background());
   }
   function foreground() {
@@ -342,12 +319,13 @@
   window.HueMunch = {
     background,
     foreground,
-    back() { call(() => Module._hm_key(6)); },
+    back() { call(() => Module._hm_key(keyCodes.back)); },
     snapshot() {
       if (!running && !ended) return null;
       return JSON.parse(UTF8ToString(Module._hm_snapshot()));
     },
     stats,
+    lines,
     get running() { return running; },
     get ended() { return ended; },
   };
@@ -367,6 +345,8 @@
         showNotice('The game could not start (the console says why).', true);
         return;
       }
+      phase = JSON.parse(UTF8ToString(Module._hm_touch_phases()));
+      keyCodes = JSON.parse(UTF8ToString(Module._hm_key_codes()));
       running = true;
       stats.runningAt = performance.now();
       if (document.visibilityState === 'hidden') background();

@@ -1,0 +1,295 @@
+#include "app/Leaderboard.h"
+
+#include <algorithm>
+#include <random>
+
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "engine/Store.h"
+
+namespace {
+
+constexpr double kLongestPause = 300;
+// Where the player's id and the last board of each mode are kept.
+constexpr const char* kPlayerKey = "scores_player";
+std::string boardKey(int mode) { return "scores_board_" + std::to_string(mode); }
+
+// A random (version 4) UUID. Not from lrand48: the game's candies come from
+// that sequence, and a replay must find it where the recorded run did.
+std::string randomId() {
+    static std::random_device device;
+    static const char hex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i) {
+        unsigned byte = device() & 0xffu;
+        if (i == 6) byte = (byte & 0x0fu) | 0x40u;
+        if (i == 8) byte = (byte & 0x3fu) | 0x80u;
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += hex[byte >> 4];
+        id += hex[byte & 15];
+    }
+    return id;
+}
+
+bool isUuid(const std::string& id) {
+    if (id.size() != 36) return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool isGameMode(int mode) { return mode >= 1 && mode <= 3; }
+
+std::optional<Leaderboard::Row> parseRow(const engine::Json& row) {
+    if (row.type() != engine::Json::Type::Object) return std::nullopt;
+    Leaderboard::Row out;
+    out.rank = row["rank"].integer(1, 1LL << 50, 0);
+    out.score = row["score"].integer(-(1LL << 50), 1LL << 50, -1);
+    out.name = row["name"].text();
+    if (out.rank == 0 || out.score < 0) return std::nullopt;
+    // A name is a line of text of a sensible length, whatever was sent.
+    std::string name;
+    for (char c : out.name)
+        if (static_cast<unsigned char>(c) >= 0x20) name += c;
+    out.name = name.substr(0, 64);
+    return out;
+}
+
+}  // namespace
+
+Leaderboard& Leaderboard::instance() {
+    static Leaderboard board;
+    return board;
+}
+
+void Leaderboard::connect(const std::string& baseUrl, std::unique_ptr<engine::HttpClient> http, std::string rules) {
+    disconnect();
+    if (baseUrl.empty() || !http) return;
+    base_ = baseUrl;
+    while (!base_.empty() && base_.back() == '/') base_.pop_back();
+    http_ = std::move(http);
+    rules_ = std::move(rules);
+}
+
+void Leaderboard::disconnect() {
+    http_.reset();
+    base_.clear();
+    finished_.reset();
+    posting_ = false;
+    nextTry_ = 0;
+    pause_ = 1;
+    triedThisRound_.clear();
+    tries_.clear();
+    boards_.clear();
+    boardReads_ = 0;
+    listed_ = refused_ = 0;
+    player_.clear();
+    changed();
+}
+
+void Leaderboard::setListener(const void* owner, std::function<void()> listener) {
+    listenerOwner_ = owner;
+    listener_ = std::move(listener);
+}
+
+void Leaderboard::clearListener(const void* owner) {
+    if (listenerOwner_ != owner) return;
+    listenerOwner_ = nullptr;
+    listener_ = nullptr;
+}
+
+void Leaderboard::changed() {
+    ++version_;
+    if (listener_) listener_();
+}
+
+const std::string& Leaderboard::playerId() {
+    if (player_.empty()) player_ = engine::Store::instance().getText(kPlayerKey);
+    // Only an id of our own making goes into a request, whatever the store holds.
+    if (!isUuid(player_)) {
+        player_ = randomId();
+        engine::Store::instance().setText(kPlayerKey, player_);
+    }
+    return player_;
+}
+
+void Leaderboard::gameFinished(int mode, int score) {
+    if (isSetUp() && isGameMode(mode) && score >= 0) finished_ = Finished{mode, score};
+}
+
+void Leaderboard::afterStep() {
+    if (!finished_) return;
+    const Finished game = *finished_;
+    finished_.reset();
+    const std::string id = randomId();
+    const std::string record = recording_ ? recording_() : std::string();
+    std::string body = "{\"game\": " + engine::Json::quote(id) + ", \"player\": " + engine::Json::quote(playerId()) +
+                       ", \"mode\": " + std::to_string(game.mode) + ", \"score\": " + std::to_string(game.score) +
+                       ", \"rules\": " + engine::Json::quote(rules_) + ", \"record\": " + engine::Json::quote(record) +
+                       "}";
+    engine::Store::instance().addToOutbox(id, body, kKeep);
+    // A new game is worth a try at once, whatever the pause.
+    nextTry_ = 0;
+    triedThisRound_.clear();
+    changed();
+}
+
+void Leaderboard::pump(double now, std::time_t wallClock) {
+    now_ = now;
+    wallClock_ = wallClock;
+    if (!http_) return;
+    http_->poll();
+    if (!posting_ && now >= nextTry_) sendNext(now);
+}
+
+void Leaderboard::sendNext(double now) {
+    const auto items = engine::Store::instance().outbox();
+    for (const auto& item : items) {
+        if (std::find(triedThisRound_.begin(), triedThisRound_.end(), item.id) != triedThisRound_.end()) continue;
+        posting_ = true;
+        const std::string id = item.id;
+        http_->send(base_ + "/api/v1/games", item.body,
+                    [this, id](const engine::HttpReply& reply) { answered(id, reply, now_); });
+        return;
+    }
+    // Each game has had its try; the next round waits.
+    if (!triedThisRound_.empty()) {
+        triedThisRound_.clear();
+        nextTry_ = now + pause_;
+        pause_ = std::min(pause_ * 2, kLongestPause);
+    }
+}
+
+void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply, double now) {
+    posting_ = false;
+    ++tries_[id];
+    engine::Store& store = engine::Store::instance();
+    const int status = reply.status;
+    if (status == 200 || status == 201) {
+        store.removeFromOutbox(id);
+        ++listed_;
+        pause_ = 1;
+    } else if (status == 422 || status == 400 || status == 413) {
+        const auto json = engine::Json::parse(reply.body);
+        const std::string why = json ? (*json)["error"].text("no reason given") : "no reason given";
+        engine::logLine("scores: game %s refused (%d): %s", id.c_str(), status, why.c_str());
+        store.removeFromOutbox(id);
+        ++refused_;
+    } else if (status == 429) {
+        nextTry_ = now + (reply.retryAfter >= 0 ? std::min(reply.retryAfter, 3600.0) : 60.0);
+    } else if (status == 0) {
+        // No connection: the others would fare no better this round.
+        for (const auto& item : store.outbox()) ++tries_[item.id];
+        --tries_[id];
+        triedThisRound_.clear();
+        nextTry_ = now + pause_;
+        pause_ = std::min(pause_ * 2, kLongestPause);
+    } else {
+        triedThisRound_.push_back(id);
+    }
+    changed();
+    if (!posting_ && now >= nextTry_) sendNext(now);
+}
+
+std::size_t Leaderboard::queued() const { return engine::Store::instance().outbox().size(); }
+
+Leaderboard::Mark Leaderboard::mark() const { return {tries_}; }
+
+bool Leaderboard::settledSince(const Mark& mark) const {
+    if (boardReads_ > 0) return false;
+    if (!http_) return true;
+    for (const auto& item : engine::Store::instance().outbox()) {
+        const auto now = tries_.find(item.id);
+        const auto then = mark.tries.find(item.id);
+        if ((now == tries_.end() ? 0 : now->second) <= (then == mark.tries.end() ? 0 : then->second)) return false;
+    }
+    return true;
+}
+
+std::string Leaderboard::ordinal(long long n) {
+    const long long tens = n % 100;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13) {
+        switch (n % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+        }
+    }
+    return std::to_string(n) + suffix;
+}
+
+std::optional<Leaderboard::Board> Leaderboard::parseBoard(int mode, const std::string& text) {
+    const auto json = engine::Json::parse(text);
+    if (!json || json->type() != engine::Json::Type::Object) return std::nullopt;
+    Board board;
+    board.mode = mode;
+    board.total = (*json)["total"].integer(0, 1LL << 50, 0);
+    for (const engine::Json& row : (*json)["entries"].items()) {
+        if (board.entries.size() >= static_cast<std::size_t>(kTop)) break;
+        if (auto r = parseRow(row)) board.entries.push_back(*r);
+    }
+    board.you = parseRow((*json)["you"]);
+    return board;
+}
+
+std::string Leaderboard::stamp() const {
+    std::tm local{};
+    const std::time_t t = wallClock_;
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+void Leaderboard::requestBoard(int mode) {
+    BoardState& state = boards_[mode];
+    state = {};
+    if (!http_ || !isGameMode(mode)) {
+        changed();
+        return;
+    }
+    state.status = Status::Loading;
+    // What was kept shows until the new board comes.
+    if (const auto kept = engine::Json::parse(engine::Store::instance().getText(boardKey(mode)))) {
+        if (auto board = parseBoard(mode, (*kept)["board"].text())) {
+            board->asOf = (*kept)["asOf"].text();
+            state.board = std::move(board);
+        }
+    }
+    std::string url = base_ + "/api/v1/boards/" + std::to_string(mode) + "?top=" + std::to_string(kTop);
+    const std::string player = engine::Store::instance().getText(kPlayerKey);
+    if (isUuid(player)) url += "&player=" + player;
+    ++boardReads_;
+    http_->send(url, "", [this, mode](const engine::HttpReply& reply) { boardAnswered(mode, reply); });
+    changed();
+}
+
+void Leaderboard::boardAnswered(int mode, const engine::HttpReply& reply) {
+    --boardReads_;
+    BoardState& state = boards_[mode];
+    std::optional<Board> board = reply.status == 200 ? parseBoard(mode, reply.body) : std::nullopt;
+    if (board) {
+        board->asOf = stamp();
+        engine::Store::instance().setText(
+            boardKey(mode),
+            "{\"asOf\": " + engine::Json::quote(board->asOf) + ", \"board\": " + engine::Json::quote(reply.body) + "}");
+        state.board = std::move(board);
+        state.status = Status::Shown;
+    } else {
+        if (reply.status != 0)
+            engine::logLine("scores: the board of mode %d came back %d", mode, reply.status);
+        state.status = Status::Offline;
+    }
+    changed();
+}
+
+Leaderboard::BoardState Leaderboard::board(int mode) const {
+    if (!http_) return {};
+    const auto found = boards_.find(mode);
+    return found == boards_.end() ? BoardState{Status::Loading, std::nullopt} : found->second;
+}
