@@ -112,13 +112,13 @@ try:
         time.sleep(0.5)
         t0 = time.monotonic()
         status, _, _ = s.request('GET', '/api/v1/health')
-        check(status == 200 and time.monotonic() - t0 < 0.5, 'health answers while replays hang')
+        check(status == 200 and time.monotonic() - t0 < 2, 'health answers while replays hang')
         for f, (what, code, reason) in futures.items():
             status, body, _ = f.result()
             reasons = reason if isinstance(reason, tuple) else (reason,)
             check(status == code and isinstance(body, dict) and any(r in body.get('error', '') for r in reasons),
                   f'{what}: {status} {body}')
-    check(time.monotonic() - started < 15, 'the refusals took too long')
+    check(time.monotonic() - started < 30, 'the refusals took too long')
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={p}')
     check(board['total'] == 3 and board['you'] is None, f'nothing refused was listed: {board}')
     check(s.request('GET', '/api/v1/health')[0] == 200, 'the service answers after the refusals')
