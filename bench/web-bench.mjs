@@ -64,9 +64,10 @@ async function coldLoad(frame, line) {
     page = await openGame(context, server.url, `?frame=${frame}`);
   }
   const stats = await page.evaluate(() => ({...window.HueMunch.stats, frameWork: undefined}));
-  // The packages the page asked for only after its first frame (the
-  // sounds) may already have been sent by now: they don't count.
-  const later = new Set(stats.afterFirstFrame.flatMap((p) => [`/${p}.js`, `/${p}.data`]));
+  // The files the page asked for only after its first frame (the rest of
+  // the pictures, the fonts, the sounds) may already have been sent by
+  // now: they don't count.
+  const later = new Set(stats.afterFirstFrame.map((f) => '/' + f));
   const seen = new Set();
   const bytes = {raw: 0, gzip: 0, wire: 0, files: []};
   for (const s of server.sent.filter((s) => !later.has(s.path))) {

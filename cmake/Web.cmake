@@ -1,7 +1,7 @@
 # The game as a web page, built with Debian's emscripten. Everything to serve
 # ends up in build/web/site/: the page, the game's JavaScript and WebAssembly,
-# one data package per resource folder, the web app manifest, the icons and
-# the service worker. Every URL inside the site is relative, so it works from
+# one package per resource folder, the web app manifest, the icons and the
+# service worker. Every URL inside the site is relative, so it works from
 # any origin and path.
 
 # The C libraries, built to WebAssembly from Debian's source packages once per
@@ -58,7 +58,7 @@ set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
 target_link_libraries(huemunch_web PRIVATE huemunch_web_code)
 set(_web_runtime_methods
-  UTF8ToString addRunDependency removeRunDependency FS_createPath FS_createDataFile FS_createPreloadedFile)
+  UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
 # SDL's audio calls these from its JavaScript: its mixing call-back, and
 # resuming the browser's audio at the player's first gesture. In a file, as
@@ -102,29 +102,29 @@ target_link_libraries(sdl_floor_web PRIVATE
   "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 target_link_options(sdl_floor_web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
 
-# --- one data package per resource folder -------------------------------------
-# The page loads the fonts, the sounds and only the picture folder its screen
-# needs (start-up's rule by height).
-set(_packager "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
+# --- one package per resource folder --------------------------------------------
+# FOLDER.data holds the folder's files, FOLDER.json where each lies in it and
+# the pictures' sizes. The page fetches the first screen's pictures one by one
+# (the picture folders are also in the site file by file), and the rest of its
+# folder, the fonts and the sounds after the first frame.
 set(_packages)
 foreach(folder sd hd1 hd2 fonts sounds)
+  set(_files_too)
   if(folder STREQUAL "fonts")
-    set(_folder_pngs ${_font_outputs})
+    set(_folder_files ${_font_outputs})
   elseif(folder STREQUAL "sounds")
-    set(_folder_pngs "${HUEMUNCH_SOUNDS_STAMP}")
+    set(_folder_files "${HUEMUNCH_SOUNDS_STAMP}")
   else()
-    set(_folder_pngs ${_pngs})
-    list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")
+    set(_folder_files ${_pngs})
+    list(FILTER _folder_files INCLUDE REGEX "/resources/${folder}/")
+    set(_files_too --files)
   endif()
   add_custom_command(
-    OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"
-    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-      ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-package.py" "${_packager}" ${folder}
-      "${HUEMUNCH_RESOURCE_DIR}/${folder}" /resources/${folder}
-    WORKING_DIRECTORY "${HUEMUNCH_SITE_DIR}"
-    DEPENDS ${_folder_pngs} "${CMAKE_SOURCE_DIR}/tools/web-package.py"
-    COMMENT "Data package ${folder}"
+    OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.json"
+    COMMAND ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-pack.py"
+      --folder "${HUEMUNCH_RESOURCE_DIR}/${folder}" --name ${folder} --site "${HUEMUNCH_SITE_DIR}" ${_files_too}
+    DEPENDS ${_folder_files} "${CMAKE_SOURCE_DIR}/tools/web-pack.py"
+    COMMENT "Package ${folder}"
     VERBATIM)
   list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
 endforeach()
@@ -169,7 +169,7 @@ endif()
 if(HUEMUNCH_TESTS)
   enable_testing()
   # Builds the game's wasm a second time from a copy of the sources.
-  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web_reproducible.sh"
+  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/reproducible.sh"
     "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${HUEMUNCH_WEB_DEPS}")
   set_tests_properties(web_reproducible PROPERTIES TIMEOUT 600)
 endif()

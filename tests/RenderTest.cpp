@@ -178,6 +178,35 @@ TEST_F(RenderTest, MissingOrBrokenPictureIsSaidOnceAndDrawsNothing) {
     EXPECT_NE(said[1].find("broken.png"), std::string::npos);
 }
 
+TEST_F(RenderTest, PictureOnItsWayHasItsSizeAtOnceAndIsDrawnOnlyOnceItArrives) {
+    useTestPictures({"a", "b"});
+    auto& resources = Resources::instance();
+    const std::string file = pictureRoot() + "/b/later.png";
+    std::remove(file.c_str());
+    resources.expectPicture("b/later.png", 40, 20);
+
+    ::testing::internal::CaptureStderr();
+    auto* later = addSprite(scene.get(), "later.png", {240, 160});
+    EXPECT_EQ(later->contentSize(), (Size{20, 10})) << "laid out as it will be drawn";
+    Picture* picture = resources.picture("later.png");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(resources.isPending(*picture));
+    EXPECT_EQ(resources.surface(*picture), nullptr);
+    PixelShot waiting(scene.get(), "later-waiting");
+    ASSERT_TRUE(waiting.ok());
+    EXPECT_EQ(waiting.inkBounds()[0], -1) << "nothing of it drawn before it is there";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "on its way is not missing";
+
+    // The file arrives, of the size announced.
+    testing_support::writeBandPicture(file, {40, 20}, 1, {{0, kBlue}});
+    EXPECT_FALSE(resources.isPending(*picture));
+    PixelShot arrived(scene.get(), "later-arrived");
+    ASSERT_TRUE(arrived.ok());
+    EXPECT_TRUE(near(arrived.at(480, 320), kBlue));
+    EXPECT_EQ(later->contentSize(), (Size{20, 10}));
+    std::remove(file.c_str());
+}
+
 TEST_F(RenderTest, ScreenshotShowsPicturesAtTheirFramePixels) {
     // 960 x 640: two pixels per unit, origin (0, 0); y grows upwards.
     auto* stripes = addSprite(scene.get(), "stripes.png", {240, 160});

@@ -29,10 +29,11 @@ symbols = site / 'huemunch.js.symbols'
 if symbols.exists():
     symbols.replace(site.parent / 'huemunch.symbols')
 
-for size in (32, 192, 512):
+# 180 pixels: the icon an iPhone puts on its home screen.
+for size in (32, 180, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
-for name in ('page.js', 'manifest.webmanifest'):
+for name in ('page.js', 'files.js', 'manifest.webmanifest'):
     shutil.copyfile(page / name, site / name)
 
 # Compressed copies of an earlier build go; new ones are made at the end.
@@ -50,13 +51,15 @@ for name in stamped:
     digest.update((page / name).read_bytes())
 build = digest.hexdigest()[:12]
 
-# What every visit needs; the data package of the visit's folder is added by
-# the page itself (only one of them is ever loaded).
-versioned = ['page.js', 'huemunch.js', 'huemunch.wasm']
-core = ['./', 'index.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']
+# What every visit needs; the packages are kept as the page asks for them.
+versioned = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
+core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
+# The loading screen counts the game's bytes against these.
+sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
 
-(site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build))
+(site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
+                                 .replace('@SIZES@', json.dumps(sizes, sort_keys=True)))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')

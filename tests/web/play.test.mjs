@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, colourAt, isPurple, monster, monsterBody, nativeSnapshots, openGame, screenPoint, servedGame,
-  snapshot, tap, touch, waitForScene,
+  button, canvasPixels, colourShares, looksGreen, looksPurple, monster, nativeSnapshots, openGame, screenPoint,
+  servedGame, snapshot, tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -33,13 +33,13 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.level, 1);
 
   // A finger held on the left half turns the monster purple, on screen too.
-  const m = monsterBody(playing);
-  assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
+  const before = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-2.png');
-  const held = colourAt(await canvasPixels(page), m.x, m.y);
-  assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+  const held = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
   await touch(page, 'up', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-1.png');

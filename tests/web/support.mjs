@@ -157,7 +157,8 @@ export function screenPoint(snap, node) {
   const v = snap.view;
   const [sw, sh] = v.screen ?? v.frame;
   const [fw, fh] = v.frame;
-  const [fx, fy] = [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
+  // The frame is centred, unless the screen has a notch.
+  const [fx, fy] = v.frameOrigin ?? [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
   return {x: fx + (node.wx - v.origin[0]) * v.scale, y: fy + fh - (node.wy - v.origin[1]) * v.scale};
 }
 
@@ -173,13 +174,6 @@ export function sprite(snap, test) {
 }
 
 export const monster = (snap) => sprite(snap, (n) => /^monster-[123]\.png$/.test(n.picture ?? ''));
-// A screen point on the monster's body, beside its mouth, where its colour
-// shows: the middle of the picture is its tongue, pink whatever the colour.
-export function monsterBody(snap) {
-  const m = monster(snap);
-  const p = screenPoint(snap, m);
-  return {x: p.x - 0.25 * m.width * snap.view.scale, y: p.y};
-}
 
 // Canvas pixels as the page's CSS pixels (where pointers and touches land).
 export async function clientPoints(page, points) {
@@ -210,20 +204,32 @@ export async function tap(page, x, y) {
   await page.waitForTimeout(50);
 }
 
-// The average colour of a few pixels around a point.
-export function colourAt(shot, x, y) {
-  const sum = [0, 0, 0];
-  for (let dy = -2; dy <= 2; ++dy)
-    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
-  return sum.map((v) => v / 25);
+// The shares of a node's box on screen (from a snapshot) that are purple and
+// that are green: the monster's colour, wherever its picture's margins put
+// its anchor.
+export function colourShares(shot, snap, node) {
+  const at = screenPoint(snap, node);
+  const [w, h] = [node.width * snap.view.scale, node.height * snap.view.scale];
+  let purple = 0, green = 0, all = 0;
+  for (let y = Math.round(at.y - h / 2); y < at.y + h / 2; ++y)
+    for (let x = Math.round(at.x - w / 2); x < at.x + w / 2; ++x) {
+      const [r, g, b] = shot.at(x, y);
+      ++all;
+      if (r > g + 30 && b > g + 30) ++purple;
+      if (g > r + 30 && g > b + 30) ++green;
+    }
+  return {purple: purple / all, green: green / all};
 }
-export const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
+// Green: much of the box. Purple: none of it green, and a good part purple
+// (its mouth is purple-dark whatever its colour, and the ground is pink).
+export const looksGreen = (shares) => shares.green > 0.15;
+export const looksPurple = (shares) => shares.green < 0.02 && shares.purple > 0.25;
 
 // The largest difference of one colour channel between two pictures of one
-// size, and the pixel where it is.
-export function largestDifference(a, b) {
+// size, and the pixel where it is; the first `skipRows` rows left out.
+export function largestDifference(a, b, skipRows = 0) {
   let worst = 0, where = null;
-  for (let i = 0; i < a.rgba.length; ++i) {
+  for (let i = skipRows * a.width * 4; i < a.rgba.length; ++i) {
     if (i % 4 === 3) continue;
     const d = Math.abs(a.rgba[i] - b.rgba[i]);
     if (d > worst) [worst, where] = [d, [(i >> 2) % a.width, Math.floor((i >> 2) / a.width)]];
@@ -270,15 +276,17 @@ async function until(page, check, arg, what) {
 }
 
 // Waits until the page's build is kept whole for the next visit offline: the
-// page, its files and the visit's data packages.
-export function offlineReady(page) {
-  return until(page, async () => {
+// page, its files, and the packages of the given picture folders (the
+// visit's own by default) with the fonts and the sounds.
+export function offlineReady(page, folders = null) {
+  return until(page, async (folders) => {
     const build = window.HueMunch.stats.build;
     const page = await (await caches.open('huemunch-page')).match('./');
     if (!page || !(await page.text()).includes(build)) return false;
-    const files = ['page.js', 'huemunch.js', 'huemunch.wasm', 'fonts.js', 'fonts.data',
-      window.HueMunch.stats.folder + '.js', window.HueMunch.stats.folder + '.data'];
+    const packages = [...(folders ?? [window.HueMunch.stats.folder]), 'fonts', 'sounds'];
+    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
+      ...packages.flatMap((p) => [p + '.json', p + '.data'])];
     for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
     return true;
-  }, null, 'the offline copy');
+  }, folders, 'the offline copy');
 }

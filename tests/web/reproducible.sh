@@ -7,7 +7,7 @@
 # before, byte for byte. No site file may name a source, build or home
 # folder. About 20 s here: the second build compiles only the game.
 #
-#   web_reproducible.sh SOURCE_DIR BUILD_DIR WEB_DEPS
+#   reproducible.sh SOURCE_DIR BUILD_DIR WEB_DEPS
 set -euo pipefail
 source_dir=$1 build=$2 deps=$3
 site=$build/site
@@ -38,10 +38,10 @@ for folder in sd hd1 hd2 fonts sounds; do
   mkdir -p "$to"
   (cd "$from" && find . -type f | sort -r | while read -r f; do
      mkdir -p "$to/$(dirname "$f")"; cp "$f" "$to/$f"; done)
-  (mkdir -p "$work/packages" && cd "$work/packages" &&
-   NODE_PATH=/usr/share/nodejs python3 "$source_dir/tools/web-package.py" \
-     /usr/share/emscripten/tools/file_packager.py "$folder" "$to" "/resources/$folder" > /dev/null)
-  for f in "$folder.data" "$folder.js"; do
+  files_too=()
+  [[ $folder == sd || $folder == hd1 || $folder == hd2 ]] && files_too=(--files)
+  python3 "$source_dir/tools/web-pack.py" --folder "$to" --name "$folder" --site "$work/packages" "${files_too[@]}"
+  for f in "$folder.data" "$folder.json"; do
     cmp "$site/$f" "$work/packages/$f" || { echo "FAIL: $f differs when packed from another folder"; status=1; }
   done
 done
