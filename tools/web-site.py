@@ -41,7 +41,7 @@ build = digest.hexdigest()[:12]
 
 # What every visit needs; the data package of the visit's folder is added by
 # the page itself (only one of them is ever loaded).
-versioned = ['page.js', 'huemunch.js', 'huemunch.wasm']
+versioned = ['game-facts.js', 'page.js', 'huemunch.js', 'huemunch.wasm']
 core = ['./', 'index.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
 
