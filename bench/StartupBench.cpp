@@ -1,6 +1,8 @@
 // Start-up to the first rendered frame, headless: the store, the display
 // set-up, the main menu built and run, one step, and the frame drawn and
-// written as PNG. Goals: under 100 ms, and under 40 MB of peak memory.
+// written as PNG. Goals: under 100 ms (under 60 ms at 2048x1536), and under
+// 40 MB of peak memory. Then the audio buffer, which is what the game adds
+// between a catch and its sound.
 //
 // The first start of a process (nothing cached: fonts, pictures, SDL's
 // renderer) is measured in a fresh child process per frame and printed with
@@ -14,12 +16,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/Director.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "engine/SoundPlayer.h"
 #include "engine/View.h"
 #include "platform/Options.h"
 #include "platform/Session.h"
@@ -150,6 +154,15 @@ int main(int argc, char** argv) {
         }
         std::printf("  %4.0fx%-4.0f  %7.1f ms%s  %6.1f MB%s\n", frame.width, frame.height, ms,
                     ms < 100 ? "" : " (over)", peak, peak < 40 ? "" : " (over)");
+    }
+    // What the game adds between a catch and its sound: one device buffer
+    // (SDL's dummy driver here, unless SDL_AUDIODRIVER names another).
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto& sound = engine::SoundPlayer::instance();
+    if (sound.openDevice({})) {
+        std::printf("catch to sound: a buffer of %d frames, %.1f ms (goal: 12 ms)\n",
+                    engine::SoundPlayer::kBufferFrames, sound.bufferMilliseconds());
+        sound.closeDevice();
     }
     std::fflush(stdout);
 

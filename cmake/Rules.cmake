@@ -16,8 +16,9 @@
 #   step, the scheduler and actions (every fall and timer), input dispatch and
 #   the view's mapping of screen pixels into the game, nodes, menus and
 #   buttons (their hit boxes), resources and sprite sizes.
-# - the script parser, the headless driver and the start-up of a run in
-#   src/platform/: how a recording's lines become input at given steps.
+# - the script parser (whole and streamed), the recording's header, the
+#   headless driver and the start-up of a run in src/platform/: how a
+#   recording's lines become the run's start and input at given steps.
 # - the size in pixels of every picture in every folder: a button's hit box is
 #   its picture's size (colours and shapes inside don't count).
 # - this file and the script that computes the id.
@@ -28,6 +29,8 @@ list(FILTER HUEMUNCH_RULES_FILES EXCLUDE REGEX
   "^src/engine/(Renderer|Screenshot|SoftwareCopy|SurfaceKey|PictureCache|FontLibrary|Label|ProgressBar|Synth|SoundPlayer|Store|Log|HostBridge|AppInfo|Process)\\.(cpp|h)$")
 list(APPEND HUEMUNCH_RULES_FILES
   src/platform/Script.cpp src/platform/Script.h src/platform/Digits.h
+  src/platform/ScriptStream.cpp src/platform/ScriptStream.h
+  src/platform/RecordingHeader.cpp src/platform/RecordingHeader.h
   src/platform/HeadlessDriver.cpp src/platform/HeadlessDriver.h
   src/platform/Session.cpp src/platform/Session.h
   src/platform/SceneRegistry.cpp src/platform/SceneRegistry.h

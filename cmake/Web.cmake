@@ -1,7 +1,7 @@
 # The game as a web page, built with Debian's emscripten. Everything to serve
 # ends up in build/web/site/: the page, the game's JavaScript and WebAssembly,
-# one data package per resource folder, the web app manifest, the icons and
-# the service worker. Every URL inside the site is relative, so it works from
+# one package per resource folder, the web app manifest, the icons and the
+# service worker. Every URL inside the site is relative, so it works from
 # any origin and path.
 
 # The C libraries, built to WebAssembly from Debian's source packages once per
@@ -18,10 +18,12 @@ endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
 file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
-# SDL2_mixer (WAV only) is built with the rest, for the game's sound.
+# SDL2_mixer (sound effects from WAV files) is built with the rest.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
 
 find_program(PYTHON3 python3 REQUIRED)
+# The site's precompressed copies (tools/web-site.py).
+find_program(BROTLI brotli REQUIRED)
 set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
 # --- the game --------------------------------------------------------------
@@ -39,6 +41,10 @@ list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
 target_include_directories(huemunch_web_code PRIVATE
   "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+# The same bytes from any folder and machine: no source or build path
+# reaches the wasm (the file names in assertions and the like).
+target_compile_options(huemunch_web_code PRIVATE
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_compile_definitions(huemunch_web_code PRIVATE
   HUEMUNCH_BUILD_RESOURCES="/resources"
   HUEMUNCH_INSTALL_RESOURCES="/resources"
@@ -52,7 +58,7 @@ set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
 target_link_libraries(huemunch_web PRIVATE huemunch_web_code)
 set(_web_runtime_methods
-  UTF8ToString addRunDependency removeRunDependency FS_createPath FS_createDataFile FS_createPreloadedFile)
+  UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
 # SDL's audio calls these from its JavaScript: its mixing call-back, and
 # resuming the browser's audio at the player's first gesture. In a file, as
@@ -87,30 +93,38 @@ target_link_options(huemunch_node PRIVATE
   # stream a file path, which the loader would otherwise try.
   -sWASM_ASYNC_COMPILATION=0)
 
-# --- one data package per resource folder -------------------------------------
-# The page loads the fonts, the sounds and only the picture folder its screen
-# needs (start-up's rule by height).
-set(_packager "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
+# --- the floor of bench/web-bench.mjs: a plain SDL program, not served ---------
+add_executable(sdl_floor_web "${CMAKE_SOURCE_DIR}/bench/SdlFloor.cpp")
+set_target_properties(sdl_floor_web PROPERTIES
+  OUTPUT_NAME SdlFloor SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/floor")
+target_include_directories(sdl_floor_web PRIVATE "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+target_link_libraries(sdl_floor_web PRIVATE
+  "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+target_link_options(sdl_floor_web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
+
+# --- one package per resource folder --------------------------------------------
+# FOLDER.data holds the folder's files, FOLDER.json where each lies in it and
+# the pictures' sizes. The page fetches the first screen's pictures one by one
+# (the picture folders are also in the site file by file), and the rest of its
+# folder, the fonts and the sounds after the first frame.
 set(_packages)
 foreach(folder sd hd1 hd2 fonts sounds)
+  set(_files_too)
   if(folder STREQUAL "fonts")
-    set(_folder_pngs ${_font_outputs})
+    set(_folder_files ${_font_outputs})
   elseif(folder STREQUAL "sounds")
-    set(_folder_pngs "${HUEMUNCH_SOUNDS_STAMP}")
+    set(_folder_files "${HUEMUNCH_SOUNDS_STAMP}")
   else()
-    set(_folder_pngs ${_pngs})
-    list(FILTER _folder_pngs INCLUDE REGEX "/resources/${folder}/")
+    set(_folder_files ${_pngs})
+    list(FILTER _folder_files INCLUDE REGEX "/resources/${folder}/")
+    set(_files_too --files)
   endif()
   add_custom_command(
-    OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.js"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${HUEMUNCH_SITE_DIR}"
-    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-      ${PYTHON3} "${_packager}" ${folder}.data
-      --preload "${HUEMUNCH_RESOURCE_DIR}/${folder}@/resources/${folder}"
-      --js-output=${folder}.js
-    WORKING_DIRECTORY "${HUEMUNCH_SITE_DIR}"
-    DEPENDS ${_folder_pngs}
-    COMMENT "Data package ${folder}"
+    OUTPUT "${HUEMUNCH_SITE_DIR}/${folder}.data" "${HUEMUNCH_SITE_DIR}/${folder}.json"
+    COMMAND ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-pack.py"
+      --folder "${HUEMUNCH_RESOURCE_DIR}/${folder}" --name ${folder} --site "${HUEMUNCH_SITE_DIR}" ${_files_too}
+    DEPENDS ${_folder_files} "${CMAKE_SOURCE_DIR}/tools/web-pack.py"
+    COMMENT "Package ${folder}"
     VERBATIM)
   list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
 endforeach()
@@ -138,6 +152,7 @@ add_custom_command(
     --icon "${CMAKE_SOURCE_DIR}/assets/icon/huemunch.svg"
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
+    --brotli "${BROTLI}"
   DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
@@ -164,4 +179,11 @@ if(HUEMUNCH_TESTS AND HUEMUNCH_BROWSER_TESTS)
       ENVIRONMENT "HUEMUNCH_SITE=${HUEMUNCH_SITE_DIR};HUEMUNCH_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 300)
   endforeach()
+endif()
+if(HUEMUNCH_TESTS)
+  enable_testing()
+  # Builds the game's wasm a second time from a copy of the sources.
+  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/reproducible.sh"
+    "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${HUEMUNCH_WEB_DEPS}")
+  set_tests_properties(web_reproducible PROPERTIES TIMEOUT 600)
 endif()

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "engine/PngInfo.h"
@@ -232,14 +233,20 @@ TEST_F(PngFileTest, OtherPicturesAndBadRegionsAreLeftToSdlImage) {
 }
 
 TEST_F(PngFileTest, WrittenScreenshotsReadBackPixelForPixel) {
+    // Small, and big enough to be deflated in parts that join into one
+    // stream (the reader checks the stream's checksum and every chunk's).
     std::mt19937 random(5);
+    for (const auto& [w, h] : {std::pair{33, 21}, std::pair{1400, 777}, std::pair{1024, 1025}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        auto shot = make(w, h, SDL_PIXELFORMAT_ARGB8888);
+        fillNoise(shot.get(), random);
+        const std::string path = testing_support::scratchFolder("png") + "/shot.png";
+        ASSERT_TRUE(writePng(shot.get(), path)) << SDL_GetError();
+        auto back = decoded(path, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(differingPixels(shot.get(), back.get()), 0);
+    }
     auto shot = make(33, 21, SDL_PIXELFORMAT_ARGB8888);
-    fillNoise(shot.get(), random);
-    const std::string path = testing_support::scratchFolder("png") + "/shot.png";
-    ASSERT_TRUE(writePng(shot.get(), path)) << SDL_GetError();
-    auto back = decoded(path, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(differingPixels(shot.get(), back.get()), 0);
 
     EXPECT_FALSE(writePng(shot.get(), testing_support::scratchFolder("png") + "/no/such/folder.png"));
     EXPECT_STRNE(SDL_GetError(), "");

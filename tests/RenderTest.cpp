@@ -11,9 +11,11 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <SDL_image.h>
 
+#include "engine/FirstFramePictures.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
@@ -174,6 +176,35 @@ TEST_F(RenderTest, MissingOrBrokenPictureIsSaidOnceAndDrawsNothing) {
     ASSERT_EQ(said.size(), 2u) << err;
     EXPECT_EQ(said[0], "huemunch: missing picture nope.png");
     EXPECT_NE(said[1].find("broken.png"), std::string::npos);
+}
+
+TEST_F(RenderTest, PictureOnItsWayHasItsSizeAtOnceAndIsDrawnOnlyOnceItArrives) {
+    useTestPictures({"a", "b"});
+    auto& resources = Resources::instance();
+    const std::string file = pictureRoot() + "/b/later.png";
+    std::remove(file.c_str());
+    resources.expectPicture("b/later.png", 40, 20);
+
+    ::testing::internal::CaptureStderr();
+    auto* later = addSprite(scene.get(), "later.png", {240, 160});
+    EXPECT_EQ(later->contentSize(), (Size{20, 10})) << "laid out as it will be drawn";
+    Picture* picture = resources.picture("later.png");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(resources.isPending(*picture));
+    EXPECT_EQ(resources.surface(*picture), nullptr);
+    PixelShot waiting(scene.get(), "later-waiting");
+    ASSERT_TRUE(waiting.ok());
+    EXPECT_EQ(waiting.inkBounds()[0], -1) << "nothing of it drawn before it is there";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "on its way is not missing";
+
+    // The file arrives, of the size announced.
+    testing_support::writeBandPicture(file, {40, 20}, 1, {{0, kBlue}});
+    EXPECT_FALSE(resources.isPending(*picture));
+    PixelShot arrived(scene.get(), "later-arrived");
+    ASSERT_TRUE(arrived.ok());
+    EXPECT_TRUE(near(arrived.at(480, 320), kBlue));
+    EXPECT_EQ(later->contentSize(), (Size{20, 10}));
+    std::remove(file.c_str());
 }
 
 TEST_F(RenderTest, ScreenshotShowsPicturesAtTheirFramePixels) {
@@ -460,7 +491,8 @@ TEST_F(RenderTest, WindowsSoftwareRendererDrawsWhatScreenshotsShow) {
 
 TEST_F(RenderTest, ScreenshotsDrawBigPicturesAsTheyAreDecoded) {
     // Too big to hold decoded: a screenshot scales the rows as they come out
-    // of the decoder. The window holds it whole; both give the same pixels.
+    // of the decoder, and the window keeps only its copy scaled as it was
+    // decoded; both give the same pixels.
     const std::string fx = pictureRoot() + "/fx";
     writeBigPicture(fx + "/big.png", 2000, 1200);
     for (const Size frame : {Size{720, 1280}, Size{1280, 720}}) {
@@ -507,4 +539,61 @@ TEST_F(RenderTest, ScreenshotsDrawBigPicturesAsTheyAreDecoded) {
             EXPECT_NE(line.find("big-cut.png"), std::string::npos) << line;
         }
     EXPECT_EQ(said, 1) << err;
+}
+
+TEST_F(RenderTest, PicturesDecodedAheadOnAnotherThreadDrawTheSamePixels) {
+    // The window decodes its first frame's pictures while SDL makes the
+    // renderer: each drawn at one size straight to that size, so the big one
+    // is never held whole; one drawn at two sizes whole.
+    const std::string fx = pictureRoot() + "/fx";
+    writeBigPicture(fx + "/big.png", 2000, 1200);
+    writeNoisePicture(fx + "/noise-rgba.png", 37, 23, true, 1);
+    writeNoisePicture(fx + "/noise-rgb.png", 300, 200, false, 2);
+    start({1280, 720});
+    Director::instance().setContentScaleFactor(6.4f);
+    addSprite(scene.get(), "big.png", {200.25f, 120.5f});
+    addSprite(scene.get(), "noise-rgb.png", {60, 60});
+    addSprite(scene.get(), "noise-rgba.png", {160, 160});
+    addSprite(scene.get(), "noise-rgba.png", {300, 200})->setContentSize({20, 12});
+    const auto& view = *Director::instance().view();
+
+    {
+        FirstFramePictures ahead(Renderer::picturesDrawn(scene.get(), view));
+        std::thread([&] { ahead.decode(); }).join();
+        const auto decoded = ahead.take();
+        ASSERT_EQ(decoded.size(), 3u);
+        for (const auto& d : decoded) {
+            SCOPED_TRACE(d.picture->name);
+            if (d.picture->name == "noise-rgba.png") {
+                EXPECT_FALSE(d.scaled);
+                EXPECT_EQ(d.surface->w, 37);
+            } else {
+                EXPECT_TRUE(d.scaled);
+                EXPECT_EQ(d.surface->w, d.at.dst.w);
+                EXPECT_EQ(d.surface->h, d.at.dst.h);
+                EXPECT_LT(d.surface->w, d.picture->pixelWidth);
+            }
+            SDL_FreeSurface(d.surface);
+        }
+    }
+
+    FirstFramePictures ahead(Renderer::picturesDrawn(scene.get(), view));
+    std::thread decoding([&] { ahead.decode(); });
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(window);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    decoding.join();
+    {
+        Renderer renderer(sdl, view);
+        renderer.takeDecoded(ahead);
+        // Nothing left that anyone would have to free.
+        EXPECT_TRUE(ahead.take().empty());
+        renderer.drawScene(scene.get());
+        SDL_RenderFlush(sdl);
+    }
+    int inked = 0;
+    EXPECT_EQ(differingFromScreenshot(scene.get(), window, &inked), 0);
+    EXPECT_GT(inked, window->w * window->h / 4);
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(window);
 }

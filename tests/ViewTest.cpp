@@ -61,6 +61,44 @@ TEST(ViewTest, FrameOfAnAllowedShapeAndNoBorderFitInIt) {
     }
 }
 
+TEST(ViewTest, SafeInsetsKeepTheFrameOutOfTheNotch) {
+    struct Case {
+        Size screen;
+        Insets insets;
+        Size frame;
+        Vec2 frameOrigin;
+    };
+    const Case cases[] = {
+        // 20:9 with a notch on the left: the 16:9 frame centred in the rest.
+        {{2400, 1080}, {100, 0, 0, 0}, {1920, 1080}, {290, 0}},
+        // 16:9 with the notch: the rest is narrower, and all of it is frame.
+        {{1280, 720}, {100, 0, 0, 0}, {1180, 720}, {100, 0}},
+        // Rounded corners at the bottom and a notch on the right.
+        {{2400, 1080}, {0, 0, 130, 60}, {1813, 1020}, {228, 0}},
+        // Insets that leave nothing (or are negative) are not taken.
+        {{1280, 720}, {700, 0, 700, 0}, {1280, 720}, {0, 0}},
+        {{1280, 720}, {-10, 0, 0, 0}, {1280, 720}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << " inset " << c.insets.left
+                                        << "," << c.insets.top << "," << c.insets.right << "," << c.insets.bottom);
+        View view("test", c.screen);
+        view.setDesignResolutionSize(480, 320, ResolutionPolicy::NoBorder);
+        view.setSafeInsets(c.insets);
+        EXPECT_EQ(view.frameSize(), c.frame);
+        EXPECT_EQ(view.frameOrigin(), c.frameOrigin);
+        // Touches still land where the frame shows things.
+        const Vec2 centre{c.frameOrigin.x + c.frame.width / 2, c.frameOrigin.y + c.frame.height / 2};
+        EXPECT_NEAR(view.screenToDesign(centre).x, 240, 1e-3);
+        EXPECT_NEAR(view.screenToDesign(centre).y, 160, 1e-3);
+    }
+    // A new screen size keeps the insets.
+    View view("test", {2400, 1080});
+    view.setSafeInsets({100, 0, 0, 0});
+    view.setScreenSize({2000, 900});
+    EXPECT_EQ(view.frameOrigin(), (Vec2{250, 0}));
+}
+
 TEST(ViewTest, DirectorReportsTheViewsTerms) {
     auto& director = Director::instance();
     director.reset();

@@ -37,6 +37,7 @@ check "signed with the v2 scheme" grep -q "^Verified using v2 scheme (APK Signat
 check "zip entries aligned for the package manager" zipalign -c -p 4 "$apk"
 check "resources.arsc stored uncompressed" bash -c 'unzip -Zl "$1" resources.arsc | grep -q " stor "' _ "$apk"
 
+# (Density 65534 is "any": the adaptive icon's.)
 badging=$(aapt2 dump badging "$apk")
 for line in \
   "^package: name='org\.huemunch' " \
@@ -48,7 +49,9 @@ for line in \
   "^densities: '160' '240' '320' '480' '640' '65534'$"; do
   check "badging has $line" grep -q -- "$line" <<<"$badging"
 done
-check "no permissions asked for" bash -c '! grep -q "^uses-permission" <<<"$1"' _ "$badging"
+# The vibrator's permission, for the buzz on a miss, and nothing else.
+check "only the vibrator's permission asked for" \
+  test "$(grep "^uses-permission" <<<"$badging")" = "uses-permission: name='android.permission.VIBRATE'"
 
 # The game calls the activity's static void showAd() and hideAd(); a
 # same-named instance method (the page's bridge has those) wouldn't do.
@@ -63,7 +66,7 @@ methods=$(awk '
   inside && /^ +type +:/ { type = $NF }
   inside && /^ +access +:/ { print name, type, $0 }' "$dex/dump.txt")
 check "AppActivity is an Activity" grep -q "^super 'Landroid/app/Activity;'" <<<"$methods"
-for m in showAd hideAd; do
+for m in showAd hideAd buzz; do
   check "static void $m() in AppActivity" grep -Eq "^'$m' '\(\)V' .*0x0009 \(PUBLIC STATIC\)" <<<"$methods"
 done
 

@@ -110,7 +110,11 @@ db.executemany("INSERT INTO store VALUES(?, ?)",
                [("level_explored", 5), ("high_score", 77), ("sound_off", 1)])
 db.commit()
 PY
-record level "$(printf 'tap 335 310\nautoplay on\nwait 30\nautoplay off\nwait 20')" --scene LevelScene
+# Level 5's button in screen pixels (960 x 640: two a unit, y from the top).
+at=$(printf 'snapshot\n' | "$exe" --headless --resources "$resources" --store :memory: --scene LevelScene \
+  --script - --snapshots /dev/stdout 2>/dev/null | grep '^{' |
+  jq -r '[.. | objects | select(.picture? == "Levelbtn.png")][4] | "\(.wx * 2) \(640 - .wy * 2)"')
+record level "$(printf 'tap %s\nautoplay on\nwait 30\nautoplay off\nwait 20' "$at")" --scene LevelScene
 jq -e '.scene == "GameOverPanel" and .state.level >= 5 and .state.localScore > 0 and .store.high_score == 77 and .settings.sound_off == 1' \
   "$tmp/level.want" >/dev/null || fail "level: not a game from level 5 ($(head -c 300 "$tmp/level.want"))"
 grep -qx 'store level_explored 5' "$tmp/level.rec" || fail "level: the store at start not recorded"

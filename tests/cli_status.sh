@@ -69,6 +69,13 @@ grep -q '^script:3: ' "$tmp/badscript.err" || fail "bad script: no 'script:3:' l
 [[ ! -e "$tmp/store.db" ]] || fail "bad script: the store was opened"
 [[ ! -s "$tmp/badscript.out" ]] || fail "bad script: the game started (stdout not empty)"
 
+# A header naming a screen the game doesn't have: refused before the start.
+"$exe" --version | sed -n 's/^rules /rules /p' >"$tmp/header.txt"
+printf 'scene NoSuchScreen\nsnapshot\n' >>"$tmp/header.txt"
+run headerscene 2 "${game[@]}" --script "$tmp/header.txt" --snapshots "$tmp/header.jsonl"
+grep -q "^script:2: unknown scene 'NoSuchScreen' (one of " "$tmp/headerscene.err" || fail "header scene: $(cat "$tmp/headerscene.err")"
+[[ ! -s "$tmp/header.jsonl" ]] || fail "header scene: something ran"
+
 run noscript 2 "${game[@]}" --script "$tmp/missing.txt"
 run folderscript 2 "${game[@]}" --script "$tmp"
 grep -q '^script:0: ' "$tmp/folderscript.err" || fail "a folder as script: no 'script:0:' line"

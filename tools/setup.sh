@@ -44,8 +44,16 @@ if $web && $tests; then
 fi
 packages_install "${lists[@]}"
 
-if $browserTests && [[ ! -f "$top/tests/web/node_modules/playwright-core/package.json" ]]; then
-  echo "setup: installing the browser tests' driver (npm)" >&2
+# Again whenever tests/web/package.json names a driver that isn't there.
+driversMissing() {
+  local name
+  for name in $(sed -n 's/^ *"\([^"]*\)": *"[0-9][^"]*",\?$/\1/p' "$top/tests/web/package.json"); do
+    [[ -f "$top/tests/web/node_modules/$name/package.json" ]] || return 0
+  done
+  return 1
+}
+if $browserTests && driversMissing; then
+  echo "setup: installing the browser tests' drivers (npm)" >&2
   (cd "$top/tests/web" && npm install --no-package-lock --no-audit --no-fund --loglevel=error >&2)
 fi
 

@@ -26,6 +26,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=${HUEMUNCH_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/huemunch/web}
 jobs=$(nproc)
 say() { echo "web-deps: $*" >&2; }
+# A command that fails ends the run (set -e): it says which.
+trap 'say "failed (status $?): line $LINENO: $BASH_COMMAND"' ERR
 
 # emcc needs Debian's node modules (acorn) on the module path.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -51,8 +53,15 @@ installed() {
 declare -A version
 # The key holds the recipes (the part of this script between its "recipes"
 # lines), not the rest: a change to how the script runs builds nothing anew.
-recipes=$(sed -n '/^# --- recipes/,/^# --- end of the recipes/p' "$0" ${HUEMUNCH_WEB_RECIPES:-} | sha256sum | cut -c1-16)
-key_text="emcc $(emcc --version 2>/dev/null | head -n1)"$'\n'"recipes $recipes"
+recipes=$({
+  sed -n '/^# --- recipes/,/^# --- end of the recipes/p' "$0"
+  if [[ -n ${HUEMUNCH_WEB_RECIPES:-} ]]; then cat "$HUEMUNCH_WEB_RECIPES"; fi
+} | sha256sum | cut -c1-16)
+if ! emcc_version=$(emcc --version 2>&1); then
+  say "emcc --version failed: $emcc_version"
+  exit 1
+fi
+key_text="emcc ${emcc_version%%$'\n'*}"$'\n'"recipes $recipes"
 for src in "${order[@]}"; do
   v=$(installed "${binary_of[$src]}") || v=""
   if [[ -z "$v" ]]; then

@@ -21,7 +21,9 @@ done
 
 "$top/tools/setup.sh" --packages release web
 "$top/tools/setup.sh" web
-"$top/tools/setup.sh" release huemunch-scores huemunch_exe
+# The game (which replays what is sent) as ./play builds it, so installing
+# the release build works after either.
+"$top/tools/setup.sh" release huemunch-scores game
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/huemunch
 mkdir -p "$data"
@@ -30,7 +32,7 @@ host=$bind
 [[ $bind == *:* ]] && host="[$bind]"
 coproc scores {
   exec "$top/build/release/huemunch-scores" --listen "$host:$port" --db "sqlite:$data/scores.sqlite3" \
-    --site "$top/build/web/site" 2>"$log"
+    --site "$top/build/web/site" 2>>"$log"
 }
 pid=$scores_PID
 trap 'kill "$pid" 2>/dev/null || true' EXIT

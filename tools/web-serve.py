@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves the web build's site (build/web/site) over HTTP, with the MIME types
 of tools/mime-types.txt (browsers insist on them for WebAssembly and web app
-manifests).
+manifests), and the build's precompressed copies (FILE.br, FILE.gz) to a
+browser that takes them.
 
   web-serve.py [--bind ADDR] [--port N] [SITE]
 
@@ -43,6 +44,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def guess_type(self, path):
         return self.types.get(pathlib.PurePath(path).suffix.lower(), 'application/octet-stream')
+
+    # Best first; what the browser's Accept-Encoding names is sent.
+    encodings = (('br', '.br'), ('gzip', '.gz'))
+
+    def send_head(self):
+        path = pathlib.Path(self.translate_path(self.path))
+        if path.is_dir() and self.path.split('?')[0].endswith('/'):
+            path = path / 'index.html'
+        accepted = {e.split(';')[0].strip() for e in self.headers.get('Accept-Encoding', '').split(',')}
+        for encoding, suffix in self.encodings:
+            packed = path.with_name(path.name + suffix)
+            if encoding in accepted and path.is_file() and packed.is_file():
+                f = open(packed, 'rb')
+                self.send_response(200)
+                self.send_header('Content-Type', self.guess_type(str(path)))
+                self.send_header('Content-Encoding', encoding)
+                self.send_header('Content-Length', str(packed.stat().st_size))
+                self.send_header('Vary', 'Accept-Encoding')
+                self.end_headers()
+                return f
+        return super().send_head()
 
     def end_headers(self):
         # The page and the service worker must be looked at again on every

@@ -2,8 +2,13 @@
 """Finishes the web site in the build folder: the page, the manifest, the
 icons (from the game's SVG icon) and the service worker, all stamped with a
 build id made from the content of the site's files, so that browsers and the
-service worker tell one build from the next."""
+service worker tell one build from the next. Beside every file that
+compresses it writes FILE.br (Brotli) and FILE.gz (gzip), for servers that
+send a browser the smallest kind it takes; the same bytes on every build of
+the same files."""
 import argparse
+import concurrent.futures
+import gzip
 import hashlib
 import json
 import pathlib
@@ -15,6 +20,7 @@ ap.add_argument('--page', required=True, help='folder with index.html, page.js, 
 ap.add_argument('--icon', required=True, help='the SVG icon')
 ap.add_argument('--rsvg', required=True, help='rsvg-convert')
 ap.add_argument('--site', required=True, help='the site folder (holds huemunch.js and the data packages)')
+ap.add_argument('--brotli', required=True, help="Debian's brotli")
 a = ap.parse_args()
 page, site = pathlib.Path(a.page), pathlib.Path(a.site)
 
@@ -23,15 +29,21 @@ symbols = site / 'huemunch.js.symbols'
 if symbols.exists():
     symbols.replace(site.parent / 'huemunch.symbols')
 
-for size in (32, 192, 512):
+# 180 pixels: the icon an iPhone puts on its home screen.
+for size in (32, 180, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
-for name in ('page.js', 'manifest.webmanifest'):
+for name in ('page.js', 'files.js', 'manifest.webmanifest'):
     shutil.copyfile(page / name, site / name)
+
+# Compressed copies of an earlier build go; new ones are made at the end.
+for old in list(site.glob('*.br')) + list(site.glob('*.gz')):
+    old.unlink()
 
 # Everything but the two files stamped below, in a fixed order.
 stamped = {'index.html', 'sw.js'}
-files = sorted(p.name for p in site.iterdir() if p.is_file() and p.name not in stamped)
+derived = {'build-id.txt'}  # written below from the hash
+files = sorted(p.name for p in site.iterdir() if p.is_file() and p.name not in stamped | derived)
 digest = hashlib.sha256()
 for name in files:
     digest.update(name.encode() + b'\0' + (site / name).read_bytes())
@@ -39,13 +51,34 @@ for name in stamped:
     digest.update((page / name).read_bytes())
 build = digest.hexdigest()[:12]
 
-# What every visit needs; the data package of the visit's folder is added by
-# the page itself (only one of them is ever loaded).
-versioned = ['game-facts.js', 'page.js', 'huemunch.js', 'huemunch.wasm']
-core = ['./', 'index.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']
+# What every visit needs; the packages are kept as the page asks for them.
+versioned = ['game-facts.js', 'page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
+core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
+# The loading screen counts the game's bytes against these.
+sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
 
-(site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build))
+(site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
+                                 .replace('@SIZES@', json.dumps(sizes, sort_keys=True)))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')
+
+
+# Precompressed copies, at the strongest settings (made once, sent often).
+# PNG icons are compressed already; a copy that saves nothing is left out
+# and the file goes as it is.
+def compress(path):
+    body = path.read_bytes()
+    br = path.with_name(path.name + '.br')
+    subprocess.run([a.brotli, '--quality=11', '--force', '--output=' + str(br), str(path)], check=True)
+    if br.stat().st_size >= len(body):
+        br.unlink()
+    packed = gzip.compress(body, compresslevel=9, mtime=0)
+    if len(packed) < len(body):
+        path.with_name(path.name + '.gz').write_bytes(packed)
+
+
+served = [p for p in sorted(site.iterdir()) if p.is_file() and p.suffix not in ('.png', '.br', '.gz', '.txt')]
+with concurrent.futures.ThreadPoolExecutor() as pool:
+    list(pool.map(compress, served))

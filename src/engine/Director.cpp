@@ -202,6 +202,8 @@ void Director::queueKey(int keyCode) {
     if (impl_->animating) impl_->keys.push_back(keyCode);
 }
 
+bool Director::hasQueuedInput() const { return !impl_->touches.empty() || !impl_->keys.empty(); }
+
 // --- view -------------------------------------------------------------------
 
 View* Director::view() const { return impl_->view.get(); }

@@ -66,6 +66,8 @@ public:
     void queueTouch(TouchPhase phase, int id, Vec2 screenPixel);
     void queueTouchInWindow(TouchPhase phase, int id, Vec2 windowPoint);
     void queueKey(int keyCode);
+    // Whether touches or keys wait for the next step.
+    bool hasQueuedInput() const;
 
     // The view. Null until someone sets one.
     View* view() const;

@@ -33,6 +33,10 @@ public:
     void onExit() override;
 
     void draw(Renderer& renderer, Vec2 origin) override;
+    void addPictures(std::vector<std::string>& names) const override {
+        names.push_back(normal_);
+        names.push_back(selectedPicture_);
+    }
 
 private:
     std::string normal_;

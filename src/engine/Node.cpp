@@ -167,6 +167,8 @@ void Node::onEnter() {}
 void Node::onExit() {}
 void Node::draw(Renderer&, Vec2) {}
 
+void Node::addPictures(std::vector<std::string>&) const {}
+
 void Node::enterTree() {
     if (running_) return;
     running_ = true;

@@ -129,6 +129,9 @@ public:
     // Draws this node only (not its children) with its lower-left corner at
     // `origin` in window coordinates. Plain nodes draw nothing.
     virtual void draw(Renderer& renderer, Vec2 origin);
+    // Adds the names of the pictures this node draws (not its children's), so
+    // that a frame loop can tell whether all of a screen's pictures are there.
+    virtual void addPictures(std::vector<std::string>& names) const;
 
     // Used by the director and the scene; not for game code.
     void enterTree();

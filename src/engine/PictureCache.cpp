@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/Log.h"
 #include "engine/Placement.h"
 #include "engine/PngInfo.h"
 #include "engine/Resources.h"
 #include "engine/SoftwareCopy.h"
+#include "engine/StreamedPicture.h"
 
 namespace engine {
 
@@ -95,11 +97,11 @@ SDL_Texture* PictureCache::scaled(std::uintptr_t key, const Placement& at) {
     return s ? s->texture : nullptr;
 }
 
-SDL_Texture* PictureCache::makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_Point origin,
-                                      const Placement& at) {
-    if (const Scaled* s = findScaled(key, at)) return s->texture;
+template <class Fill>
+SDL_Texture* PictureCache::addScaled(std::uintptr_t key, const Placement& at, const SDL_Surface* like,
+                                     Fill&& fill) {
     SDL_Texture* texture =
-        SDL_CreateTexture(sdl_, src->format->format, SDL_TEXTUREACCESS_STREAMING, at.dst.w, at.dst.h);
+        SDL_CreateTexture(sdl_, like->format->format, SDL_TEXTUREACCESS_STREAMING, at.dst.w, at.dst.h);
     void* out = nullptr;
     int pitch = 0;
     if (!texture || SDL_LockTexture(texture, nullptr, &out, &pitch) != 0) {
@@ -107,11 +109,10 @@ SDL_Texture* PictureCache::makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_
         if (texture) SDL_DestroyTexture(texture);
         return nullptr;
     }
-    const SDL_Rect part{at.src.x - origin.x, at.src.y - origin.y, at.src.w, at.src.h};
-    scaleLinear(src, part, at.dst.w, at.dst.h, {0, 0, at.dst.w, at.dst.h}, out, pitch);
+    fill(out, pitch);
     SDL_UnlockTexture(texture);
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    SDL_GetSurfaceBlendMode(src, &mode);
+    SDL_GetSurfaceBlendMode(const_cast<SDL_Surface*>(like), &mode);
     SDL_SetTextureBlendMode(texture, mode);
     auto& list = scaled_[key];
     if (list.size() >= kSizesPerSource) {
@@ -123,6 +124,57 @@ SDL_Texture* PictureCache::makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_
     }
     list.push_back({at.src, at.dst.w, at.dst.h, texture, frame_});
     return texture;
+}
+
+SDL_Texture* PictureCache::makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_Point origin,
+                                      const Placement& at) {
+    if (const Scaled* s = findScaled(key, at)) return s->texture;
+    const SDL_Rect part{at.src.x - origin.x, at.src.y - origin.y, at.src.w, at.src.h};
+    return addScaled(key, at, src, [&](void* out, int pitch) {
+        scaleLinear(src, part, at.dst.w, at.dst.h, {0, 0, at.dst.w, at.dst.h}, out, pitch);
+    });
+}
+
+SDL_Texture* PictureCache::makeScaledWhileDecoding(const Picture& picture, const Placement& at) {
+    if (const Scaled* s = findScaled(picture.key, at)) return s->texture;
+    SDL_Surface* scaled = scaleWhileDecoding(picture.path, at);
+    if (!scaled) return nullptr;
+    takeScaled(picture.key, at, scaled);
+    return scaled_[picture.key].back().texture;
+}
+
+// Rows copied as they are: the copy already has the size it is drawn at.
+void PictureCache::takeScaled(std::uintptr_t key, const Placement& at, SDL_Surface* surface) {
+    if (!findScaled(key, at) && surface->w == at.dst.w && surface->h == at.dst.h) {
+        addScaled(key, at, surface, [&](void* out, int pitch) {
+            const auto* from = static_cast<const std::uint8_t*>(surface->pixels);
+            for (int y = 0; y < surface->h; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(out) + std::ptrdiff_t(y) * pitch,
+                            from + std::ptrdiff_t(y) * surface->pitch, std::size_t(surface->w) * 4);
+        });
+    }
+    SDL_FreeSurface(surface);
+}
+
+void PictureCache::takePixels(std::uintptr_t key, SDL_Surface* surface) {
+    Pixels& p = pixels_[key];
+    if (p.surface) SDL_FreeSurface(p.surface);
+    p = {surface, {0, 0, surface->w, surface->h}, frame_};
+}
+
+void PictureCache::takeTexture(std::uintptr_t key, SDL_Surface* surface, bool reduced) {
+    dropTexture(key);
+    Texture& t = texture(key, surface, "a picture");
+    t.from = nullptr;
+    t.reduced = reduced;
+    SDL_FreeSurface(surface);
+}
+
+void PictureCache::dropTexture(std::uintptr_t key) {
+    auto it = textures_.find(key);
+    if (it == textures_.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    textures_.erase(it);
 }
 
 PictureCache::Pixels* PictureCache::pixels(Picture& picture, const SDL_Rect& need) {

@@ -40,6 +40,9 @@ public:
         int w = 0;
         int h = 0;
         std::uint64_t lastUsed = 0;
+        // Made from a copy scaled down to the size a frame drew the picture
+        // at: drawing it larger needs the picture's own pixels.
+        bool reduced = false;
     };
     // The texture of `surface`, made again when the key's surface changed.
     // `what` names it in the message when SDL can't make it.
@@ -49,6 +52,8 @@ public:
     Texture* pictureTexture(Picture& picture);
     // The texture already held under `key`, or null.
     SDL_Texture* heldTexture(std::uintptr_t key);
+    // Lets the texture under `key` go.
+    void dropTexture(std::uintptr_t key);
 
     // A copy of `at.src` of `key`'s pixels scaled to `at.dst`'s size, if one
     // is made already (so the pixels need not be decoded for it).
@@ -56,6 +61,19 @@ public:
     // Makes that copy from `src`, whose pixel (0, 0) is `origin` of what is
     // drawn; null (after a message) when SDL can't.
     SDL_Texture* makeScaled(std::uintptr_t key, SDL_Surface* src, SDL_Point origin, const Placement& at);
+    // Makes that copy from the picture's file, scaled while decoding, so the
+    // whole of it is never held; null when the decoder can't.
+    SDL_Texture* makeScaledWhileDecoding(const Picture& picture, const Placement& at);
+
+    // Pixels decoded ahead of the first frame (FirstFramePictures), taken
+    // over: `surface` is freed or kept here from now on. A copy already
+    // scaled to `at`'s size becomes the scaled copy for `at`; a whole
+    // picture is kept as its pixels.
+    void takeScaled(std::uintptr_t key, const Placement& at, SDL_Surface* surface);
+    void takePixels(std::uintptr_t key, SDL_Surface* surface);
+    // The same when SDL draws whole textures: a copy already scaled becomes
+    // a reduced texture, a whole picture the picture's texture.
+    void takeTexture(std::uintptr_t key, SDL_Surface* surface, bool reduced);
 
     // Decoded pictures laid out as their textures would be, holding `area` of
     // the picture: all of it for the window, what shows for a screenshot.
@@ -81,6 +99,9 @@ private:
         std::uint64_t lastUsed = 0;
     };
     Scaled* findScaled(std::uintptr_t key, const Placement& at);
+    // A new scaled copy of `at`'s size, its pixels written by `fill(out, pitch)`.
+    template <class Fill>
+    SDL_Texture* addScaled(std::uintptr_t key, const Placement& at, const SDL_Surface* like, Fill&& fill);
 
     SDL_Renderer* sdl_;
     std::uint64_t frame_ = 0;

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -38,12 +41,6 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length) {
     if (SDL_RWread(file, data, 1, length) != length) png_error(png, "the file ends early");
 }
 
-void writeToFile(png_structp png, png_bytep data, png_size_t length) {
-    auto* file = static_cast<SDL_RWops*>(png_get_io_ptr(png));
-    if (SDL_RWwrite(file, data, 1, length) != length) png_error(png, SDL_GetError());
-}
-
-void flushNothing(png_structp) {}
 
 }  // namespace
 
@@ -131,40 +128,115 @@ struct PngRows::Impl {
 
 namespace {
 
-bool encode(SDL_Surface* surface, SDL_RWops* file, Trouble& trouble) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, fail, ignore);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+void putBigEndian32(std::vector<unsigned char>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void putChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, std::size_t n) {
+    putBigEndian32(out, static_cast<std::uint32_t>(n));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + n);
+    putBigEndian32(out, static_cast<std::uint32_t>(crc32(0, out.data() + at, static_cast<uInt>(n + 4))));
+}
+
+// Rows [from, to) as PNG scanlines (no filter, RGBA), deflated at zlib's
+// fastest level into raw deflate blocks that end on a byte boundary, the
+// last part's marked final, so parts made apart join into one stream.
+struct Part {
+    int from = 0, to = 0;
+    bool last = false;
+    std::vector<unsigned char> packed;
+    uLong adler = 1;
+    std::size_t length = 0;
+    bool ok = false;
+};
+
+void deflateRows(const SDL_Surface* surface, Part& part) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    const std::size_t lineBytes = 1 + std::size_t(surface->w) * 4;
+    std::vector<unsigned char> line(lineBytes);
+    // Grown as it fills: level 1 leaves a screenshot at a fraction of its
+    // pixels' bytes.
+    std::size_t used = 0;
+    bool ok = true;
+    for (int y = part.from; ok && y < part.to; ++y) {
+        // ARGB8888 words to R, G, B, A bytes.
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(surface->pixels) +
+                                                               std::ptrdiff_t(y) * surface->pitch);
+        line[0] = 0;
+        unsigned char* o = line.data() + 1;
+        for (int x = 0; x < surface->w; ++x, o += 4) {
+            const std::uint32_t p = in[x];
+            o[0] = static_cast<unsigned char>(p >> 16);
+            o[1] = static_cast<unsigned char>(p >> 8);
+            o[2] = static_cast<unsigned char>(p);
+            o[3] = static_cast<unsigned char>(p >> 24);
+        }
+        part.adler = adler32(part.adler, line.data(), uInt(lineBytes));
+        part.length += lineBytes;
+        z.next_in = line.data();
+        z.avail_in = uInt(lineBytes);
+        const bool end = y + 1 == part.to;
+        const int flush = end ? (part.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+        do {
+            if (part.packed.size() - used < 4096) part.packed.resize(part.packed.size() + (1 << 18));
+            z.next_out = part.packed.data() + used;
+            z.avail_out = uInt(part.packed.size() - used);
+            const int rc = deflate(&z, flush);
+            used = part.packed.size() - z.avail_out;
+            ok = rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR;
+        } while (ok && (z.avail_in != 0 || z.avail_out == 0));
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, file, writeToFile, flushNothing);
-    png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    // zlib's fastest level without row filters: a fifth of the time of
-    // libpng's defaults for files about a sixth larger.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_buffer_size(png, 1 << 16);
-    png_write_info(png, info);
-    // The rows go out as they are in memory; libpng reorders the bytes.
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
-    png_set_bgr(png);
-#else
-    png_set_swap_alpha(png);
+    part.packed.resize(used);
+    deflateEnd(&z);
+    part.ok = ok;
+}
+
+// Big screenshots are deflated in parts on the machine's cores (as parallel
+// gzip tools do); the parts join into one zlib stream in one IDAT chunk.
+bool encode(SDL_Surface* surface, SDL_RWops* file) {
+    int parts = 1;
+#ifndef __EMSCRIPTEN__
+    if (std::int64_t(surface->w) * surface->h >= (1 << 20))
+        parts = static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
 #endif
-    const auto* pixels = static_cast<const unsigned char*>(surface->pixels);
-    for (int y = 0; y < surface->h; ++y)
-        png_write_row(png, pixels + std::size_t(y) * surface->pitch);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    parts = std::min(parts, surface->h);
+    std::vector<Part> work(static_cast<std::size_t>(parts));
+    for (int i = 0; i < parts; ++i) {
+        work[i].from = surface->h * i / parts;
+        work[i].to = surface->h * (i + 1) / parts;
+        work[i].last = i + 1 == parts;
+    }
+    {
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < parts; ++i) helpers.emplace_back(deflateRows, surface, std::ref(work[i]));
+        deflateRows(surface, work[0]);
+        for (auto& t : helpers) t.join();
+    }
+    std::vector<unsigned char> idat = {0x78, 0x01};  // zlib, no dictionary, fastest
+    uLong adler = 1;
+    for (const Part& part : work) {
+        if (!part.ok) {
+            SDL_SetError("zlib failed");
+            return false;
+        }
+        idat.insert(idat.end(), part.packed.begin(), part.packed.end());
+        adler = adler32_combine(adler, part.adler, z_off_t(part.length));
+    }
+    putBigEndian32(idat, static_cast<std::uint32_t>(adler));
+
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<unsigned char> out(signature, signature + 8);
+    std::vector<unsigned char> header;
+    putBigEndian32(header, static_cast<std::uint32_t>(surface->w));
+    putBigEndian32(header, static_cast<std::uint32_t>(surface->h));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter choice, no interlace
+    putChunk(out, "IHDR", header.data(), header.size());
+    putChunk(out, "IDAT", idat.data(), idat.size());
+    putChunk(out, "IEND", nullptr, 0);
+    return SDL_RWwrite(file, out.data(), 1, out.size()) == out.size();
 }
 
 }  // namespace
@@ -227,11 +299,9 @@ bool writePng(SDL_Surface* surface, const std::string& path) {
     }
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
     if (!file) return false;  // SDL has said why
-    Trouble trouble;
-    const bool written = encode(surface, file, trouble);
+    const bool written = encode(surface, file);
     const bool closed = SDL_RWclose(file) == 0;
     if (!written) {
-        SDL_SetError("%s", trouble.message[0] ? trouble.message : "libpng failed");
         return false;
     }
     return closed;

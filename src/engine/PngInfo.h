@@ -1,6 +1,6 @@
 #pragma once
-// PNG files read and written with libpng itself rather than through SDL_image:
-// the pixel size from the header alone (sprites are made by the thousand in
+// PNG files read with libpng itself rather than through SDL_image, and
+// written with zlib: the pixel size from the header alone (sprites are made by the thousand in
 // headless runs, and only their size matters there), the pixels of just the
 // part of a picture that is drawn, and screenshots written quickly.
 // Everything goes through SDL's file access, so it also reads from an
@@ -59,7 +59,9 @@ private:
 };
 
 // Writes an SDL_PIXELFORMAT_ARGB8888 surface as an 8-bit RGBA PNG. Screenshots
-// are written often and compared by their pixels, so speed comes before size.
+// are written often and compared by their pixels, so speed comes before size:
+// zlib's fastest level without row filters, a big picture deflated in parts
+// on several cores.
 // False, with SDL_GetError() saying why, when it can't.
 bool writePng(SDL_Surface* surface, const std::string& path);
 

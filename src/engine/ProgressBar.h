@@ -31,6 +31,9 @@ public:
     Sprite* sprite() const { return sprite_.get(); }
 
     void draw(Renderer& renderer, Vec2 origin) override;
+    void addPictures(std::vector<std::string>& names) const override {
+        if (sprite_) sprite_->addPictures(names);
+    }
 
 private:
     std::unique_ptr<Sprite> sprite_;

@@ -12,6 +12,7 @@
 #include "engine/Screenshot.h"
 #include "engine/SoftwareCopy.h"
 #include "engine/Sprite.h"
+#include "engine/StreamedPicture.h"
 #include "engine/SurfaceKey.h"
 #include "engine/View.h"
 
@@ -21,7 +22,9 @@ namespace {
 
 // A screenshot holds the decoded part of a picture that shows only up to this
 // size, so that a picture drawn again in the same frame (level buttons,
-// candies) is decoded once; bigger parts are drawn as they are decoded.
+// candies) is decoded once; bigger parts are drawn as they are decoded. The
+// window holds no bigger picture whole either where it draws it scaled: it
+// keeps only the scaled copy.
 constexpr std::int64_t kHeldBytes = 4 << 20;
 
 // The first visible backdrop sprite in drawing order, or null.
@@ -52,6 +55,29 @@ Renderer::Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target) : R
 
 Renderer::~Renderer() = default;
 
+std::vector<PictureUse> Renderer::picturesDrawn(Node* scene, const View& view) {
+    std::vector<PictureUse> uses;
+    Renderer planner(nullptr, view);
+    planner.mode_ = Mode::Plan;
+    planner.plan_ = &uses;
+    planner.drawScene(scene);
+    return uses;
+}
+
+void Renderer::takeDecoded(FirstFramePictures& pictures) {
+    for (const FirstFramePictures::Decoded& d : pictures.take()) {
+        const std::uintptr_t key = d.picture->key;
+        if (mode_ == Mode::Software && d.scaled)
+            cache_->takeScaled(key, d.at, d.surface);
+        else if (mode_ == Mode::Software)
+            cache_->takePixels(key, d.surface);
+        else if (mode_ == Mode::Texture)
+            cache_->takeTexture(key, d.surface, d.scaled);
+        else
+            SDL_FreeSurface(d.surface);
+    }
+}
+
 bool Renderer::renderToPng(Node* scene, const View& view, const std::string& path) {
     return writeScreenshot(scene, view, path);
 }
@@ -60,24 +86,25 @@ float Renderer::pixelScale() const { return view_.scale(); }
 
 void Renderer::drawScene(Node* scene) {
     cache_->beginFrame();
-    if (!sdl_) return;
-    if (mode_ == Mode::Offscreen) {
+    if (!sdl_ && mode_ != Mode::Plan) return;
+    if (mode_ == Mode::Plan) {
+        Placement at;
+        if (Picture* backdrop = backdropPlacement(scene, at)) plan_->push_back({backdrop, at});
+    } else if (mode_ == Mode::Offscreen) {
         SDL_FillRect(target_, nullptr, SDL_MapRGBA(target_->format, 0, 0, 0, 255));
     } else {
         // The whole screen dark, then everything drawn relative to the
         // frame and cut at its edges.
         SDL_RenderSetViewport(sdl_, nullptr);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderClear(sdl_);
         const Vec2 at = view_.frameOrigin();
         const Size size = view_.frameSize();
         const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
-        if (!(size == view_.screenSize())) {
-            // The backdrop beside the frame only: the frame starts dark, as
-            // a screenshot's does.
-            drawBackdrop(scene);
+        // The frame starts dark, as a screenshot's does.
+        if (drawBackdrop(scene))
             SDL_RenderFillRect(sdl_, &frame);
-        }
+        else
+            SDL_RenderClear(sdl_);
         SDL_RenderSetViewport(sdl_, &frame);
     }
 
@@ -93,37 +120,61 @@ void Renderer::drawScene(Node* scene) {
 
     flush();
     // The whole screen again for whoever reads or draws after the scene.
-    if (mode_ != Mode::Offscreen) SDL_RenderSetViewport(sdl_, nullptr);
+    if (mode_ == Mode::Texture || mode_ == Mode::Software) SDL_RenderSetViewport(sdl_, nullptr);
     cache_->endFrame();
 }
 
-void Renderer::drawBackdrop(Node* scene) {
-    if (!sdl_ || view_.frameSize() == view_.screenSize()) return;
+// In screen pixels, with the viewport on the whole screen.
+Picture* Renderer::backdropPlacement(Node* scene, Placement& at) const {
+    if (view_.frameSize() == view_.screenSize()) return nullptr;
     Sprite* backdrop = backdropOf(scene);
     Picture* picture = backdrop ? Resources::instance().picture(backdrop->picture()) : nullptr;
-    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return;
-    // In screen pixels, with the viewport on the whole screen.
+    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return nullptr;
     const double w = view_.screenSize().width, h = view_.screenSize().height;
     const double k = std::max(w / picture->pixelWidth, h / picture->pixelHeight);
-    Placement at;
     at.src = {0, 0, picture->pixelWidth, picture->pixelHeight};
     at.dst.w = int(std::ceil(picture->pixelWidth * k));
     at.dst.h = int(std::ceil(picture->pixelHeight * k));
     at.dst.x = int(std::floor((w - at.dst.w) / 2));
     at.dst.y = int(std::floor((h - at.dst.h) / 2));
-    drawWhole(*picture, at);
-    // A little darker than the frame, so that where the picture starts
-    // again at the frame's edges it reads as the scenery beyond it.
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
-    SDL_RenderFillRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    return picture;
+}
+
+bool Renderer::drawBackdrop(Node* scene) {
+    Placement at;
+    Picture* picture = sdl_ ? backdropPlacement(scene, at) : nullptr;
+    if (!picture) return false;
+    // Only the screen beside the frame is drawn: above, below, left and right
+    // of it, whichever are there.
+    const int w = int(view_.screenSize().width), h = int(view_.screenSize().height);
+    const int fx = int(view_.frameOrigin().x), fy = int(view_.frameOrigin().y);
+    const int fw = int(view_.frameSize().width), fh = int(view_.frameSize().height);
+    const SDL_Rect beside[] = {{0, 0, w, fy},
+                               {0, fy + fh, w, h - fy - fh},
+                               {0, fy, fx, fh},
+                               {fx + fw, fy, w - fx - fw, fh}};
+    for (const SDL_Rect& part : beside) {
+        if (part.w <= 0 || part.h <= 0) continue;
+        SDL_RenderSetClipRect(sdl_, &part);
+        drawWhole(*picture, at);
+        // A little darker than the frame, so that where the picture starts
+        // again at the frame's edges it reads as the scenery beyond it.
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
+        SDL_RenderFillRect(sdl_, &part);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    return true;
 }
 
 void Renderer::drawWhole(Picture& picture, const Placement& at) {
     if (mode_ == Mode::Software && !at.tooLong() && !cache_->sdlOnly(picture.key)) {
-        if (SDL_Texture* ready = cache_->scaled(picture.key, at)) {
+        SDL_Texture* ready = cache_->scaled(picture.key, at);
+        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
+            ready = cache_->makeScaledWhileDecoding(picture, at);
+        if (ready) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
         }
@@ -132,11 +183,30 @@ void Renderer::drawWhole(Picture& picture, const Placement& at) {
             return;
         }
     }
-    const PictureCache::Texture* t = cache_->pictureTexture(picture);
+    const PictureCache::Texture* t = textureFor(picture, at.dst.w, at.dst.h);
     if (t && t->texture) SDL_RenderCopy(sdl_, t->texture, nullptr, &at.dst);
 }
 
+const PictureCache::Texture* Renderer::textureFor(Picture& picture, int w, int h) {
+    const PictureCache::Texture* t = cache_->pictureTexture(picture);
+    if (t && t->reduced && (w > t->w || h > t->h)) {
+        // Drawn larger than the copy made for the first frame (the window
+        // grew, or the backdrop asks for more): from the picture's own
+        // pixels from now on.
+        cache_->dropTexture(picture.key);
+        t = cache_->pictureTexture(picture);
+    }
+    return t;
+}
+
 void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
+    if (Resources::instance().isPending(picture)) return;
+    if (mode_ == Mode::Plan) {
+        Placement at;
+        if (place(view_, rect, clip, picture.pixelWidth, picture.pixelHeight, at))
+            plan_->push_back({&picture, at});
+        return;
+    }
     if (!sdl_) return;
     if (mode_ == Mode::Texture || cache_->sdlOnly(picture.key)) {
         drawBySdl(picture, rect, clip);
@@ -153,10 +223,14 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
 }
 
 // The copy made for this size before, or the whole texture when it is drawn
-// unscaled; the picture is decoded whole only when neither is there.
+// unscaled; the picture is decoded whole only when neither is there. A
+// picture too big to hold is scaled as it is decoded.
 void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at) {
     if (at.scaled()) {
-        if (SDL_Texture* ready = cache_->scaled(picture.key, at)) {
+        SDL_Texture* ready = cache_->scaled(picture.key, at);
+        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
+            ready = cache_->makeScaledWhileDecoding(picture, at);
+        if (ready) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
         }
@@ -199,7 +273,7 @@ void Renderer::drawDecoded(Picture& picture, Rect rect, Rect clip, const Placeme
 }
 
 void Renderer::drawSurface(SDL_Surface* surface, Rect rect, std::uintptr_t cacheKey) {
-    if (!surface || !sdl_) return;
+    if (!surface || !sdl_ || mode_ == Mode::Plan) return;
     const std::uintptr_t key = cacheKey ? cacheKey : surfaceKey(surface);
     Placement at;
     if (!place(view_, rect, Rect{{0, 0}, {1, 1}}, surface->w, surface->h, at)) return;
@@ -217,6 +291,10 @@ void Renderer::drawBySdl(Picture& picture, Rect rect, Rect clip) {
     if (!t || !t->texture) return;
     Placement at;
     if (!place(view_, rect, clip, t->w, t->h, at)) return;
+    if (t->reduced && (at.dst.w > at.src.w || at.dst.h > at.src.h)) {
+        t = textureFor(picture, picture.pixelWidth, picture.pixelHeight);
+        if (!t || !t->texture || !place(view_, rect, clip, t->w, t->h, at)) return;
+    }
     SDL_RenderCopy(sdl_, t->texture, &at.src, &at.dst);
     if (mode_ == Mode::Offscreen) queued_ = true;
 }

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/FirstFramePictures.h"
 #include "engine/Geometry.h"
+#include "engine/PictureCache.h"
 
 struct SDL_Point;
 struct SDL_Rect;
@@ -47,14 +50,25 @@ public:
     // false (after one stderr line) when it can't.
     static bool renderToPng(Node* scene, const View& view, const std::string& path);
 
-    // Clears the screen to black, draws the scene's backdrop over all of it
-    // (see drawBackdrop) and the scene tree in the view's frame.
+    // The pictures that drawing `scene` in `view` would draw, and where,
+    // worked out without drawing and without an SDL renderer: for decoding
+    // them ahead (FirstFramePictures).
+    static std::vector<PictureUse> picturesDrawn(Node* scene, const View& view);
+    // Takes pictures decoded ahead into the caches, as if this renderer had
+    // decoded them for its first frame.
+    void takeDecoded(FirstFramePictures& pictures);
+
+    // Draws the scene's backdrop beside the frame (see drawBackdrop) or
+    // clears the screen to black, then the scene tree in the view's frame,
+    // which starts black.
     void drawScene(Node* scene);
-    // Where the frame is not the whole screen, the picture of the scene's
+    // Where the frame is not the whole screen: the picture of the scene's
     // backdrop sprite (Sprite::setBackdrop), scaled to cover the whole screen
-    // and centred on it, a little darkened; nothing otherwise. Offscreen, whose target is the
-    // frame alone, drawScene leaves it to the screenshot.
-    void drawBackdrop(Node* scene);
+    // and centred on it, a little darkened, drawn beside the frame only.
+    // False, drawing nothing, when the frame is the screen or there is no
+    // backdrop. Offscreen, whose target is the frame alone, drawScene leaves
+    // it to the screenshot.
+    bool drawBackdrop(Node* scene);
 
     // For nodes' draw(): `rect` in window coordinates (origin lower-left).
     // `clip` is the part of the picture to show, in fractions of its size,
@@ -66,13 +80,19 @@ public:
     SDL_Renderer* sdl() const { return sdl_; }
 
 private:
-    enum class Mode { Texture, Software, Offscreen };
+    // Plan: nothing is drawn, the pictures are listed (picturesDrawn).
+    enum class Mode { Texture, Software, Offscreen, Plan };
 
     // A picture by mode, and the SDL texture of the whole of it that every
     // mode falls back to.
     void drawBySdl(Picture& picture, Rect rect, Rect clip);
     // All of a picture at `at`, in the pixels of the current viewport.
     void drawWhole(Picture& picture, const Placement& at);
+    // The scene's backdrop picture and where it goes; null when none shows.
+    Picture* backdropPlacement(Node* scene, Placement& at) const;
+    // The picture's texture, fit to be drawn at w x h pixels: one reduced
+    // for the first frame gives way to the picture's own when that is more.
+    const PictureCache::Texture* textureFor(Picture& picture, int w, int h);
     void drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at);
     void drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at);
     // Draws `at` from the picture's pixels covering `need`, decoded here.
@@ -92,6 +112,7 @@ private:
     SDL_Surface* target_ = nullptr;  // offscreen: the screenshot
     bool queued_ = false;            // offscreen: a copy left to SDL waits in its queue
     std::unique_ptr<PictureCache> cache_;
+    std::vector<PictureUse>* plan_ = nullptr;  // plan: the list being made
 };
 
 }  // namespace engine

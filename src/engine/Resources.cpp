@@ -14,6 +14,24 @@
 
 namespace engine {
 
+namespace {
+
+std::string join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (a.back() == '/') return a + b;
+    return a + "/" + b;
+}
+
+bool canOpen(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    SDL_RWclose(file);
+    return true;
+}
+
+}  // namespace
+
 struct Resources::Impl {
     std::string root;
     std::vector<std::string> paths;
@@ -22,6 +40,8 @@ struct Resources::Impl {
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures;
     std::unordered_set<std::string> reported;
     std::unordered_set<const Picture*> undecodable;
+    // Pictures on their way, by path under the root: their size in pixels.
+    std::unordered_map<std::string, std::pair<int, int>> expected;
 
     // Pictures found through an earlier root or search list. A lookup after
     // the change must see the new folders, but pointers handed out stay
@@ -43,28 +63,30 @@ struct Resources::Impl {
         undecodable.clear();
     }
 
+    // The first folder of the search list where `name` is on its way, as a
+    // pending picture; null when it is expected nowhere.
+    std::unique_ptr<Picture> expectedPicture(const std::string& name) const {
+        if (expected.empty()) return nullptr;
+        const std::vector<std::string> folders = paths.empty() ? std::vector<std::string>{""} : paths;
+        for (const auto& folder : folders) {
+            const std::string relative = join(folder, name);
+            auto it = expected.find(relative);
+            if (it == expected.end()) continue;
+            auto picture = std::make_unique<Picture>();
+            picture->pixelWidth = it->second.first;
+            picture->pixelHeight = it->second.second;
+            picture->path = join(root, relative);
+            picture->pending = true;
+            return picture;
+        }
+        return nullptr;
+    }
+
     void reportOnce(const std::string& name, const std::string& what) {
         if (reported.insert(name).second) logLine("%s", what.c_str());
     }
 };
 
-namespace {
-
-std::string join(const std::string& a, const std::string& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    if (a.back() == '/') return a + b;
-    return a + "/" + b;
-}
-
-bool canOpen(const std::string& path) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) return false;
-    SDL_RWclose(file);
-    return true;
-}
-
-}  // namespace
 
 Resources& Resources::instance() {
     static Resources resources;
@@ -111,7 +133,8 @@ Picture* Resources::picture(const std::string& name) {
     std::unique_ptr<Picture> picture;
     const std::string path = fullPath(name);
     if (path.empty()) {
-        impl_->reportOnce(name, "missing picture " + name);
+        picture = impl_->expectedPicture(name);
+        if (!picture) impl_->reportOnce(name, "missing picture " + name);
     } else if (auto size = readPngSize(path)) {
         picture = std::make_unique<Picture>();
         picture->pixelWidth = size->width;
@@ -129,7 +152,7 @@ Picture* Resources::picture(const std::string& name) {
     }
     if (picture) {
         picture->name = name;
-        picture->path = path;
+        if (!picture->pending) picture->path = path;
         picture->key = newSurfaceKey();
     }
     Picture* raw = picture.get();
@@ -139,6 +162,7 @@ Picture* Resources::picture(const std::string& name) {
 
 SDL_Surface* Resources::surface(Picture& picture) {
     if (picture.surface) return picture.surface;
+    if (isPending(picture)) return nullptr;
     if (impl_->undecodable.count(&picture)) return nullptr;
     // The common kinds of PNG straight into the layout a texture takes;
     // SDL_image for everything else.
@@ -178,6 +202,21 @@ Size Resources::contentSizeOf(const std::string& name) {
     return {float(p->pixelWidth) / factor, float(p->pixelHeight) / factor};
 }
 
-void Resources::clear() { impl_->freeAll(); }
+void Resources::clear() {
+    impl_->freeAll();
+    impl_->expected.clear();
+}
+
+void Resources::expectPicture(const std::string& path, int pixelWidth, int pixelHeight) {
+    if (path.empty() || pixelWidth <= 0 || pixelHeight <= 0) return;
+    impl_->expected[path] = {pixelWidth, pixelHeight};
+}
+
+bool Resources::isPending(Picture& picture) const {
+    if (!picture.pending) return false;
+    if (!canOpen(picture.path)) return true;
+    picture.pending = false;
+    return false;
+}
 
 }  // namespace engine

@@ -23,6 +23,9 @@ struct Picture {
     // Names this picture in the renderer's caches. Unlike the address, never
     // used again by another picture, even after clear().
     std::uintptr_t key = 0;
+    // Its file is on its way (see Resources::expectPicture): the size is
+    // known, the pixels are not there yet.
+    bool pending = false;
 };
 
 class Resources {
@@ -51,6 +54,16 @@ public:
     Size contentSizeOf(const std::string& name);
     // Forgets every picture (after the search list changed, and in tests).
     void clear();
+
+    // A picture whose file is still on its way (the web page fetches the
+    // pictures while the game already runs): `path` under the root, as
+    // "sd/play.png", and its size in pixels. Until the file is there, a lookup
+    // that finds no file gives a pending picture of that size, so nodes are
+    // laid out as they will be, and nothing of it is drawn.
+    void expectPicture(const std::string& path, int pixelWidth, int pixelHeight);
+    // Whether the picture still waits for its file; looks again each call, so
+    // it turns false once the file has arrived.
+    bool isPending(Picture& picture) const;
 
 private:
     Resources();

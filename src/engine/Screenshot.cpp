@@ -5,14 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "engine/Log.h"
-#include "engine/Placement.h"
 #include "engine/PngInfo.h"
 #include "engine/Renderer.h"
-#include "engine/SoftwareCopy.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -67,37 +63,6 @@ bool writeScreenshot(Node* scene, const View& view, const std::string& path) {
     if (!ok) logLine("cannot write %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(target);
     return ok;
-}
-
-bool drawWhileDecoding(const std::string& path, const SDL_Rect& need, const Placement& at,
-                       SDL_Surface* target) {
-    PngRows png(path, need.x, need.w);
-    if (!png.ok() || need.y + need.h > png.height()) return false;
-    // The two latest rows decoded; the copy asks for no others.
-    struct Latest {
-        PngRows& png;
-        std::vector<std::uint8_t> slot[2];
-        int held[2] = {-1, -1};
-        int next = 0;
-        const void* operator()(int y) {
-            for (int i = 0; i < 2; ++i)
-                if (held[i] == y) return slot[i].data();
-            if (y < next) return nullptr;
-            for (; next <= y; ++next) {
-                const bool keep = next >= y - 1;
-                const int i = held[0] < held[1] ? 0 : 1;
-                if (!png.next(keep ? slot[i].data() : nullptr)) return nullptr;
-                if (keep) held[i] = next;
-            }
-            return slot[held[0] == y ? 0 : 1].data();
-        }
-    } latest{png, {}, {-1, -1}, 0};
-    latest.slot[0].resize(std::size_t(need.w) * 4);
-    latest.slot[1].resize(std::size_t(need.w) * 4);
-    const SDL_Rect part{at.src.x - need.x, at.src.y, at.src.w, at.src.h};
-    const SDL_BlendMode blend =
-        png.format() == SDL_PIXELFORMAT_RGB888 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    return copyRowsLikeSoftwareRenderer(std::ref(latest), png.format(), blend, part, target, at.dst);
 }
 
 }  // namespace engine

@@ -168,6 +168,14 @@ void scaleLinear(const SDL_Surface* src, const SDL_Rect& part, int width, int he
     scaleRows(rowsOf(src), part.x, part.y, cols, rows.data(), window.h, out, pitch);
 }
 
+bool scaleRowsLinear(const SourceRow& row, const SDL_Rect& part, int width, int height, void* out,
+                     int pitch) {
+    if (width <= 0 || height <= 0 || part.w <= 0 || part.h <= 0) return true;
+    const auto cols = taps(part.w, width, 0, width);
+    const auto rows = taps(part.h, height, 0, height);
+    return scaleRows(row, part.x, part.y, cols, rows.data(), height, out, pitch);
+}
+
 void copyLikeSoftwareRenderer(SDL_Surface* src, const SDL_Rect& part, SDL_Surface* target,
                               const SDL_Rect& dst) {
     const SDL_Rect whole{0, 0, target->w, target->h};

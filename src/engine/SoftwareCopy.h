@@ -42,19 +42,28 @@ SDL_Rect scaledFootprint(const SDL_Rect& part, int width, int height, const SDL_
 void scaleLinear(const SDL_Surface* src, const SDL_Rect& part, int width, int height,
                  const SDL_Rect& window, void* out, int pitch);
 
+// A source handed over a row at a time, such as a picture being decoded:
+// row(y) gives row y of it, four bytes a pixel in one of the formats
+// copiesAsIs takes, or null when there is no more. The rows asked for only
+// move down, and never back past the two latest.
+using SourceRow = std::function<const void*(int y)>;
+
+// Writes the whole of `part` (in the source's rows and columns) scaled to
+// width x height into `out`, rows `pitch` bytes apart, the same pixels as
+// scaleLinear. False when a row could not be had.
+bool scaleRowsLinear(const SourceRow& row, const SDL_Rect& part, int width, int height, void* out,
+                     int pitch);
+
 // Draws `part` of `src` into `dst` of `target`: scaled when the sizes differ,
 // clipped to the target, tinted and blended with `src`'s colour and alpha mods
 // and blend mode. Only the footprint of what shows has to lie inside `src`.
 void copyLikeSoftwareRenderer(SDL_Surface* src, const SDL_Rect& part, SDL_Surface* target,
                               const SDL_Rect& dst);
 
-// A source handed over a row at a time, such as a picture being decoded:
-// row(y) gives row y of it, four bytes a pixel in `format` (one of those
-// copiesAsIs takes), or null when there is no more. The rows asked for only
-// move down, and never back past the two latest. Colour and alpha mods are
-// none; `blend` is the blend mode. False when a row could not be had (what
-// was drawn by then stays).
-using SourceRow = std::function<const void*(int y)>;
+// Draws `part` of a source of rows in `format` into `dst` of `target`, as
+// copyLikeSoftwareRenderer does. Colour and alpha mods are none; `blend` is
+// the blend mode. False when a row could not be had (what was drawn by then
+// stays).
 bool copyRowsLikeSoftwareRenderer(const SourceRow& row, std::uint32_t format, SDL_BlendMode blend,
                                   const SDL_Rect& part, SDL_Surface* target, const SDL_Rect& dst);
 

@@ -27,6 +27,7 @@ public:
     bool isBackdrop() const { return backdrop_; }
 
     void draw(Renderer& renderer, Vec2 origin) override;
+    void addPictures(std::vector<std::string>& names) const override { names.push_back(picture_); }
 
 private:
     std::string picture_;

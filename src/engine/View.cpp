@@ -38,6 +38,14 @@ void View::setScreenSize(Size screen) {
     fit();
 }
 
+void View::setSafeInsets(Insets insets) {
+    // Insets that leave no room (or make no sense) are not taken.
+    const bool sane = insets.left >= 0 && insets.top >= 0 && insets.right >= 0 && insets.bottom >= 0 &&
+                      insets.left + insets.right < screen_.width && insets.top + insets.bottom < screen_.height;
+    insets_ = sane ? insets : Insets{};
+    fit();
+}
+
 void View::setDesignResolutionSize(float width, float height, ResolutionPolicy) {
     if (!(width > 0) || !(height > 0)) return;  // keeps the fit it had
     design_ = {width, height};
@@ -54,11 +62,14 @@ static double scaleOf(Size frame, Size design) {
 }
 
 void View::fit() {
-    frame_ = frameOn(screen_);
-    frameOrigin_ = {};
-    if (!(frame_ == screen_))
-        frameOrigin_ = {std::floor((screen_.width - frame_.width) / 2),
-                        std::floor((screen_.height - frame_.height) / 2)};
+    if (!(insets_.left + insets_.right < screen_.width && insets_.top + insets_.bottom < screen_.height))
+        insets_ = {};
+    const Size safe{screen_.width - insets_.left - insets_.right, screen_.height - insets_.top - insets_.bottom};
+    frame_ = frameOn(safe);
+    frameOrigin_ = {insets_.left, insets_.top};
+    if (!(frame_ == safe))
+        frameOrigin_ = {insets_.left + std::floor((safe.width - frame_.width) / 2),
+                        insets_.top + std::floor((safe.height - frame_.height) / 2)};
     scale_ = static_cast<float>(scaleOf(frame_, design_));
 }
 

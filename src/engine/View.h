@@ -9,6 +9,11 @@
 // left dark. The game never lays out for a shape beyond 16:9, so nothing it
 // places at the visible area's edges can fall off such a screen.
 //
+// A screen with a notch or rounded corners names safe insets: the frame is
+// then the largest such rectangle centred in what is left of the screen
+// inside them, so nothing of the game's but what is drawn behind the frame
+// lies under the notch.
+//
 // With the no-border policy the design area is scaled uniformly by the
 // larger of frame width / design width and frame height / design height, so
 // it covers the whole frame and the overflow lies off the frame, centred.
@@ -25,6 +30,15 @@
 namespace engine {
 
 enum class ResolutionPolicy { NoBorder };
+
+// Screen pixels along each edge that the frame keeps clear of.
+struct Insets {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    friend bool operator==(const Insets&, const Insets&) = default;
+};
 
 class View {
 public:
@@ -44,6 +58,9 @@ public:
     const std::string& title() const { return title_; }
     Size screenSize() const { return screen_; }
     void setScreenSize(Size screen);  // keeps the design resolution, refits
+    // Keeps the design resolution and the screen, refits inside the insets.
+    void setSafeInsets(Insets insets);
+    Insets safeInsets() const { return insets_; }
     // The frame: its size, and its top-left corner in screen pixels.
     Size frameSize() const { return frame_; }
     Vec2 frameOrigin() const { return frameOrigin_; }
@@ -66,6 +83,7 @@ private:
     void fit();
     std::string title_;
     Size screen_;
+    Insets insets_;
     Size frame_;
     Vec2 frameOrigin_;
     Size design_;

@@ -12,34 +12,56 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         engine::logLine("can't open a %dx%d window: %s", width, height, SDL_GetError());
         return nullptr;
     }
+    return std::unique_ptr<SdlWindow>(new SdlWindow(window));
+}
+
+namespace {
+
+// The software renderer draws into the window's surface. Left to itself SDL
+// shows that surface through a hidden GL renderer, a texture upload per
+// frame, and making that GL renderer costs more start-up than the software
+// renderer saves; X's own shared-memory images show it directly. A setting
+// made in the environment still wins.
+SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+bool softwareAsked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
+}
+
+}  // namespace
+
+bool SdlWindow::createRenderer() {
     SDL_Renderer* renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        softwareAsked() ? createSoftwareRenderer(window_)
+                        : SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) {
         // No GPU to speak of (a remote desktop, a virtual frame buffer): the
         // software renderer draws the game well within a frame.
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = createSoftwareRenderer(window_);
     }
     if (!renderer) {
         engine::logLine("can't draw into the window: %s", SDL_GetError());
-        SDL_DestroyWindow(window);
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<SdlWindow> result(new SdlWindow(window, renderer));
+    renderer_ = renderer;
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
-        result->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        result->rendererName_ = info.name ? info.name : "unknown";
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        rendererName_ = info.name ? info.name : "unknown";
     } else {
-        result->rendererName_ = "unknown";
+        rendererName_ = "unknown";
     }
-    return result;
+    return true;
 }
 
-SdlWindow::SdlWindow(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer) {}
+SdlWindow::SdlWindow(SDL_Window* window) : window_(window) {}
 
 SdlWindow::~SdlWindow() {
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
 }
 
@@ -48,7 +70,12 @@ void SdlWindow::windowSize(int& width, int& height) const {
 }
 
 void SdlWindow::drawableSize(int& width, int& height) const {
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) == 0 && width > 0 && height > 0) return;
+    if (!renderer_) {
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        if (width > 0 && height > 0) return;
+    } else if (SDL_GetRendererOutputSize(renderer_, &width, &height) == 0 && width > 0 && height > 0) {
+        return;
+    }
     static bool told = false;
     if (!told) {
         engine::logLine("can't read the drawable size (%s); using the window size", SDL_GetError());

@@ -183,6 +183,9 @@ std::string Snapshot::capture() {
             const auto& paths = engine::Resources::instance().searchPaths();
             v.text("folder", paths.empty() ? std::string() : paths.front());
             v.pair("screen", view->screenSize().width, view->screenSize().height);
+            // Only a screen with a notch moves the frame off the centre.
+            if (!(view->safeInsets() == engine::Insets{}))
+                v.pair("frameOrigin", view->frameOrigin().x, view->frameOrigin().y);
         } else {
             o.raw("view", "null");
         }

@@ -2,16 +2,19 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/GameSounds.h"
 #include "app/Screen.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FirstFramePictures.h"
 #include "engine/KeyCode.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
@@ -27,7 +30,10 @@
 #include "platform/StepAccumulator.h"
 
 // Hidden switches for tests and measurements, read from the environment:
-//   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr)
+//   HUEMUNCH_FRAME_STATS=1        print the time per frame at the end (stderr),
+//                                 and when the first frame was presented
+//                                 (the monotonic clock, for start-up
+//                                 benchmarks)
 //   HUEMUNCH_WINDOW_SHOT=FILE     write the first drawn frame as a BMP file
 //   HUEMUNCH_WINDOW_SNAPSHOTS=FILE  a snapshot line after the first frame,
 //                                 after the step that follows each touch
@@ -72,6 +78,13 @@ void printFrameReport() {
                     steps.frames, 1000.0 * steps.medianMs, 1000.0 * steps.p99Ms, 1000.0 * steps.maxMs);
 }
 
+void reportFirstFrame() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "huemunch: first frame presented at %lld ns (monotonic)\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stderr);
+}
+
 double secondsBetween(Uint64 from, Uint64 to, double frequency) {
     return static_cast<double>(to - from) / frequency;
 }
@@ -91,8 +104,9 @@ public:
 
 class WindowGame final : public InputSink {
 public:
-    WindowGame(SdlWindow& window, engine::View& view)
+    WindowGame(SdlWindow& window, engine::View& view, engine::FirstFramePictures& decoded)
         : window_(window), view_(view), input_(*this), renderer_(window.renderer(), view) {
+        renderer_.takeDecoded(decoded);
         resized();
         GameInput::instance().addObserver(cue_);
     }
@@ -155,6 +169,7 @@ public:
                 }
                 if (!drawnOnce) {
                     drawnOnce = true;
+                    if (measure) reportFirstFrame();
                     if (!snapshotPath_.empty()) writeSnapshot();
                 }
             }
@@ -298,6 +313,14 @@ int runWindowed(const Options& options) {
         engine::logLine("the game started without a view");
         return 1;
     }
-    WindowGame game(*window, *view);
+    // The first screen's pictures decode while SDL makes the renderer; until
+    // the two meet nothing else touches the pictures.
+    engine::FirstFramePictures firstFrame(
+        engine::Renderer::picturesDrawn(director.runningScene(), *view));
+    std::thread decoding([&firstFrame] { firstFrame.decode(); });
+    const bool drawing = window->createRenderer();
+    decoding.join();
+    if (!drawing) return 1;
+    WindowGame game(*window, *view, firstFrame);
     return game.run();
 }

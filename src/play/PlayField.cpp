@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/Buzzer.h"
 #include "app/GameSounds.h"
 #include "app/SoundRecipes.h"
 #include "app/Leaderboard.h"
@@ -158,6 +159,7 @@ void PlayField::monsterMoveFinished(engine::Node* candy) {
         scoreLabel->setText("Score : " + std::to_string(score));
     } else {
         GameSounds::play(SoundRecipes::Miss);
+        Buzzer::missed();
         // The bomb shows the candy that got away, not the monster's colour.
         if (colour == ColourTag::Green)
             bomb1();

@@ -17,7 +17,7 @@ namespace scores {
 struct HttpLimits {
     std::chrono::seconds idle{60};    // between requests on a kept-alive connection
     std::chrono::seconds read{10};    // for the whole of one request, once begun
-    std::chrono::seconds write{30};   // for one reply
+    std::chrono::seconds write{120};  // for one reply (the wasm, to a slow phone)
     std::size_t maxConnections = 16000;
     std::size_t headerBytes = 16 * 1024;
     std::size_t bodyBytes = 1024 * 1024;

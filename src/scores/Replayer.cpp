@@ -89,8 +89,11 @@ Child run(const std::vector<std::string>& args, const std::string& folder, int o
     // user, and no store but the one it is given.
     const std::string home = "HOME=" + folder;
     const std::string data = "XDG_DATA_HOME=" + folder;
-    std::vector<std::string> env = {home, data, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    std::vector<std::string> env = {home, data, "PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=dummy",
+                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
+    // What an installed game may need to find its library, and a sanitizer build's settings.
+    for (const char* name : {"LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

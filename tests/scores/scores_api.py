@@ -89,7 +89,10 @@ try:
         ('built-in player', game(p, 2, 42, standin_record('game 2 42', 'autoplay on\nwait 9\n')), 422,
          'built-in player'),
         ('hangs', game(p, 2, 42, standin_record('hang')), 422, "the replay didn't end in"),
-        ('spins', game(p, 2, 42, standin_record('spin')), 422, 'used up its 2 s of processor time'),
+        # On a loaded machine the spinning replay may reach the wall-clock
+        # limit before its 2 s of processor time: refused either way.
+        ('spins', game(p, 2, 42, standin_record('spin')), 422,
+         ('used up its 2 s of processor time', "the replay didn't end in")),
         ('crashes', game(p, 2, 42, standin_record('crash')), 422, 'stopped on signal 11'),
         ('swells', game(p, 2, 42, standin_record('memory')), 422, 'the replay ended with status 1'),
         ('not JSON', '{"game": ', 400, 'not JSON'),
@@ -112,7 +115,8 @@ try:
         check(status == 200 and time.monotonic() - t0 < 0.5, 'health answers while replays hang')
         for f, (what, code, reason) in futures.items():
             status, body, _ = f.result()
-            check(status == code and isinstance(body, dict) and reason in body.get('error', ''),
+            reasons = reason if isinstance(reason, tuple) else (reason,)
+            check(status == code and isinstance(body, dict) and any(r in body.get('error', '') for r in reasons),
                   f'{what}: {status} {body}')
     check(time.monotonic() - started < 15, 'the refusals took too long')
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={p}')

@@ -57,7 +57,7 @@ async function servePackagedSite(context) {
 
 // A fresh context (fresh storage) with the stand-in activity, the game
 // started on its main menu.
-async function openInApp(browser) {
+async function openInApp(browser, query = '', scene = 'MainMenuScene') {
   const context = await browser.newContext({viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true});
   await servePackagedSite(context);
   await context.addInitScript(() => {
@@ -66,6 +66,12 @@ async function openInApp(browser) {
       showAd() { window.activityCalls.push('showAd'); },
       hideAd() { window.activityCalls.push('hideAd'); },
       gameEnded() { window.activityCalls.push('gameEnded'); },
+      buzz() { window.activityCalls.push('buzz'); },
+    };
+    // The app's WebView has no vibration of its own for the page.
+    navigator.vibrate = () => {
+      window.activityCalls.push('navigator.vibrate');
+      return true;
     };
     // In the app the files come from the package; a service worker would
     // only keep stale copies of them.
@@ -82,9 +88,9 @@ async function openInApp(browser) {
   page.lines = [];
   page.on('console', (m) => page.lines.push(m.text()));
   page.on('pageerror', (e) => page.lines.push('pageerror: ' + e.message));
-  await page.goto(`${origin}/index.html`);
+  await page.goto(`${origin}/index.html${query}`);
   await waitForFirstFrame(page);
-  await page.waitForFunction(() => window.HueMunch.snapshot()?.scene === 'MainMenuScene', null, {timeout: 20000});
+  await page.waitForFunction((name) => window.HueMunch.snapshot()?.scene === name, scene, {timeout: 20000});
   return {context, page};
 }
 
@@ -132,3 +138,14 @@ for (const back of [
     }
   });
 }
+
+test('in the app a miss buzzes through the activity', async () => {
+  // Quick Run, no finger: the green monster misses the first other candy.
+  const {context, page} = await openInApp(browser, '?scene=GamePlayScene', 'GamePlayScene');
+  try {
+    await page.waitForFunction(() => window.activityCalls.includes('buzz'), null, {timeout: 60000});
+    assert.equal((await page.evaluate(() => window.activityCalls)).includes('navigator.vibrate'), false);
+  } finally {
+    await context.close();
+  }
+});

@@ -3,24 +3,11 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {openGame, servedGame, snapshot, tap, waitForFirstFrame, waitForScene} from './support.mjs';
+import {
+  candies, openGame, servedGame, setHidden, snapshot, tap, waitForFirstFrame, waitForScene,
+} from './support.mjs';
 
 const game = servedGame();
-
-const candies = (snap) => JSON.stringify(
-    [...(function* walk(n) {
-      if (!n) return;
-      if (/^candy-/.test(n.picture ?? '') && n.tag > 0) yield [n.wx, n.wy];
-      for (const c of n.children ?? []) yield* walk(c);
-    })(snap.root)]);
-
-async function setHidden(page, hidden) {
-  await page.evaluate((hidden) => {
-    Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible', configurable: true});
-    Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 test('Escape ends the game with the advert hidden; the button starts it again', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});

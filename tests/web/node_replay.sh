@@ -31,10 +31,18 @@ fail() {
 # (The built-in player aims at the candy with the least time left, which
 # reads std::hypot, whose last bit may differ between the two C libraries;
 # candies fall at least 0.7 s apart, so no such bit changes its choice.)
-awk 'BEGIN {
+# continue_at FRAME: the level-complete popup's button there, in screen pixels.
+continue_at() {
+  printf 'snapshot\n' | "$native" --headless --resources "$resources" --store :memory: --frame "$1" \
+    --scene PopupLayer --script - --snapshots /dev/stdout 2>/dev/null | grep '^{' |
+    jq -r '.view as $v | [.. | objects | select(.picture? == "continue.png")][0] |
+      "\((.wx - $v.origin[0]) * $v.scale) \($v.screen[1] - (.wy - $v.origin[1]) * $v.scale)"'
+}
+read -r cx cy <<<"$(continue_at 960x640)"
+read -r px py <<<"$(continue_at 720x1280)"
+awk -v cx="$cx" -v cy="$cy" -v px="$px" -v py="$py" 'BEGIN {
   srand(16)
   print "autoplay on\nwait 150\nautoplay off"
-  cx = 480; cy = 480  # the level-complete popup'"'"'s button
   for (i = 0; i < 400; i++) {
     if (rand() < 0.1) print "tap " cx " " cy
     x = (rand() < 0.5) ? 200 + int(rand() * 200) : 560 + int(rand() * 200)
@@ -45,7 +53,7 @@ awk 'BEGIN {
     print "up 0 " x " 300"
     print "frames " int(rand() * 30)
     if (i == 60) print "background\nwait 1\nforeground"
-    if (i == 120) { print "resize 720x1280"; cx = 360; cy = 960 }
+    if (i == 120) { print "resize 720x1280"; cx = px; cy = py }
   }
 }' >"$tmp/input"
 "$native" --headless --resources "$resources" --store "$tmp/store.db" --scene GamePlayScene --mode 1 \
@@ -62,11 +70,10 @@ for build in native node; do
     fail "$build replay: $(head -c 300 "$tmp/$build.err")"
 done
 
-# The random fingers go on after the Quick Run ends and may wander through
-# the menus into another game: what counts is that the Quick Run finished.
-jq -se 'any(.[]; .lastGame != null and .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
-  "$tmp/native.jsonl" >/dev/null ||
-  fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
+# The fingers may go on to start other games from the menus; the Quick Run
+# must have ended among them.
+jq -se 'any(.[]; .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
+  "$tmp/native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
 lines=$(wc -l <"$tmp/native.jsonl")
 ((lines > 500)) || fail "only $lines snapshots"
 cmp -s "$tmp/native.result" "$tmp/node.result" ||

@@ -7,7 +7,7 @@ import path from 'node:path';
 import {after, test} from 'node:test';
 
 import {
-  button, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
+  button, offlineReady, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
 } from './support.mjs';
 
 let copy;
@@ -20,39 +20,6 @@ const game = servedGame({
   },
 });
 after(() => copy && fs.rmSync(copy, {recursive: true, force: true}));
-
-// Polls `check` (run in the page, may be async) until it gives true.
-async function until(page, check, arg, what) {
-  const deadline = Date.now() + 20000;
-  while (!(await page.evaluate(check, arg))) {
-    if (Date.now() > deadline) {
-      const state = await page.evaluate(async () => {
-        const out = [];
-        for (const name of await caches.keys())
-          for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
-        const r = await navigator.serviceWorker.getRegistration();
-        const st = (w) => w && w.state + ' ' + w.scriptURL;
-        return out.join('\n') + '\nworkers: ' + [st(r.active), st(r.waiting), st(r.installing)].join(' / ');
-      });
-      throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
-    }
-    await page.waitForTimeout(200);
-  }
-}
-
-// The page's build is kept whole: the page, its files and the visit's data
-// packages.
-function offlineReady(page) {
-  return until(page, async () => {
-    const build = window.HueMunch.stats.build;
-    const page = await (await caches.open('huemunch-page')).match('./');
-    if (!page || !(await page.text()).includes(build)) return false;
-    const files = ['page.js', 'huemunch.js', 'huemunch.wasm', 'fonts.js', 'fonts.data',
-      window.HueMunch.stats.folder + '.js', window.HueMunch.stats.folder + '.data'];
-    for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
-    return true;
-  }, null, 'the offline copy');
-}
 
 test('with the network off, a reload plays; a new build replaces the cached one', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
@@ -74,6 +41,8 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   for (const name of ['index.html', 'sw.js']) {
     const file = path.join(copy, name);
     fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(first, next));
+    // The build writes its compressed copies anew; the old ones go.
+    for (const suffix of ['.br', '.gz']) fs.rmSync(file + suffix, {force: true});
   }
   await page.reload();
   await waitForFirstFrame(page);
@@ -87,5 +56,44 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   const t0 = (await snapshot(page)).time;
   await page.waitForTimeout(300);
   assert.ok((await snapshot(page)).time > t0);
+  await context.close();
+});
+
+test('after one visit at one size, the game starts offline at others, whatever their pictures', async () => {
+  // A 20:9 phone: in a tab with the browser's bars (915x356), then
+  // installed, full screen (915x412, another picture folder), then a tablet.
+  const context = await game.browser.newContext(
+      {viewport: {width: 915, height: 356}, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true});
+  const page = await openGame(context, game.server.url);
+  const first = await page.evaluate(() => window.HueMunch.stats.folder);
+  await offlineReady(page, ['sd', 'hd1', 'hd2']);
+
+  await context.setOffline(true);
+  const folders = [first];
+  for (const viewport of [{width: 915, height: 412}, {width: 1280, height: 800}]) {
+    await page.setViewportSize(viewport);
+    await page.reload();
+    await waitForFirstFrame(page);
+    const menu = await waitForScene(page, 'MainMenuScene');
+    folders.push(menu.view.folder);
+    // The next screen's pictures come out of the kept package.
+    const play = screenPoint(menu, button(menu, 'play.png'));
+    await tap(page, play.x, play.y);
+    await waitForScene(page, 'MainPlayScene');
+    assert.deepEqual(page.lines.filter((l) => /could not|pageerror|missing/.test(l)), []);
+  }
+  assert.deepEqual(folders, ['hd1', 'hd2', 'hd2']);
+  await context.close();
+});
+
+test('a player who saves data keeps only the pictures of the size played at', async () => {
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  await context.addInitScript(() => {
+    if (navigator.connection) Object.defineProperty(navigator.connection, 'saveData', {get: () => true});
+  });
+  const page = await openGame(context, game.server.url, '?frame=960x640');
+  await offlineReady(page);
+  const kept = await page.evaluate(() => window.HueMunch.stats.kept.map((f) => f.replace(/\?.*$/, '')));
+  assert.deepEqual(kept.filter((f) => /^(sd|hd1|hd2)\./.test(f)), ['hd1.json', 'hd1.data']);
   await context.close();
 });

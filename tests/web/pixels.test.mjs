@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import {test} from 'node:test';
 
 import {readPng} from './png.mjs';
-import {canvasPixels, nativeScreenshot, openGame, servedGame, waitForScene} from './support.mjs';
+import {canvasPixels, largestDifference, nativeScreenshot, openGame, servedGame, waitForScene} from './support.mjs';
 
 const game = servedGame();
 
@@ -16,12 +16,7 @@ test('the main menu in software at 960x640 is the native headless screenshot', a
   const web = await canvasPixels(page);
   const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
   assert.deepEqual([web.width, web.height], [native.width, native.height]);
-  let worst = 0, where = null;
-  for (let i = 0; i < web.rgba.length; ++i) {
-    if (i % 4 === 3) continue;
-    const d = Math.abs(web.rgba[i] - native.rgba[i]);
-    if (d > worst) [worst, where] = [d, [(i >> 2) % web.width, Math.floor((i >> 2) / web.width)]];
-  }
+  const {worst, where} = largestDifference(web, native);
   assert.ok(worst <= 1, `largest channel difference ${worst} at ${where}`);
   await context.close();
 });

@@ -4,20 +4,11 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot, tap, touch,
-  waitForScene,
+  button, canvasPixels, colourAt, isPurple, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot,
+  tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
-
-// The average colour of a few pixels around a point.
-function colourAt(shot, x, y) {
-  const sum = [0, 0, 0];
-  for (let dy = -2; dy <= 2; ++dy)
-    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
-  return sum.map((v) => v / 25);
-}
-const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
 
 test('main menu to Quick Run play by touch, at the places the native build puts the buttons', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, hasTouch: true});
@@ -41,10 +32,10 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.mode, 1);
   assert.equal(playing.state.level, 1);
 
-  // A finger held on the left half turns the monster purple, on screen too.
-  // On its body, left of the mouth that lies at the picture's centre.
+  // A finger held on the left half turns the monster purple, on screen too:
+  // its right cheek, 13 units right of its centre (its mouth).
   const centre = screenPoint(playing, monster(playing));
-  const m = {x: centre.x - 0.3 * monster(playing).width * playing.view.scale, y: centre.y};
+  const m = {x: centre.x + 13 * playing.view.scale, y: centre.y};
   assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);

@@ -29,11 +29,19 @@ const types = Object.fromEntries(
     }),
 );
 
-// A static server for the site on 127.0.0.1 and a free port. It counts what
-// it sends, as sent and as gzip would send it.
+// A static server for the site on 127.0.0.1 and a free port. It sends the
+// build's precompressed copy (FILE.br, FILE.gz) to a browser that takes it,
+// as the site's servers do, and counts what it sends: the file's bytes, what
+// gzip would make of them, and what went over the wire. With `offline` set it
+// drops every connection, as a network that is gone.
 export async function serve(root = site) {
   const sent = [];
+  const served = {url: null, sent, offline: false, close: null};
   const server = http.createServer((req, res) => {
+    if (served.offline) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, 'http://x');
     let file = path.join(root, decodeURIComponent(url.pathname));
     if (!file.startsWith(root)) file = root;
@@ -43,17 +51,31 @@ export async function serve(root = site) {
         res.writeHead(404).end();
         return;
       }
-      sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, at: performance.now()});
-      res.writeHead(200, {
+      const accepted = (req.headers['accept-encoding'] ?? '').split(',').map((e) => e.split(';')[0].trim());
+      const headers = {
         'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
-      });
-      res.end(body);
+      };
+      let wire = body;
+      for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+        if (!accepted.includes(encoding) || !fs.existsSync(file + suffix)) continue;
+        wire = fs.readFileSync(file + suffix);
+        Object.assign(headers, {'Content-Encoding': encoding, 'Vary': 'Accept-Encoding'});
+        break;
+      }
+      sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, wire: wire.length,
+        at: performance.now()});
+      res.writeHead(200, headers);
+      res.end(wire);
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  return {url, sent, close: () => new Promise((resolve) => server.close(resolve))};
+  served.url = `http://127.0.0.1:${server.address().port}/`;
+  served.close = () => {
+    server.closeAllConnections();
+    return new Promise((resolve) => server.close(resolve));
+  };
+  return served;
 }
 
 export async function launch(extraArgs = []) {
@@ -135,7 +157,8 @@ export function screenPoint(snap, node) {
   const v = snap.view;
   const [sw, sh] = v.screen ?? v.frame;
   const [fw, fh] = v.frame;
-  const [fx, fy] = [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
+  // The frame is centred, unless the screen has a notch.
+  const [fx, fy] = v.frameOrigin ?? [Math.floor((sw - fw) / 2), Math.floor((sh - fh) / 2)];
   return {x: fx + (node.wx - v.origin[0]) * v.scale, y: fy + fh - (node.wy - v.origin[1]) * v.scale};
 }
 
@@ -152,17 +175,22 @@ export function sprite(snap, test) {
 
 export const monster = (snap) => sprite(snap, (n) => /^monster-[123]\.png$/.test(n.picture ?? ''));
 
-// Touches as the browser gets them from a touch screen (through the
-// DevTools protocol, so the browser also makes up its usual mouse events).
-// Points are canvas pixels; each has the finger's id.
-export async function touch(page, type, points) {
-  page.cdp ??= await page.context().newCDPSession(page);
+// Canvas pixels as the page's CSS pixels (where pointers and touches land).
+export async function clientPoints(page, points) {
   const {left, top, ratioX, ratioY} = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const r = canvas.getBoundingClientRect();
     return {left: r.left, top: r.top, ratioX: r.width / canvas.width, ratioY: r.height / canvas.height};
   });
-  const touchPoints = points.map((p) => ({x: left + p.x * ratioX, y: top + p.y * ratioY, id: p.id ?? 1}));
+  return points.map((p) => ({...p, x: left + p.x * ratioX, y: top + p.y * ratioY}));
+}
+
+// Touches as the browser gets them from a touch screen (through the
+// DevTools protocol, so the browser also makes up its usual mouse events).
+// Points are canvas pixels; each has the finger's id.
+export async function touch(page, type, points) {
+  page.cdp ??= await page.context().newCDPSession(page);
+  const touchPoints = (await clientPoints(page, points)).map((p) => ({x: p.x, y: p.y, id: p.id ?? 1}));
   const cdpType = {down: 'touchStart', move: 'touchMove', up: 'touchEnd', cancel: 'touchCancel'}[type];
   // An ending touch lists the fingers still down: none here.
   await page.cdp.send('Input.dispatchTouchEvent',
@@ -176,8 +204,77 @@ export async function tap(page, x, y) {
   await page.waitForTimeout(50);
 }
 
+// The average colour of a few pixels around a point.
+export function colourAt(shot, x, y) {
+  const sum = [0, 0, 0];
+  for (let dy = -2; dy <= 2; ++dy)
+    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
+  return sum.map((v) => v / 25);
+}
+export const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
+
+// The largest difference of one colour channel between two pictures of one
+// size, and the pixel where it is; the first `skipRows` rows left out.
+export function largestDifference(a, b, skipRows = 0) {
+  let worst = 0, where = null;
+  for (let i = skipRows * a.width * 4; i < a.rgba.length; ++i) {
+    if (i % 4 === 3) continue;
+    const d = Math.abs(a.rgba[i] - b.rgba[i]);
+    if (d > worst) [worst, where] = [d, [(i >> 2) % a.width, Math.floor((i >> 2) / a.width)]];
+  }
+  return {worst, where};
+}
+
 // The canvas as a screenshot, decoded.
 export async function canvasPixels(page) {
   const png = await page.locator('#canvas').screenshot();
   return readPng(png);
+}
+
+// The candies on their way (position of each), as text to compare.
+export const candies = (snap) => JSON.stringify(
+    [...nodes(snap.root)].filter((n) => /^candy-/.test(n.picture ?? '') && n.tag > 0).map((n) => [n.wx, n.wy]));
+
+// The page hidden or shown, as another tab or the phone's home screen does.
+export async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible', configurable: true});
+    Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Polls `check` (run in the page, may be async) until it gives true.
+async function until(page, check, arg, what) {
+  const deadline = Date.now() + 20000;
+  while (!(await page.evaluate(check, arg))) {
+    if (Date.now() > deadline) {
+      const state = await page.evaluate(async () => {
+        const out = [];
+        for (const name of await caches.keys())
+          for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
+        const r = await navigator.serviceWorker.getRegistration();
+        const st = (w) => w && w.state + ' ' + w.scriptURL;
+        return out.join('\n') + '\nworkers: ' + [st(r?.active), st(r?.waiting), st(r?.installing)].join(' / ');
+      });
+      throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
+    }
+    await page.waitForTimeout(200);
+  }
+}
+
+// Waits until the page's build is kept whole for the next visit offline: the
+// page, its files, and the packages of the given picture folders (the
+// visit's own by default) with the fonts and the sounds.
+export function offlineReady(page, folders = null) {
+  return until(page, async (folders) => {
+    const build = window.HueMunch.stats.build;
+    const page = await (await caches.open('huemunch-page')).match('./');
+    if (!page || !(await page.text()).includes(build)) return false;
+    const packages = [...(folders ?? [window.HueMunch.stats.folder]), 'fonts', 'sounds'];
+    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
+      ...packages.flatMap((p) => [p + '.json', p + '.data'])];
+    for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
+    return true;
+  }, folders, 'the offline copy');
 }

@@ -1,6 +1,7 @@
 package org.huemunch;
 
 import android.app.Activity;
+import android.content.Context;
 import android.content.pm.ApplicationInfo;
 import android.content.pm.PackageManager;
 import android.content.res.AssetManager;
@@ -8,6 +9,7 @@ import android.net.Uri;
 import android.os.Bundle;
 import android.os.Handler;
 import android.os.Looper;
+import android.os.Vibrator;
 import android.util.Log;
 import android.view.View;
 import android.view.WindowManager;
@@ -53,6 +55,11 @@ public final class AppActivity extends Activity {
 
     private static final Handler uiThread = new Handler(Looper.getMainLooper());
 
+    /** How long a miss buzzes the phone. */
+    static final long BUZZ_MILLISECONDS = 60;
+
+    private static Vibrator vibrator;
+
     private WebView webView;
     private boolean gameEnded;
 
@@ -78,9 +85,24 @@ public final class AppActivity extends Activity {
         });
     }
 
+    /**
+     * A miss. The WebView has no vibration of its own for the page, so the
+     * page calls this through its bridge; a phone without a vibrator does
+     * nothing.
+     */
+    public static void buzz() {
+        Vibrator v = vibrator;
+        if (v != null && v.hasVibrator()) {
+            // The one-shot form that every level since API 1 has (the
+            // package is built against API 23, which has no VibrationEffect).
+            v.vibrate(BUZZ_MILLISECONDS);
+        }
+    }
+
     @Override
     protected void onCreate(Bundle savedInstanceState) {
         super.onCreate(savedInstanceState);
+        vibrator = (Vibrator) getApplicationContext().getSystemService(Context.VIBRATOR_SERVICE);
         getWindow().addFlags(WindowManager.LayoutParams.FLAG_KEEP_SCREEN_ON
                 | WindowManager.LayoutParams.FLAG_FULLSCREEN);
 
@@ -211,6 +233,11 @@ public final class AppActivity extends Activity {
         @JavascriptInterface
         public void hideAd() {
             AppActivity.hideAd();
+        }
+
+        @JavascriptInterface
+        public void buzz() {
+            AppActivity.buzz();
         }
 
         @JavascriptInterface

@@ -3,7 +3,7 @@ package org.huemunch;
 /**
  * The desktop stand-in for the Android activity that hosts the game's native
  * library. It loads libhuemunch.so, hands it the command line and answers the
- * game's advertisement calls by saying on standard error what a phone would show.
+ * game's advertisement and buzz calls by saying on standard error what a phone would show.
  */
 public final class AppActivity {
     private AppActivity() {}
@@ -38,6 +38,12 @@ public final class AppActivity {
 
     public static void hideAd() {
         System.err.println("host: hideAd");
+        System.err.flush();
+    }
+
+    /** A miss: a phone buzzes; here it is only said. */
+    public static void buzz() {
+        System.err.println("host: buzz");
         System.err.flush();
     }
 }

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/GameSounds.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
 #include "engine/Renderer.h"
+#include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/GameInput.h"
@@ -32,7 +34,12 @@ struct Page {
     StepAccumulator clock{Director::kStep, StepAccumulator::kMaxStepsPerFrame};
     double lastTimestamp = -1.0;
     bool drawnOnce = false;
+    // Until the page says every file is in, input waits for them: a screen
+    // that a touch opens may need pictures or fonts still on their way.
+    bool filesComplete = false;
+    bool waiting = false;  // the last frame waited for files
     std::string snapshot;
+    std::string wanted;
 };
 
 Page* page = nullptr;
@@ -42,6 +49,66 @@ Page* page = nullptr;
 EM_JS(int, pageWantsSoftware, (), {
     return (typeof Module !== 'undefined' && Module.softwareRenderer) ? 1 : 0;
 });
+
+// The pictures that the page fetches while the game runs, and their sizes:
+// Module.pictureIndex, [{path: "sd/play.png", width, height}, ...].
+EM_JS(int, pageExpectedCount, (), {
+    var index = (typeof Module !== 'undefined' && Module.pictureIndex) || [];
+    return index.length;
+});
+EM_JS(void, pageExpected, (int i, char* path, int pathSize, int* size), {
+    var e = Module.pictureIndex[i];
+    stringToUTF8(String(e.path), path, pathSize);
+    HEAP32[size >> 2] = e.width | 0;
+    HEAP32[(size >> 2) + 1] = e.height | 0;
+});
+
+// The safe area's insets in canvas pixels: Module.safeInsets, {left, top, right, bottom}.
+EM_JS(void, pageSafeInsets, (float* out), {
+    var s = (typeof Module !== 'undefined' && Module.safeInsets) || {};
+    HEAPF32[out >> 2] = +s.left || 0;
+    HEAPF32[(out >> 2) + 1] = +s.top || 0;
+    HEAPF32[(out >> 2) + 2] = +s.right || 0;
+    HEAPF32[(out >> 2) + 3] = +s.bottom || 0;
+});
+
+void expectPageFiles() {
+    auto& resources = engine::Resources::instance();
+    const int count = pageExpectedCount();
+    for (int i = 0; i < count; ++i) {
+        char path[256] = {};
+        int size[2] = {0, 0};
+        pageExpected(i, path, sizeof path, size);
+        resources.expectPicture(path, size[0], size[1]);
+    }
+}
+
+void pictures(const engine::Node& node, std::vector<std::string>& names) {
+    node.addPictures(names);
+    for (const engine::Node* child : node.children()) pictures(*child, names);
+}
+
+// The running screen's pictures whose files have not arrived yet.
+std::vector<engine::Picture*> pendingPictures() {
+    std::vector<engine::Picture*> pending;
+    const engine::Scene* scene = Director::instance().runningScene();
+    if (!scene) return pending;
+    std::vector<std::string> names;
+    pictures(*scene, names);
+    auto& resources = engine::Resources::instance();
+    for (const std::string& name : names) {
+        engine::Picture* picture = resources.picture(name);
+        if (picture && resources.isPending(*picture)) pending.push_back(picture);
+    }
+    return pending;
+}
+
+// A screen is not stepped or drawn before its pictures are there, so it never
+// shows with holes, and the time spent waiting is not game time.
+bool waitsForFiles(const Page& p) {
+    if (p.filesComplete) return false;
+    return Director::instance().hasQueuedInput() || !pendingPictures().empty();
+}
 
 SDL_Renderer* makeRenderer(SDL_Window* window) {
     if (!pageWantsSoftware()) {
@@ -89,6 +156,11 @@ int runInBrowser(const Options& options) {
     Director& director = Director::instance();
     director.setView(std::make_unique<engine::View>(
         "Hue Munch", engine::Size{static_cast<float>(width), static_cast<float>(height)}));
+    float insets[4] = {};
+    pageSafeInsets(insets);
+    director.view()->setSafeInsets({insets[0], insets[1], insets[2], insets[3]});
+    expectPageFiles();
+    p->filesComplete = pageExpectedCount() == 0;
     GameSounds::setFilesComeLater(true);  // page.js fetches them after the first frame
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
@@ -103,8 +175,8 @@ int runInBrowser(const Options& options) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
-    if (!page) return;
+EMSCRIPTEN_KEEPALIVE int hm_frame(double timestampMs) {
+    if (!page) return 0;
     Director& director = Director::instance();
     // SDL still queues window events of its own; nothing in them is ours.
     SDL_Event event;
@@ -114,13 +186,25 @@ EMSCRIPTEN_KEEPALIVE void hm_frame(double timestampMs) {
     const double seconds = page->lastTimestamp < 0.0 ? 0.0 : (timestampMs - page->lastTimestamp) / 1000.0;
     page->lastTimestamp = timestampMs;
     const int steps = page->clock.advance(seconds);
-    for (int i = 0; i < steps && !director.isEnding(); ++i) stepGame();
-    if (director.isEnding()) return;
+    bool waiting = waitsForFiles(*page);
+    for (int i = 0; i < steps && !director.isEnding() && !waiting; ++i) {
+        stepGame();
+        waiting = waitsForFiles(*page);
+    }
+    if (director.isEnding()) return 0;
+    page->waiting = waiting;
+    if (waiting) {
+        page->lastTimestamp = -1.0;
+        page->drawnOnce = false;
+        return 0;
+    }
     if (director.isAnimating() && (steps > 0 || !page->drawnOnce)) {
         page->renderer->drawScene(director.runningScene());
         SDL_RenderPresent(page->sdl);
         page->drawnOnce = true;
+        return 1;
     }
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {
@@ -201,6 +285,31 @@ EMSCRIPTEN_KEEPALIVE const char* hm_touch_phases() {
 
 EMSCRIPTEN_KEEPALIVE void hm_sounds_arrived() {
     if (page) GameSounds::loadFiles();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hm_pictures_wanted() {
+    static std::string none;
+    if (!page) return none.c_str();
+    page->wanted.clear();
+    for (const engine::Picture* picture : pendingPictures()) {
+        if (page->wanted.find(picture->path + "\n") != std::string::npos) continue;
+        page->wanted += picture->path + "\n";
+    }
+    return page->wanted.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE void hm_files_complete() {
+    if (page) page->filesComplete = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, double bottom) {
+    if (!page) return;
+    if (engine::View* view = Director::instance().view())
+        view->setSafeInsets({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                             static_cast<float>(bottom)});
+    page->drawnOnce = false;
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }

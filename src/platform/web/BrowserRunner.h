@@ -11,8 +11,8 @@ int runInBrowser(const Options& options);
 
 extern "C" {
 // One animation frame at the page's timestamp, in milliseconds: runs the game
-// steps due by then (at most four) and draws.
-void hm_frame(double timestampMs);
+// steps due by then (at most four) and draws. 1 when it drew.
+int hm_frame(double timestampMs);
 // phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas (screen) pixels,
 // origin top-left.
 void hm_touch(int phase, int id, double x, double y);
@@ -29,6 +29,18 @@ void hm_sounds_arrived();
 int hm_keys_play();
 // The canvas's new size in pixels.
 void hm_resize(int width, int height);
+// The canvas pixels along each edge that the frame keeps clear of (a notch,
+// rounded corners); the background alone is drawn there.
+void hm_safe_area(double left, double top, double right, double bottom);
+// The page fetches the pictures while the game already runs (their sizes,
+// in Module.pictureIndex, are known from the start). The running screen's
+// pictures that are not there yet, one path a line: the screen is neither
+// stepped nor drawn until they are.
+const char* hm_pictures_wanted();
+// Every picture and font is in: input no longer waits for them.
+void hm_files_complete();
+// 1 when the last frame waited for files (and so stepped and drew nothing).
+int hm_waiting();
 // 1 once the game runs on the canvas (start-up went well).
 int hm_running();
 // A snapshot of the screen, as the headless driver's 'snapshot' writes it.

@@ -12,6 +12,22 @@
   const noticeButton = document.getElementById('notice-button');
   const android = () => window.HueMunchAndroid;
 
+  // The page's own copy of what it says on the console (the last lines),
+  // for a browser whose automation can't read the console (WebKitGTK's).
+  const lines = [];
+  const keepLine = (text) => {
+    lines.push(text);
+    if (lines.length > 500) lines.shift();
+  };
+  for (const level of ['log', 'info', 'warn', 'error']) {
+    const original = console[level];
+    console[level] = (...parts) => {
+      keepLine(parts.join(' '));
+      original.apply(console, parts);
+    };
+  }
+  window.addEventListener('error', (event) => keepLine('pageerror: ' + event.message));
+
   // --- the command line, from the URL's query -------------------------------
   // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
@@ -53,13 +69,25 @@
     const ratio = window.devicePixelRatio || 1;
     canvas.width = frame.width;
     canvas.height = frame.height;
-    if (fixedFrame) {
-      canvas.style.width = frame.width / ratio + 'px';
-      canvas.style.height = frame.height / ratio + 'px';
-    } else {
-      canvas.style.width = '100vw';
-      canvas.style.height = '100vh';
-    }
+    // Without a fixed frame the style sheet sizes it: the whole window.
+    canvas.style.width = fixedFrame ? frame.width / ratio + 'px' : '';
+    canvas.style.height = fixedFrame ? frame.height / ratio + 'px' : '';
+  }
+  // The safe area (inside a notch and rounded corners) in canvas pixels, as
+  // insets from each edge of the canvas.
+  const safeArea = document.getElementById('safe-area');
+  function safeInsetsNow() {
+    const style = getComputedStyle(safeArea);
+    const r = canvas.getBoundingClientRect();
+    const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
+    const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
+    // Only what reaches into the canvas counts.
+    return {
+      left: Math.round(Math.max(0, px('Left') - r.left) * scaleX),
+      top: Math.round(Math.max(0, px('Top') - r.top) * scaleY),
+      right: Math.round(Math.max(0, px('Right') - (window.innerWidth - r.right)) * scaleX),
+      bottom: Math.round(Math.max(0, px('Bottom') - (window.innerHeight - r.bottom)) * scaleY),
+    };
   }
   let frame = frameNow();
   fitCanvas(frame);
@@ -82,6 +110,14 @@
     'org/huemunch/AppActivity': {
       showAd() { hostCall('showAd'); },
       hideAd() { hostCall('hideAd'); },
+      // A miss: the Android app's vibrator, or the browser's (the app's
+      // WebView has none).
+      buzz() {
+        const app = android();
+        if (app && typeof app.buzz === 'function') app.buzz();
+        else if (typeof navigator.vibrate === 'function') navigator.vibrate(60);
+        stats.buzzes++;
+      },
     },
   };
 
@@ -108,17 +144,19 @@
   }
 
   // --- measurements for benchmarks and tests ------------------------------------
-  // afterFirstFrame: the data packages asked for only once the first frame is
-  // drawn; soundsAt: when the sounds were handed to the game.
+  // soundsAt: when the sounds were handed to the game.
+  // afterFirstFrame: the files asked for only once the first frame is drawn;
+  // filesAt: when every picture and font was in.
   const stats = {build: BUILD, folder, startedAt: performance.now(), firstFrameAt: null, frameWork: [],
-                 afterFirstFrame: [], soundsAt: null};
+                 afterFirstFrame: [], soundsAt: null, filesAt: null, buzzes: 0};
 
   // --- the frame loop -------------------------------------------------------------
   function onFrame(timestamp) {
     if (!running) return;
     const started = performance.now();
+    let drew = 0;
     try {
-      Module._hm_frame(timestamp);
+      drew = Module._hm_frame(timestamp);
     } catch (e) {
       if (isExit(e)) {
         gameEnded();
@@ -127,9 +165,15 @@
       throw e;
     }
     const work = performance.now() - started;
+    if (stats.firstFrameAt !== null) showWaiting(Module._hm_waiting());
     if (stats.firstFrameAt === null) {
+      if (!drew) {
+        requestAnimationFrame(onFrame);
+        return;
+      }
       stats.firstFrameAt = performance.now();
-      loadSounds();
+      window.HueMunchLoading.done();
+      loadRest();
     }
     else if (stats.frameWork.length < 100000) stats.frameWork.push(work);
     requestAnimationFrame(onFrame);
@@ -295,6 +339,8 @@
     frame = next;
     fitCanvas(frame);
     call(() => Module._hm_resize(frame.width, frame.height));
+    const insets = safeInsetsNow();
+    call(() => Module._hm_safe_area(insets.left, insets.top, insets.right, insets.bottom));
   }
   function queueRefit() {
     if (resizeQueued) return;
@@ -315,19 +361,117 @@
       return JSON.parse(UTF8ToString(Module._hm_snapshot()));
     },
     stats,
+    lines,
     get running() { return running; },
     get ended() { return ended; },
   };
 
   // --- loading ---------------------------------------------------------------------
+  // Before the first frame only what the first screen draws: the game itself,
+  // the index of its picture folder, and the pictures the screen asks for
+  // (the main menu draws no text, so the fonts wait unless ?scene opens
+  // another screen). The rest of the folder, the fonts and the sounds follow
+  // the first frame; until they are in, a screen that needs them waits.
+  const files = window.HueMunchFiles;
+  const loading = window.HueMunchLoading;
+  const sizes = window.HUEMUNCH_SIZES || {};
+  const counted = new Map();  // file -> [loaded, total]
+  function counter(name, total = 0) {
+    counted.set(name, [0, total]);
+    const show = () => {
+      let loaded = 0, all = 0;
+      for (const [l, t] of counted.values()) {
+        loaded += l;
+        all += Math.max(l, t);
+      }
+      loading.progress(loaded, all);
+    };
+    show();
+    return (loaded, size) => {
+      counted.set(name, [loaded, Math.max(total, size)]);
+      show();
+    };
+  }
+  let failed = false;
+  function failLoading(e) {
+    if (failed || stats.firstFrameAt !== null) return;
+    failed = true;
+    console.warn('huemunch: ' + e.message);
+    loading.failed('The game could not be loaded: ' + e.message + '.');
+  }
+  const textFirst = query.has('scene') && query.get('scene') !== 'MainMenuScene';
+  const packages = {};  // name -> promise of {index, data}
+  function loadPackage(name, later) {
+    if (!packages[name]) {
+      if (later) stats.afterFirstFrame.push(...(name === folder ? [] : [name + '.json']), name + '.data');
+      const index = name === folder ? pictureIndex : files.fetchJson(versioned(name + '.json'));
+      packages[name] = index.then((ix) => {
+        const size = ix.files.reduce((n, e) => Math.max(n, e.offset + e.size), 0);
+        return files.fetchBytes(versioned(name + '.data'), (later ? restCounter : counter)(name + '.data', size))
+          .then((data) => ({index: ix, data}));
+      });
+    }
+    return packages[name];
+  }
+  // After the first frame: what a waiting screen waits for, shown in a thin
+  // bar once the wait is long enough to be seen.
+  const waitingBar = document.getElementById('waiting');
+  const rest = new Map();  // file -> [loaded, total]
+  function restCounter(name, total) {
+    rest.set(name, [0, total]);
+    return (loaded, size) => rest.set(name, [loaded, Math.max(total, size)]);
+  }
+  let waitingSince = null;
+  function showWaiting(waiting) {
+    if (!waiting) {
+      waitingSince = null;
+      waitingBar.classList.remove('shown');
+      return;
+    }
+    const now = performance.now();
+    if (waitingSince === null) waitingSince = now;
+    if (now - waitingSince < 250) return;
+    let loaded = 0, total = 0;
+    for (const [l, t] of rest.values()) {
+      loaded += l;
+      total += Math.max(l, t);
+    }
+    waitingBar.firstElementChild.style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    waitingBar.classList.add('shown');
+  }
+  const pictureIndex = files.fetchJson(versioned(folder + '.json'), counter(folder + '.json'));
+  const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
   window.Module = {
     canvas,
     arguments: args,
     hostClasses,
     softwareRenderer,
+    safeInsets: safeInsetsNow(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     locateFile: (path) => versioned(path),
+    // The WebAssembly, fetched by the page so that its bytes are counted.
+    instantiateWasm(imports, receive) {
+      const count = counter('huemunch.wasm', sizes['huemunch.wasm']);
+      files.fetchBytes(versioned('huemunch.wasm'), count)
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance, result.module))
+        .catch((e) => failLoading(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError
+          ? new Error('huemunch.wasm is damaged') : e));
+      return {};
+    },
+    // The picture sizes (and the fonts, when the first screen has text)
+    // before main(), so that the first screen is laid out as it will be drawn.
+    preRun: [() => {
+      Module.addRunDependency('huemunch-first-files');
+      // The picture folder is there from the start; its files come in later.
+      Module.FS_createPath('/', files.root.slice(1) + '/' + folder, true, true);
+      Promise.all([pictureIndex, fontsFirst]).then(([ix, fonts]) => {
+        Module.pictureIndex = ix.files.filter((e) => e.width > 0);
+        if (fonts) files.unpack(Module, fonts.index, fonts.data);
+        Module.removeRunDependency('huemunch-first-files');
+      }).catch(failLoading);
+    }],
     onAbort: (what) => showNotice('The game stopped: ' + what, true),
     postRun: [() => {
       if (!Module._hm_running()) {
@@ -339,52 +483,81 @@
       running = true;
       stats.runningAt = performance.now();
       if (document.visibilityState === 'hidden') background();
+      loadWanted().catch(failLoading);
       requestAnimationFrame(onFrame);
     }],
   };
+  // The first screen's pictures, one by one.
+  function loadWanted() {
+    return pictureIndex.then((ix) => {
+      const bySize = new Map(ix.files.map((e) => [files.root + '/' + e.path, e.size]));
+      const wanted = UTF8ToString(Module._hm_pictures_wanted()).split('\n').filter((p) => p);
+      return Promise.all(wanted.map((path) => {
+        const file = path.slice(files.root.length + 1);
+        return files.fetchBytes(versioned(file), counter(file, bySize.get(path)))
+          .then((bytes) => files.write(Module, path, bytes));
+      }));
+    });
+  }
+  // After the first frame: the rest of the picture folder and the fonts,
+  // then the sounds. What can't be had is asked for again a little later,
+  // for as long as the page is open: a screen may be waiting for it.
+  function loadRest() {
+    registerWorker();
+    const retry = (what, attempt) => (e) => {
+      const wait = Math.min(15000, 1000 * 2 ** attempt);
+      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+      delete packages[what];
+      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => get(what, attempt + 1));
+    };
+    const get = (what, attempt = 0) => loadPackage(what, true)
+      .then(({index, data}) => files.unpack(Module, index, data))
+      .catch(retry(what, attempt));
+    Promise.all([get(folder), get('fonts')]).then(() => {
+      stats.filesAt = performance.now();
+      call(() => Module._hm_files_complete());
+      return get('sounds');
+    }).then(() => {
+      call(() => Module._hm_sounds_arrived());
+      stats.soundsAt = performance.now();
+      keepOffline();
+    });
+  }
   function load(src) {
     return new Promise((resolve, reject) => {
       const s = document.createElement('script');
       s.src = src;
       s.onload = resolve;
-      s.onerror = () => reject(new Error('could not load ' + src));
+      s.onerror = () => reject(new Error('could not load ' + src.replace(/\?.*$/, '')));
       document.body.appendChild(s);
     });
   }
-  // The data packages first: each registers itself with the module before the
-  // game's runtime starts, so main() runs only when the files are there. The
-  // sounds are not needed for the first picture, so they come after it: their
-  // package then adds its files to the running game, and the game loads them
-  // once the last file is in (no run dependency is left).
-  const packages = ['fonts', folder];
-  Promise.all(packages.map((p) => load(versioned(p + '.js'))))
-    .then(() => load(versioned('huemunch.js')))
-    .catch((e) => showNotice('The game could not be loaded: ' + e.message + '.', true));
-  let soundsAsked = false;
-  function loadSounds() {
-    if (soundsAsked) return;
-    soundsAsked = true;
-    stats.afterFirstFrame.push('sounds');
-    Module.monitorRunDependencies = (left) => {
-      if (left === 0 && running) {
-        Module.monitorRunDependencies = null;
-        call(() => Module._hm_sounds_arrived());
-        stats.soundsAt = performance.now();
-      }
-    };
-    load(versioned('sounds.js')).catch((e) => console.warn('huemunch: no sound: ' + e.message));
-  }
+  const count = counter('huemunch.js', sizes['huemunch.js']);
+  load(versioned('huemunch.js')).then(() => count(sizes['huemunch.js'] || 0, 0)).catch(failLoading);
 
   // --- offline: the service worker (not in the Android app, which has the files) --
-  if (!android() && 'serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').then((registration) => {
+  // It keeps what this visit loaded and, unless the player saves data, the
+  // other picture folders too, so that the game starts offline at any size.
+  // Its first install fetches the game's files again, so it waits for the
+  // first frame, not to share the line with it.
+  let worker = null;
+  function registerWorker() {
+    if (worker || android() || !('serviceWorker' in navigator) || !window.isSecureContext) return;
+    worker = navigator.serviceWorker.register('sw.js').then((registration) => {
       // A new build's worker is looked for at every visit.
-      registration.update().catch(() => {});
+      if (registration) registration.update().catch(() => {});
       return navigator.serviceWorker.ready;
-    }).then(() => {
-      // This visit's pictures, so the next one can start without the network.
-      return caches.open('huemunch-' + BUILD)
-        .then((cache) => cache.addAll([...packages, 'sounds'].flatMap((p) => [versioned(p + '.js'), versioned(p + '.data')])));
-    }).catch((e) => console.warn('huemunch: no offline copy: ' + e));
+    });
+    worker.catch((e) => console.warn('huemunch: no offline copy: ' + e));
+  }
+  function keepOffline() {
+    if (!worker) return;
+    const saveData = navigator.connection && navigator.connection.saveData;
+    const folders = saveData ? [folder] : facts.folders.map((f) => f.name);
+    const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
+      .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
+    stats.kept = keep;
+    worker.then((registration) => registration && registration.active && registration.active.postMessage({keep}))
+      .catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
 })();

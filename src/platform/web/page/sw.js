@@ -1,15 +1,21 @@
 // Keeps the game's files so that it starts and plays with the network off
-// after one visit. Each build keeps its files in a cache of its own, named by
-// the build; the page itself is kept apart, as last fetched, so that with the
-// network off the last build seen starts. A new build's worker fills its
-// cache, takes over as soon as the browser lets it and drops the older
-// caches; until then the old worker serves the new build's files from the
-// network and keeps them too.
+// after one visit, at any window size. Each build keeps its files in a cache
+// of its own, named by the build; the page itself is kept apart, as last
+// fetched, so that with the network off the last build seen starts. A new
+// build's worker fills its cache, takes over as soon as the browser lets it
+// and drops the older caches; until then the old worker serves the new
+// build's files from the network and keeps them too.
+//
+// The page asks for the first screen's pictures one by one; with the network
+// off, one that was never fetched alone comes out of its folder's package,
+// which the page asks this worker to keep (every folder's, unless the player
+// saves data).
 'use strict';
 const BUILD = '@BUILD@';
 const CACHE = 'huemunch-' + BUILD;
 const CORE = @CORE@;
 const PAGE = 'huemunch-page';
+const PICTURE_FOLDERS = ['sd', 'hd1', 'hd2'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
@@ -26,6 +32,42 @@ self.addEventListener('activate', (event) => {
           .map((n) => caches.delete(n))))
       .then(() => self.clients.claim()));
 });
+
+// {keep: [url, ...]}: fetched in the background and kept, each once.
+self.addEventListener('message', (event) => {
+  const keep = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
+  const scope = self.registration.scope;
+  const urls = keep.map((u) => new URL(u, scope)).filter((u) => u.origin === self.location.origin);
+  event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(urls.map((url) =>
+    cache.match(url).then((hit) => hit || cache.add(url)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
+});
+
+// A picture of a kept package, cut out of it; null when the package isn't kept.
+const unpacked = new Map();  // package URL -> promise of {files: Map(path -> entry), data}
+async function fromPackage(url) {
+  const m = /^(.*\/)([^/]+)\/(.+)$/.exec(url.pathname);
+  if (!m || !PICTURE_FOLDERS.includes(m[2])) return null;
+  const base = m[1] + m[2];
+  const key = base + url.search;
+  if (!unpacked.has(key)) {
+    unpacked.set(key, (async () => {
+      const cache = await caches.open(CACHE);
+      const [index, data] = await Promise.all([cache.match(base + '.json' + url.search), cache.match(base + '.data' + url.search)]);
+      if (!index || !data) return null;
+      const files = new Map((await index.json()).files.map((e) => [e.path, e]));
+      return {files, data: new Uint8Array(await data.arrayBuffer())};
+    })());
+  }
+  const pack = await unpacked.get(key);
+  if (!pack) {
+    unpacked.delete(key);
+    return null;
+  }
+  const entry = pack.files.get(m[2] + '/' + decodeURIComponent(m[3]));
+  if (!entry) return null;
+  return new Response(pack.data.slice(entry.offset, entry.offset + entry.size),
+                      {headers: {'Content-Type': 'image/png', 'Content-Length': String(entry.size)}});
+}
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
@@ -46,11 +88,12 @@ self.addEventListener('fetch', (event) => {
   }
   // Every other file carries the build in its name (?v=), so a kept copy is
   // always the right one.
-  event.respondWith(caches.match(request).then((hit) => hit || fetch(request).then((response) => {
-    if (response.ok) {
-      const copy = response.clone();
-      event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
-    }
-    return response;
-  })));
+  event.respondWith(caches.match(request).then((hit) => hit || fromPackage(new URL(request.url)))
+    .then((hit) => hit || fetch(request).then((response) => {
+      if (response.ok) {
+        const copy = response.clone();
+        event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+      }
+      return response;
+    })));
 });

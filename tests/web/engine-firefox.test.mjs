@@ -1,0 +1,4 @@
+// The core flows in Debian's firefox-esr (Gecko).
+import {coreFlows} from './flows.mjs';
+
+coreFlows('firefox');

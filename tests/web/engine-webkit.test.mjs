@@ -1,0 +1,4 @@
+// The core flows in WebKitGTK's MiniBrowser, WebKit as on every iPhone.
+import {coreFlows} from './flows.mjs';
+
+coreFlows('webkit');

@@ -1,0 +1,169 @@
+// The game's core flows, played the same way in each browser engine
+// (engines.mjs): one file of tests per engine calls coreFlows with its name.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import {test} from 'node:test';
+
+import {servedEngine} from './engines.mjs';
+import {readPng} from './png.mjs';
+import {
+  button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
+  screenPoint, snapshot, waitForScene,
+} from './support.mjs';
+
+const size = {width: 960, height: 640};
+const query = '?frame=960x640';
+
+// A new page's first frame, and not a frame left from the page before it.
+function firstFrame(page) {
+  return page.waitForFunction(
+      () => window.HueMunch && !window.HueMunch.ended && window.HueMunch.stats.firstFrameAt !== null, null,
+      {timeout: 30000});
+}
+
+// The first snapshot for which `done` holds, or the last one in `timeout` ms.
+async function snapshotWhen(page, done, timeout = 3000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const snap = await snapshot(page);
+    if (done(snap) || Date.now() > deadline) return snap;
+    await page.waitForTimeout(50);
+  }
+}
+
+// A pointer click or a touch at canvas pixels.
+async function click(page, at) {
+  const [p] = await clientPoints(page, [at]);
+  await page.click(p.x, p.y);
+}
+async function touch(page, type, points) {
+  await page.touch(type, await clientPoints(page, points));
+}
+
+async function open(engine, server, extra = '') {
+  const page = await engine.open(size);
+  await page.goto(server.url + query + extra);
+  await firstFrame(page);
+  return page;
+}
+
+// Whatever went wrong in the page shows in the test's failure.
+async function noPageErrors(page) {
+  const lines = await page.consoleLines();
+  assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), [], lines.join('\n'));
+}
+
+export function coreFlows(name) {
+  const game = servedEngine(name);
+
+  test(`${name}: the first frame is the native one; Play by pointer; the click unlocks sound`, async () => {
+    const page = await open(game.engine, game.server);
+    const menu = await waitForScene(page, 'MainMenuScene');
+    await page.waitForTimeout(200);
+    const web = readPng(await page.canvasPng());
+    const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
+    assert.deepEqual([web.width, web.height], [native.width, native.height]);
+    // Through WebGL a colour may round a little differently; nothing else.
+    const {worst, where} = largestDifference(web, native);
+    assert.ok(worst <= 16, `largest channel difference from the native screenshot ${worst} at ${where}`);
+
+    // WebKitGTK keeps a player's rule, no sound before a gesture on the page;
+    // the others, driven, may let a page sound at once: held to the rule, the
+    // click has to be what unlocks it.
+    await page.evaluate(() => {
+      const audio = Module.SDL2.audioContext;
+      return audio.state === 'running' ? audio.suspend() : null;
+    });
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
+    await click(page, screenPoint(menu, button(menu, 'play.png')));
+    await waitForScene(page, 'MainPlayScene');
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, {timeout: 15000});
+    await noPageErrors(page);
+    await page.close();
+  });
+
+  test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
+    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
+    const playing = await waitForScene(page, 'ClassicPlay');
+    // Its right cheek, 13 units right of its centre (its mouth, pink in every colour).
+    const centre = screenPoint(playing, monster(playing));
+    const m = {x: centre.x + 13 * playing.view.scale, y: centre.y};
+    const finger = [{id: 1, x: 100, y: 320}];
+    await touch(page, 'down', finger);
+    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,
+        'monster-2.png');
+    const held = colourAt(readPng(await page.canvasPng()), m.x, m.y);
+    assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+    await touch(page, 'up', finger);
+    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture === 'monster-1.png')).picture,
+        'monster-1.png');
+    await page.close();
+  });
+
+  test(`${name}: the store is read and written across a reload`, async () => {
+    const page = await open(game.engine, game.server);
+    await page.evaluate(() => {
+      localStorage.clear();
+      localStorage.setItem('huemunch:level_explored', '3');
+    });
+    await page.press('m');  // sound off, kept
+    assert.equal((await snapshot(page)).settings.sound_off, 1);
+    await page.reload();
+    await firstFrame(page);
+    const snap = await snapshot(page);
+    assert.equal(snap.settings.sound_off, 1);
+    assert.equal(snap.store.level_explored, 3);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  });
+
+  test(`${name}: Back ends the game with the advert hidden; the page's button starts it again`, async () => {
+    const page = await open(game.engine, game.server);
+    await page.press('Escape');
+    await page.waitForFunction(() => window.HueMunch.ended && document.getElementById('notice').offsetHeight > 0);
+    assert.equal(await page.evaluate(() => document.getElementById('notice-text').textContent), 'The game has ended.');
+    assert.ok((await page.consoleLines()).includes('host: hideAd'));
+    const at = await page.evaluate(() => {
+      const r = document.getElementById('notice-button').getBoundingClientRect();
+      return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+    });
+    await page.click(at.x, at.y);
+    await firstFrame(page);
+    await waitForScene(page, 'MainMenuScene');
+    await page.close();
+  });
+
+  test(`${name}: a hidden page stops play and a shown one goes on`, async () => {
+    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
+    await page.waitForFunction(() => /"candy-/.test(JSON.stringify(window.HueMunch.snapshot().root)), null,
+        {timeout: 10000});
+    await page.setHidden(true);
+    const hidden = await snapshot(page);
+    assert.equal(hidden.paused, true);
+    await page.waitForTimeout(500);
+    assert.equal(candies(await snapshot(page)), candies(hidden), 'candies moved while hidden');
+    await page.setHidden(false);
+    await page.waitForTimeout(500);
+    const shown = await snapshot(page);
+    assert.equal(shown.paused, false);
+    assert.notEqual(candies(shown), candies(hidden), 'candies stood still after coming back');
+    await page.close();
+  });
+
+  test(`${name}: after one visit the game starts and plays with the network gone`, async () => {
+    const page = await open(game.engine, game.server);
+    await offlineReady(page);
+    game.server.offline = true;
+    try {
+      await page.reload();
+      await firstFrame(page);
+      const menu = await waitForScene(page, 'MainMenuScene');
+      await click(page, screenPoint(menu, button(menu, 'play.png')));
+      await waitForScene(page, 'MainPlayScene');
+    } finally {
+      game.server.offline = false;
+    }
+    await noPageErrors(page);
+    await page.close();
+  });
+}

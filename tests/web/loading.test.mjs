@@ -1,0 +1,167 @@
+// From the first paint to the first frame and on: the loading screen in the
+// page itself, only the first screen's pictures before the first frame, and
+// a screen that waits for the files still on their way.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {readPng} from './png.mjs';
+import {
+  button, canvasPixels, largestDifference, nativeScreenshot, nodes, openGame, screenPoint, servedGame, site,
+  snapshot, tap, waitForFirstFrame, waitForScene,
+} from './support.mjs';
+
+const game = servedGame();
+
+// Requests whose answer waits until release() is called (those matching
+// `pattern`, a RegExp on the URL's path).
+async function hold(context, pattern) {
+  let release;
+  const released = new Promise((resolve) => (release = resolve));
+  await context.route((url) => pattern.test(url.pathname), async (route) => {
+    await released;
+    await route.continue().catch(() => {});
+  });
+  return release;
+}
+
+// The paths of the files the page asked for before its first frame (and
+// has by now).
+const askedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.startTime < window.HueMunch.stats.firstFrameAt).map((e) => new URL(e.name).pathname));
+
+const newContext = (options = {}) => game.browser.newContext(
+    {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true, serviceWorkers: 'block', ...options});
+
+test('the loading screen: the name and a bar from the first paint, the bytes counted up to the first frame', async () => {
+  assert.ok(fs.statSync(path.join(site, 'index.html')).size < 8 * 1024, 'index.html is a few KB');
+  const context = await newContext();
+  // Every fraction the bar shows.
+  await context.addInitScript(() => {
+    window.shownParts = [];
+    let loading;
+    Object.defineProperty(window, 'HueMunchLoading', {
+      configurable: true,
+      get: () => loading,
+      set: (v) => {
+        const progress = v.progress;
+        v.progress = (loaded, total) => {
+          window.shownParts.push([loaded, total]);
+          progress(loaded, total);
+        };
+        loading = v;
+      },
+    });
+  });
+  const release = await hold(context, /\/(files|page)\.js$/);
+  const page = await context.newPage();
+  await page.goto(game.server.url + '?frame=960x640', {waitUntil: 'commit'});
+  // No script of the game has arrived: the page alone shows the screen.
+  await page.waitForSelector('#loading h1', {state: 'visible'});
+  const shown = await page.evaluate(() => ({
+    name: document.querySelector('#loading h1').textContent,
+    bar: getComputedStyle(document.getElementById('loading-bar')).display !== 'none',
+    background: getComputedStyle(document.body).backgroundColor,
+    game: typeof window.HueMunch,
+  }));
+  assert.deepEqual(shown, {name: 'Hue Munch', bar: true, background: 'rgb(10, 10, 36)', game: 'undefined'});
+
+  release();
+  await waitForFirstFrame(page);
+  const parts = await page.evaluate(() => window.shownParts);
+  const fractions = parts.map(([l, t]) => (t ? l / t : 0));
+  const [loaded, total] = parts.at(-1);
+  assert.ok(total >= fs.statSync(path.join(site, 'huemunch.wasm')).size, `total ${total} counts the game`);
+  assert.equal(loaded, total, 'all counted by the first frame');
+  assert.ok(fractions.some((f) => f > 0.1 && f < 0.9), 'the bar moves between empty and full');
+  assert.equal(await page.evaluate(() => document.getElementById('loading').classList.contains('done')), true);
+  await context.close();
+});
+
+test('a failed load says why, and the button tries again', async () => {
+  const context = await newContext();
+  let refused = 0;
+  await context.route('**/huemunch.wasm*', (route) => (refused++ === 0 ? route.abort() : route.continue()));
+  const page = await context.newPage();
+  await page.goto(game.server.url + '?frame=960x640');
+  await page.waitForSelector('#loading-retry', {state: 'visible', timeout: 20000});
+  assert.match(await page.textContent('#loading-text'), /could not load huemunch\.wasm/);
+  await page.click('#loading-retry');
+  await waitForFirstFrame(page);
+  assert.equal((await waitForScene(page, 'MainMenuScene')).scene, 'MainMenuScene');
+  await context.close();
+});
+
+test('held upright, a hint says the game is played sideways, and the game runs', async () => {
+  for (const [viewport, hint] of [[{width: 412, height: 915}, true], [{width: 915, height: 412}, false]]) {
+    const context = await newContext({viewport, isMobile: true});
+    const page = await openGame(context, game.server.url);
+    assert.equal(await page.isVisible('#upright'), hint, `${viewport.width}x${viewport.height}`);
+    if (hint) assert.match(await page.textContent('#upright'), /sideways/);
+    await context.close();
+  }
+});
+
+// The pictures a snapshot's nodes draw.
+const pictures = (snap) => new Set([...nodes(snap.root)].map((n) => n.picture).filter((p) => p));
+
+test('before the first frame only the first screen: its pictures, and the fonts only where it has text', async () => {
+  for (const {query, scene, fonts} of [
+    {query: '', scene: 'MainMenuScene', fonts: false},
+    {query: '&scene=LevelScene', scene: 'LevelScene', fonts: true},
+  ]) {
+    const context = await newContext();
+    // The folder's package waits, so all that came before the first frame is
+    // what the first frame waited for.
+    const release = await hold(context, /\/hd1\.data$/);
+    const page = await context.newPage();
+    await page.goto(game.server.url + '?frame=960x640' + query);
+    await waitForFirstFrame(page);
+    const before = await askedBeforeFirstFrame(page);
+    const snap = await waitForScene(page, scene);
+    const single = before.filter((p) => p.startsWith('/hd1/')).map((p) => p.slice('/hd1/'.length));
+    assert.deepEqual(new Set(single), pictures(snap), scene);
+    assert.equal(before.some((p) => p.startsWith('/fonts.')), fonts, `${scene}: fonts before the first frame`);
+    assert.ok(!before.includes('/sounds.data') && !before.includes('/sd.data') && !before.includes('/hd2.data'));
+    release();
+    await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
+    await context.close();
+  }
+});
+
+test('a screen waits for its pictures: the first frame, and a screen opened before the rest arrived', async () => {
+  const context = await newContext();
+  const releasePlay = await hold(context, /\/hd1\/play\.png$/);
+  const releaseRest = await hold(context, /\/(hd1|fonts)\.data$/);
+  const page = await context.newPage();
+  await page.goto(game.server.url + '?frame=960x640&renderer=software');
+  await page.waitForTimeout(1500);
+  assert.equal(await page.evaluate(() => window.HueMunch.stats.firstFrameAt), null, 'drawn without the play button');
+  assert.equal(await page.isVisible('#loading'), true);
+  releasePlay();
+  await waitForFirstFrame(page);
+  await page.waitForTimeout(300);
+  const menuShot = await canvasPixels(page);
+  const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
+  assert.ok(largestDifference(menuShot, native).worst <= 1, 'the first frame is the whole menu');
+
+  // Play, before the mode selection's pictures and the fonts are in: the
+  // menu stays as it is under a thin bar of what it waits for, the touch waits.
+  const menu = await snapshot(page);
+  const play = screenPoint(menu, button(menu, 'play.png'));
+  await tap(page, play.x, play.y);
+  await page.waitForTimeout(800);
+  assert.equal((await snapshot(page)).scene, 'MainMenuScene');
+  assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
+  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
+
+  releaseRest();
+  await waitForScene(page, 'MainPlayScene');
+  assert.equal(await page.isVisible('#waiting'), false);
+  await page.waitForTimeout(300);
+  const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],
+      `wait 0.2\ntap ${play.x} ${play.y}\nwait 0.3`, 'modes')));
+  assert.ok(largestDifference(await canvasPixels(page), modes).worst <= 1, 'mode selection whole, once its files are in');
+  await context.close();
+});
