@@ -50,6 +50,8 @@ const char* CommandLine::usage() {
            "steps, the games finished and the last one's mode, score and start level\n"
            "  --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL; none: no "
            "leaderboards)\n"
+           "  --replay-worker     replay recordings for a scores service: requests on standard input, "
+           "answers on standard output (see the README)\n"
            "  -h, --help, --version\n"
            "Options take their value as the next argument or after '=': --frame=720x1280.\n";
 }
@@ -96,6 +98,7 @@ enum OptionId {
     Scores,
     Help,
     Version,
+    ReplayWorker,
 };
 
 struct OptionSpec {
@@ -114,6 +117,7 @@ constexpr OptionSpec kOptions[] = {
     {"record", Record, "FILE"},       {"result", Result, "FILE"},
     {"scores", Scores, "URL"},
     {"help", Help, nullptr},          {"version", Version, nullptr},
+    {"replay-worker", ReplayWorker, nullptr},
 };
 
 const OptionSpec* specFor(int id) {
@@ -152,6 +156,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
     // '-': arguments that are no option come back in order (and are
     // refused), rather than being moved to the end; ':': a missing value is
     // told apart from an unknown option. Messages are the game's own.
+    int others = 0;  // options that a replay worker can't take
     opterr = 0;
     optind = 0;  // 0 starts afresh, also after an earlier parse
     char* const* args = const_cast<char* const*>(argv);
@@ -187,6 +192,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         }
         const OptionSpec* spec = specFor(c);
         if (!spec || !typedInFull(typed, *spec)) return unknown(typed);
+        if (c != Resources && c != ReplayWorker) ++others;
 
         // A value is taken whatever it looks like: a file may well be called "-".
         const std::string_view value = optarg ? optarg : "";
@@ -238,9 +244,15 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
             break;
         case Help: options.help = true; break;
         case Version: options.version = true; break;
+        case ReplayWorker: options.replayWorker = true; break;
         default: return unknown(typed);
         }
         if (!ok) return false;
+    }
+    // Each replay brings its own run's options; only the pictures are the worker's.
+    if (options.replayWorker && (others > 0 || options.help)) {
+        error = "huemunch: --replay-worker takes no option but --resources";
+        return false;
     }
     // Without a window and without a script nothing would ever end the run:
     // it would play unseen at full speed until killed.

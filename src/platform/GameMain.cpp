@@ -15,6 +15,7 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
+#include "platform/ReplayWorker.h"
 #include "platform/WindowRunner.h"
 #endif
 
@@ -36,6 +37,10 @@ int huemunchMain(int argc, char** argv) {
                     std::string(rulesId()).c_str());
         return 0;
     }
+#ifndef __EMSCRIPTEN__
+    // Before anything of the game runs: each replay forks from here.
+    if (options.replayWorker) return runReplayWorker(options, argv[0]);
+#endif
     // A misspelt screen is a mistake on the command line, whatever the front
     // end: say so before anything starts.
     if (!options.scene.empty() && !SceneRegistry::find(options.scene)) {

@@ -17,6 +17,7 @@
 //     --record FILE       write the run's input as a script that replays it
 //     --result FILE       when the run ends, one JSON line of how it went
 //     --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL)
+//     --replay-worker     replay recordings for a scores service (ReplayWorker.h)
 //     -h, --help, --version
 //   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <optional>
@@ -40,6 +41,7 @@ struct Options {
     std::string record;  // "" = not recorded
     std::string result;  // "" = none written
     std::string scores;  // "" = $HUEMUNCH_SCORES_URL, or no leaderboards
+    bool replayWorker = false;
     bool help = false;
     bool version = false;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scores/Json.h"
+#include "scores/ReplayWorkers.h"
 
 namespace scores {
 
@@ -67,12 +68,6 @@ std::string firstLine(const std::string& text) {
     return out;
 }
 
-struct Child {
-    int status = 0;
-    bool timedOut = false;
-    bool started = false;
-};
-
 void setLimit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     ::setrlimit(resource, &limit);
@@ -80,27 +75,23 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 
 // Runs argv[0] with `argv` in `folder`, its stdout into `out` (or nowhere)
 // and its stderr into `err`, and waits at most `limits.wallSeconds`.
-Child run(const std::vector<std::string>& args, const std::string& folder, int outFd, int errFd,
+ChildEnd run(const std::vector<std::string>& args, const std::string& folder, int outFd, int errFd,
           const ReplayLimits& limits) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The game sees its own home in the folder: nothing of this machine's
     // user, and no store but the one it is given.
-    const std::string home = "HOME=" + folder;
-    const std::string data = "XDG_DATA_HOME=" + folder;
-    std::vector<std::string> env = {home, data, "PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=dummy",
-                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
-    // What an installed game may need to find its library, and a sanitizer build's settings.
-    for (const char* name : {"LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<std::string> env = gameEnvironment();
+    env.push_back("HOME=" + folder);
+    env.push_back("XDG_DATA_HOME=" + folder);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const rlim_t cpu = static_cast<rlim_t>(std::ceil(limits.cpuSeconds));
 
-    Child child;
+    ChildEnd child;
     const pid_t pid = ::fork();
     if (pid < 0) {
         if (devNull >= 0) ::close(devNull);
@@ -155,8 +146,11 @@ Child run(const std::vector<std::string>& args, const std::string& folder, int o
 
 }  // namespace
 
-Replayer::Replayer(std::string game, std::string resources, ReplayLimits limits)
-    : game_(std::move(game)), resources_(std::move(resources)), limits_(limits) {}
+Replayer::Replayer(std::string game, std::string resources, ReplayLimits limits, std::size_t workers)
+    : game_(std::move(game)),
+      resources_(std::move(resources)),
+      limits_(limits),
+      workers_(std::make_shared<ReplayWorkers>(game_, resources_, workers)) {}
 
 std::optional<std::string> Replayer::rulesOf(const std::string& game, std::string& error) {
     TempFolder folder;
@@ -169,7 +163,7 @@ std::optional<std::string> Replayer::rulesOf(const std::string& game, std::strin
     ReplayLimits limits;
     limits.cpuSeconds = 10;
     limits.memoryBytes = 0;
-    const Child child = run({game, "--version"}, folder.path(), out, -1, limits);
+    const ChildEnd child = run({game, "--version"}, folder.path(), out, -1, limits);
     if (out >= 0) ::close(out);
     if (!child.started || !WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
         error = game + " --version didn't run";
@@ -201,9 +195,14 @@ ReplayOutcome Replayer::replay(const std::string& record) const {
         args.push_back(resources_);
     }
     const std::string errPath = dir + "/stderr.txt";
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const Child child = run(args, dir, -1, err, limits_);
-    if (err >= 0) ::close(err);
+    std::optional<ChildEnd> ended =
+        workers_->run({dir, dir + "/record.txt", dir + "/store.sqlite3", dir + "/result.json", errPath}, limits_);
+    if (!ended) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ended = run(args, dir, -1, err, limits_);
+        if (err >= 0) ::close(err);
+    }
+    const ChildEnd& child = *ended;
 
     const std::string seconds = std::to_string(static_cast<int>(limits_.cpuSeconds));
     if (!child.started) {

@@ -1,8 +1,10 @@
 #pragma once
 // Replays a recording with the game's own executable, headless, in a child
 // process held to limits: a crash, a hang or a memory blow-up of the replay
-// ends that replay only.
+// ends that replay only. The child is forked by one of the game's replay
+// workers (ReplayWorkers.h), or else started afresh.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,9 +29,12 @@ struct ReplayLimits {
     std::uint64_t memoryBytes = std::uint64_t{1} << 30;  // 0: no limit (sanitizer builds)
 };
 
+class ReplayWorkers;
+
 class Replayer {
 public:
-    Replayer(std::string game, std::string resources, ReplayLimits limits);
+    // Keeps up to `workers` replay workers (0: each replay starts the game afresh).
+    Replayer(std::string game, std::string resources, ReplayLimits limits, std::size_t workers = 0);
 
     // The rules id from the second line of `game --version`, or nothing (and
     // why, in `error`).
@@ -42,6 +47,7 @@ private:
     std::string game_;
     std::string resources_;
     ReplayLimits limits_;
+    std::shared_ptr<ReplayWorkers> workers_;
 };
 
 }  // namespace scores

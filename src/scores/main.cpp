@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --reads-per-minute N     board reads a player or an address may make a minute (default 120)\n"
     "  --threads N              network threads (default 2)\n"
     "  --replays N              replays at once (default: the number of processors)\n"
+    "  --replay-workers N       replay workers kept loaded (default: as many as --replays; 0: start the game\n"
+    "                           afresh for each replay)\n"
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
     "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
     "  --max-connections N      connections held at once (default 16000)\n"
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     scores::ReplayLimits replayLimits;
     scores::HttpLimits httpLimits;
     int threads = 2;
+    long replayWorkers = -1;  // as many as replays at once
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         else if (a == "--reads-per-minute") settings.readsPerMinute = number(a, value(), 1, 1000000000);
         else if (a == "--threads") threads = static_cast<int>(number(a, value(), 1, 256));
         else if (a == "--replays") settings.replayThreads = static_cast<int>(number(a, value(), 1, 256));
+        else if (a == "--replay-workers") replayWorkers = number(a, value(), 0, 256);
         else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
         else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
@@ -150,7 +154,8 @@ int main(int argc, char** argv) {
         std::optional<scores::Site> served;
         if (!site.empty()) served.emplace(site);
         scores::ScoresService service(settings, scores::Database::open(db),
-                                      scores::Replayer(game, resources, replayLimits), std::move(served));
+                                      scores::Replayer(game, resources, replayLimits,
+                                                       static_cast<std::size_t>(replayWorkers < 0 ? settings.replayThreads : replayWorkers)), std::move(served));
         boost::asio::io_context io(threads);
         std::unique_ptr<scores::HttpServer> server;
         try {

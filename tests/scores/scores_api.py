@@ -5,6 +5,7 @@ keeps answering, the limits, CORS, and the site served beside it."""
 import concurrent.futures
 import os
 import shutil
+import signal
 import socket
 import tempfile
 import time
@@ -122,6 +123,13 @@ try:
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={p}')
     check(board['total'] == 3 and board['you'] is None, f'nothing refused was listed: {board}')
     check(s.request('GET', '/api/v1/health')[0] == 200, 'the service answers after the refusals')
+    # They went through replay workers; a worker that dies is replaced.
+    workers = s.replay_workers()
+    check(workers and "didn't start" not in s.logged(), f'replay workers: {workers} {s.logged()[-300:]}')
+    for pid in workers:
+        os.kill(pid, signal.SIGKILL)
+    status, _, _ = s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 5, standin_record('game 2 5')))
+    check(status == 201 and s.replay_workers(), f'after the workers were killed: {status} {s.replay_workers()}')
     check(s.request('GET', '/api/v1/games')[0] == 405, 'GET on games')
 
     # CORS for the configured origins only.
@@ -208,6 +216,18 @@ try:
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={eve}')
     check(board['total'] == 1 and board['entries'][0]['score'] == score and board['you']['rank'] == 1,
           f'the real board: {board}')
+    s.stop()
+
+    # A game that has no replay worker still replays, the slow way.
+    older = os.path.join(site, 'huemunch-without-worker')
+    os.symlink(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'standin-game.py'), older)
+    s = Service(a.service, store.url('older'), game=older)
+    for what, sent, code, reason in [('listed', game(str(uuid.uuid4()), 2, 7, standin_record('game 2 7')), 201, ''),
+                                     ('crashes', game(str(uuid.uuid4()), 2, 7, standin_record('crash')), 422,
+                                      'stopped on signal 11')]:
+        status, body, _ = s.request('POST', '/api/v1/games', sent)
+        check(status == code and reason in body.get('error', ''), f'without a worker, {what}: {status} {body}')
+    check(s.logged().count("didn't start") == 1 and not s.replay_workers(), f'without a worker: {s.logged()}')
     s.stop()
 
     # A taken port is one line.

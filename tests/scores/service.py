@@ -126,6 +126,22 @@ class Service:
         self.log.seek(0)
         return self.log.read()
 
+    def replay_workers(self):
+        """The pids of the service's replay workers."""
+        pids = []
+        for task in os.listdir(f'/proc/{self.proc.pid}/task'):
+            with open(f'/proc/{self.proc.pid}/task/{task}/children') as f:
+                pids += [int(p) for p in f.read().split()]
+        workers = []
+        for pid in pids:
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    if b'\0--replay-worker' in f.read():
+                        workers.append(pid)
+            except OSError:
+                pass
+        return workers
+
 
 def name_of(player):
     """The board name of a player id, worked out as the README describes."""
