@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ std::string parse(std::string_view line, Request& request) {
                              {"store", &request.store}, {"result", &request.result}, {"errors", &request.errors}}) {
         const auto it = fields.find(name);
         if (it == fields.end() || it->second.empty()) return std::string("no ") + name;
+        // The child works in its folder: a relative path would name another file.
+        if (it->second.front() != '/') return std::string("a relative ") + name;
         *out = std::string(it->second);
         fields.erase(it);
     }
@@ -155,7 +158,14 @@ bool writeLine(std::string line) {
 
 }  // namespace
 
-int runReplayWorker(const Options& options, const char* argv0) {
+int runReplayWorker(const Options& given, const char* argv0) {
+    // Each replay runs in its own folder.
+    Options options = given;
+    if (!options.resources.empty()) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(options.resources, ec);
+        if (!ec) options.resources = absolute.string();
+    }
     // Replies go straight to the descriptor: nothing may sit in a stdio
     // buffer that a child would flush again at its exit.
     if (!writeLine("ready")) return 1;

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# huemunch --replay-worker: a replay forked by the worker reaches exactly what
+# a fresh process reaches (result and snapshots byte for byte, also for the
+# worker's second child), each child gets its limits, its own process group
+# and folder and none of the worker's descriptors, a hanging replay is
+# killed on time, and malformed requests are refused without ending it.
+# $1: the huemunch executable, $2: the resource folder.
+set -u
+exe=$1
+resources=$2
+tmp=$(mktemp -d)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+game_env=(env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+
+# A real recording of a Classic game played by touches, with a snapshot after
+# each input line.
+score=$(python3 "$(dirname "$0")/scores/classic_recording.py" "$exe" "$tmp/rec.txt" 8 --resources "$resources") ||
+  fail "recording: status $?"
+awk '{ print } /^(frames|wait|down|up) /{ print "snapshot" }' "$tmp/rec.txt" >"$tmp/replay.txt"
+"${game_env[@]}" "$exe" --headless --resources "$resources" --script "$tmp/replay.txt" --store "$tmp/fresh.db" \
+  --result "$tmp/fresh.json" >/dev/null 2>"$tmp/fresh.err" || fail "fresh replay: status $?"
+grep -q "\"score\": $score," "$tmp/fresh.json" || fail "the recording's game: $(cat "$tmp/fresh.json")"
+[ "$(grep -c '^{' "$tmp/fresh.err")" -ge 8 ] || fail "too few snapshots: $(head -c 300 "$tmp/fresh.err")"
+
+coproc worker { exec "${game_env[@]}" "$exe" --replay-worker --resources "$resources" 2>"$tmp/worker.err"; }
+worker_pid=$worker_PID
+to=${worker[1]}
+from=${worker[0]}
+read -r -t 10 line <&"$from"
+[ "$line" = ready ] || fail "the worker's first line: '$line' $(cat "$tmp/worker.err")"
+limits=$'cpu=2\tmemory=1073741824\tfiles=67108864'
+# request NAME SCRIPT [FIELDS]: asks the worker to replay SCRIPT in $tmp/NAME/.
+request() {
+  mkdir -p "$tmp/$1"
+  printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s\n' "$tmp/$1" "$2" "$tmp/$1/store.db" \
+    "$tmp/$1/result.json" "$tmp/$1/errors.txt" "${3:-$limits$'\t'wall=10000}" >&"$to"
+}
+answer() { answer=; read -r -t 20 answer <&"$from"; }
+
+for run in first second; do
+  request "$run" "$tmp/replay.txt"
+  answer
+  [ "$answer" = "exited 0" ] || fail "$run replay in the worker: '$answer'"
+  cmp -s "$tmp/fresh.json" "$tmp/$run/result.json" || fail "$run: another result: $(cat "$tmp/$run/result.json")"
+  cmp -s "$tmp/fresh.err" "$tmp/$run/errors.txt" || fail "$run: other snapshots: $(cmp "$tmp/fresh.err" "$tmp/$run/errors.txt")"
+done
+
+# A script that never comes (a FIFO no one writes) hangs its replay.
+mkfifo "$tmp/never"
+started=$(date +%s%N)
+request hang "$tmp/never" "$limits"$'\twall=1500'
+sleep 0.5
+child=$(tr -d ' ' <"/proc/$worker_pid/task/$worker_pid/children")
+if [ -n "$child" ] && [ -d "/proc/$child" ]; then
+  grep -Eq '^Max cpu time +2 +3 ' "/proc/$child/limits" || fail "cpu limit: $(grep cpu "/proc/$child/limits")"
+  grep -Eq '^Max address space +1073741824 +1073741824 ' "/proc/$child/limits" || fail "memory limit"
+  grep -Eq '^Max file size +67108864 +67108864 ' "/proc/$child/limits" || fail "file size limit"
+  grep -Eq '^Max core file size +0 +0 ' "/proc/$child/limits" || fail "core limit"
+  [ "$(ps -o pgid= -p "$child" | tr -d ' ')" = "$child" ] || fail "the replay's process group"
+  [ "$(readlink "/proc/$child/cwd")" = "$tmp/hang" ] || fail "the replay's folder: $(readlink "/proc/$child/cwd")"
+  for fd in "/proc/$child/fd/"*; do
+    case "$(basename "$fd"):$(readlink "$fd")" in
+      0:/dev/null | 1:/dev/null | 2:"$tmp/hang/errors.txt" | *:"$tmp/never") ;;
+      *) fail "the replay holds $fd -> $(readlink "$fd")" ;;
+    esac
+  done
+else
+  fail "no replay child of the worker: '$child'"
+fi
+answer
+elapsed=$((($(date +%s%N) - started) / 1000000))
+[ "$answer" = timeout ] || fail "a hanging replay: '$answer'"
+[ "$elapsed" -ge 1400 ] && [ "$elapsed" -lt 5000 ] || fail "a hanging replay ended after $elapsed ms"
+[ -z "$(tr -d ' ' <"/proc/$worker_pid/task/$worker_pid/children")" ] || fail "the hanging replay is still there"
+
+# Address space for nothing: the replay fails, the worker doesn't.
+request memory "$tmp/replay.txt" $'cpu=2\tmemory=1048576\tfiles=67108864\twall=10000'
+answer
+[[ "$answer" =~ ^(exited\ [1-9][0-9]*|signalled\ [0-9]+)$ ]] || fail "a replay without memory: '$answer'"
+
+# Malformed requests.
+while IFS='|' read -r what line reason; do
+  printf '%s\n' "${line//\\t/$'\t'}" >&"$to"
+  answer
+  [ "$answer" = "refused $reason" ] || fail "$what: '$answer', not 'refused $reason'"
+done <<'EOF'
+empty||no folder
+relative|folder=a\tscript=/a/s|a relative folder
+no paths|cpu=2\tmemory=0\tfiles=1\twall=1|no folder
+twice|folder=/a\tfolder=/b|a field twice
+no equals|folder|a field without '='
+no result|folder=/a\tscript=/a/s\tstore=/a/t\terrors=/a/e|no result
+no wall|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=2\tmemory=0\tfiles=1|no number for wall
+not a number|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=2s\tmemory=0\tfiles=1\twall=9|no number for cpu
+no time|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=0\tmemory=0\tfiles=1\twall=9|a limit of 0
+unknown|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=2\tmemory=0\tfiles=1\twall=9\tuser=root|an unknown field user
+EOF
+request after "$tmp/replay.txt"
+answer
+[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/after/result.json" ||
+  fail "a replay after the refusals: '$answer'"
+
+# The worker ends with its input.
+exec {to}>&-
+wait "$worker_pid"
+status=$?
+[ "$status" = 0 ] || fail "the worker's status at the end of its input: $status"
+
+# It takes no run's options.
+out=$("$exe" --replay-worker --headless 2>&1)
+status=$?
+[ "$status" = 2 ] && [ "$out" = "huemunch: --replay-worker takes no option but --resources" ] ||
+  fail "--replay-worker --headless: $status '$out'"
+
+rm -rf "$tmp"
+[ "$failures" = 0 ] && echo "replay worker: all checks passed"
+exit $((failures > 0))
