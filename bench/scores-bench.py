@@ -4,17 +4,21 @@
     PostgreSQL, with 10^6 listed games seeded straight into the database;
   - the same while 10,000 idle connections are held open;
   - verified games a second on one core, for a 5-minute Classic game played
-    by touches (the game's replay alone, and through the service).
+    by touches (the game's replay alone, and through the service with its
+    replay workers and with a fresh game for each replay); also per second of
+    processor time, which a machine shared with other work still measures.
 
   bench/scores-bench.py BUILD_DIR [--games N] [--seconds S] [--stores sqlite,postgresql] [--replays N]
 BUILD_DIR holds huemunch-scores and huemunch (a release build).
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import random
 import re
 import resource
+import shutil
 import socket
 import sqlite3
 import subprocess
@@ -34,6 +38,7 @@ ap.add_argument('--games', type=int, default=1_000_000)
 ap.add_argument('--seconds', type=int, default=10)
 ap.add_argument('--stores', default='sqlite,postgresql')
 ap.add_argument('--replays', type=int, default=200, help='games sent through the service (0: none)')
+ap.add_argument('--recording', help='a recorded Classic game to verify, instead of making one')
 a = ap.parse_args()
 exe = os.path.join(a.build, 'huemunch-scores')
 game_exe = os.path.join(a.build, 'huemunch')
@@ -138,7 +143,14 @@ def replays():
     folder = tempfile.mkdtemp(prefix='scores-bench-')
     rec = os.path.join(folder, 'classic.txt')
     t0 = time.monotonic()
-    score = classic_recording.make(game_exe, rec, 300, resources)
+    if a.recording:
+        shutil.copy(a.recording, rec)
+        subprocess.run([game_exe, '--headless', '--script', rec, '--store', os.path.join(folder, 'first.sqlite3'),
+                        '--result', os.path.join(folder, 'first.json'), '--resources', resources], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        score = json.load(open(os.path.join(folder, 'first.json')))['lastGame']['score']
+    else:
+        score = classic_recording.make(game_exe, rec, 300, resources)
     record = open(rec).read()
     rules = next(line.split()[1] for line in record.splitlines() if line.startswith('rules '))
     steps = sum(int(l.split()[1]) for l in record.splitlines() if l.startswith('frames '))
@@ -153,23 +165,46 @@ def replays():
                         '--resources', resources], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     alone = n / (time.monotonic() - t0)
     print(f'replays of it by the game alone: {alone:.0f}/s on one core')
-    # Through the service, its replays on one core.
-    store = Store('sqlite')
-    try:
-        s = Service(exe, store.url(), game=game_exe, extra=['--replays', '1', '--resources', resources, *fast])
-        subprocess.run(['taskset', '-a', '-p', '-c', str(cores[0]), str(s.proc.pid)], check=True,
-                       stdout=subprocess.DEVNULL)
-        games = [game(str(uuid.uuid4()), 2, score, record, rules) for _ in range(a.replays)]
-        t0 = time.monotonic()
-        with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            statuses = list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=60)[0], games))
-        rate = len(games) / (time.monotonic() - t0)
-        print(f'verified games through the service: {rate:.0f}/s on one core '
-              f'({statuses.count(201)} of {len(games)} listed)')
-        s.stop()
-    finally:
-        store.close()
+    # Through the service, its replays on one core: with its replay workers
+    # (the default) and with each replay started afresh (the old way).
+    for label, extra in [('replay workers', []), ('a fresh game each', ['--replay-workers', '0'])]:
+        store = Store('sqlite')
+        try:
+            s = Service(exe, store.url(), game=game_exe,
+                        extra=['--replays', '1', '--resources', resources, *fast, *extra])
+            subprocess.run(['taskset', '-a', '-p', '-c', str(cores[0]), str(s.proc.pid)], check=True,
+                           stdout=subprocess.DEVNULL)
+            def send(n):
+                games = [game(str(uuid.uuid4()), 2, score, record, rules) for _ in range(n)]
+                with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                    return list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=60)[0], games))
+            send(8)  # the workers start
+            cpu0, t0 = cpu_seconds(s.proc.pid), time.monotonic()
+            statuses = send(a.replays)
+            rate = len(statuses) / (time.monotonic() - t0)
+            per_cpu = len(statuses) / (cpu_seconds(s.proc.pid) - cpu0)
+            print(f'verified games through the service, {label}: {rate:.0f}/s on one core, '
+                  f'{per_cpu:.0f} per processor-second ({statuses.count(201)} of {len(statuses)} listed)')
+            s.stop()
+        finally:
+            store.close()
 
+
+def cpu_seconds(pid):
+    """Processor time of a process and of every child it has (their reaped children included)."""
+    total = 0.0
+    pids = [pid]
+    for task in os.listdir(f'/proc/{pid}/task'):
+        with open(f'/proc/{pid}/task/{task}/children') as f:
+            pids += [int(p) for p in f.read().split()]
+    for p in pids:
+        try:
+            with open(f'/proc/{p}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        total += sum(int(x) for x in fields[11:15]) / os.sysconf('SC_CLK_TCK')
+    return total
 
 for kind in filter(None, a.stores.split(',')):
     reads(kind)
