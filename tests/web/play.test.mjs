@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, colourAt, isPurple, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot,
-  tap, touch, waitForScene,
+  button, canvasPixels, colourShares, looksGreen, looksPurple, monster, nativeSnapshots, openGame, screenPoint,
+  servedGame, snapshot, tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -32,16 +32,14 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.mode, 1);
   assert.equal(playing.state.level, 1);
 
-  // A finger held on the left half turns the monster purple, on screen too:
-  // its right cheek, 13 units right of its centre (its mouth).
-  const centre = screenPoint(playing, monster(playing));
-  const m = {x: centre.x + 13 * playing.view.scale, y: centre.y};
-  assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
+  // A finger held on the left half turns the monster purple, on screen too.
+  const before = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-2.png');
-  const held = colourAt(await canvasPixels(page), m.x, m.y);
-  assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+  const held = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
   await touch(page, 'up', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-1.png');
