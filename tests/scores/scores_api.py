@@ -167,6 +167,15 @@ try:
     statuses = [s.request('POST', '/api/v1/games', sent)[0] for _ in range(4)]
     check(statuses == [201, 200, 200, 429], f'games a minute: {statuses}')
     s.stop()
+    # Behind a load balancer of ours, each client's address counts apart;
+    # what a client puts before it in X-Forwarded-For counts for nothing.
+    s = Service(a.service, store.url(), extra=['--reads-per-minute', '2', '--proxy', '127.0.0.1'])
+    statuses = [s.request('GET', '/api/v1/boards/2', headers={'X-Forwarded-For': f'10.9.9.9, 192.0.2.{i // 2}'})[0]
+                for i in range(5)]
+    check(statuses == [200, 200, 200, 200, 200], f'reads behind a proxy: {statuses}')
+    statuses = [s.request('GET', '/api/v1/boards/2', headers={'X-Forwarded-For': '192.0.2.77'})[0] for _ in range(3)]
+    check(statuses == [200, 200, 429], f'one client behind a proxy: {statuses}')
+    s.stop()
 
     # A real game, recorded by the game and played by touches alone.
     import classic_recording

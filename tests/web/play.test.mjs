@@ -113,3 +113,19 @@ test('held keys touch nothing on the main menu', async () => {
   assert.deepEqual(hostCalls(), ['host: showAd']);
   await context.close();
 });
+
+// The page sizes the canvas and picks the pictures before the game is there,
+// by the game's own numbers (game-facts.js): the largest --frame it takes,
+// and start-up's folder for the frame's height.
+test('a ?frame the game takes, and no larger; the page loads the folder the game looks in', async () => {
+  const context = await game.browser.newContext({viewport: {width: 800, height: 450}});
+  for (const [query, screen] of [['?frame=16384x100', [16384, 100]], ['?frame=16385x100', [800, 450]],
+    ['?frame=1280x1080', [1280, 1080]], ['?frame=481x481', [481, 481]], ['?frame=1920x2000', [1920, 2000]]]) {
+    const page = await openGame(context, game.server.url, query);
+    const snap = await snapshot(page);
+    assert.deepEqual(snap.view.screen, screen, query);
+    assert.equal(await page.evaluate(() => window.HueMunch.stats.folder), snap.view.folder, query);
+    await page.close();
+  }
+  await context.close();
+});
