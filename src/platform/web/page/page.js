@@ -81,12 +81,16 @@
     const r = canvas.getBoundingClientRect();
     const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
     const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
-    // Only what reaches into the canvas counts.
+    // Only what of the notch reaches into the canvas counts. A fixed frame
+    // larger than the window (?frame=) is a screen of that size whose edges
+    // lie beyond the window, not a notch: the game keeps drawing on all of it,
+    // in the frame and with the pictures the page chose for it.
+    const into = (inset, gap) => Math.max(0, inset - Math.max(0, gap));
     return {
-      left: Math.round(Math.max(0, px('Left') - r.left) * scaleX),
-      top: Math.round(Math.max(0, px('Top') - r.top) * scaleY),
-      right: Math.round(Math.max(0, px('Right') - (window.innerWidth - r.right)) * scaleX),
-      bottom: Math.round(Math.max(0, px('Bottom') - (window.innerHeight - r.bottom)) * scaleY),
+      left: Math.round(into(px('Left'), r.left) * scaleX),
+      top: Math.round(into(px('Top'), r.top) * scaleY),
+      right: Math.round(into(px('Right'), window.innerWidth - r.right) * scaleX),
+      bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
     };
   }
   let frame = frameNow();
