@@ -88,7 +88,11 @@ void GameInput::autoplay(bool on) {
     for (InputObserver* o : observers_) o->autoplay(on);
 }
 
-void GameInput::beforeStep() { held_.refresh(keysPlay(), screen()); }
+void GameInput::beforeStep() {
+    // Asking the screens walks the whole scene, every step; with no key held
+    // their answer changes nothing.
+    held_.refresh(held_.holdsKeys() && keysPlay(), screen());
+}
 
 void GameInput::stepped() {
     for (InputObserver* o : observers_) o->stepped();

@@ -52,6 +52,7 @@ public:
     }
 
     int side() const { return side_; }
+    bool holdsKeys() const { return !held_.empty(); }
 
 private:
     void lift(engine::TouchPhase phase);
