@@ -169,7 +169,7 @@ endif()
 if(HUEMUNCH_TESTS)
   enable_testing()
   # Builds the game's wasm a second time from a copy of the sources.
-  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web_reproducible.sh"
+  add_test(NAME web_reproducible COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/reproducible.sh"
     "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${HUEMUNCH_WEB_DEPS}")
   set_tests_properties(web_reproducible PROPERTIES TIMEOUT 600)
 endif()
