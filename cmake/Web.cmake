@@ -129,6 +129,20 @@ foreach(folder sd hd1 hd2 fonts sounds)
   list(APPEND _packages "${HUEMUNCH_SITE_DIR}/${folder}.data")
 endforeach()
 
+# --- what the page must know before the game loads, from the game's code ------
+# Built with this machine's compiler (see Sounds.cmake), run at build time.
+set(_page_facts_tool "${CMAKE_BINARY_DIR}/host/huemunch_page_facts")
+set(_page_facts "${HUEMUNCH_SITE_DIR}/game-facts.js")
+add_custom_command(OUTPUT "${_page_facts}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/host" "${HUEMUNCH_SITE_DIR}"
+  COMMAND "${HUEMUNCH_HOST_CXX}" -std=c++20 -O1 -Wall -Wextra -I "${CMAKE_SOURCE_DIR}/src"
+    "${CMAKE_SOURCE_DIR}/tools/PageFacts.cpp" -o "${_page_facts_tool}"
+  COMMAND "${_page_facts_tool}" "${_page_facts}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/PageFacts.cpp" "${CMAKE_SOURCE_DIR}/src/app/ResourceFolders.h"
+    "${CMAKE_SOURCE_DIR}/src/engine/View.h" "${CMAKE_SOURCE_DIR}/src/platform/CommandLine.h"
+  COMMENT "Page facts from the game's code"
+  VERBATIM)
+
 # --- the page, manifest, icons and service worker ------------------------------
 file(GLOB _page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/page/*")
 add_custom_command(
@@ -139,7 +153,7 @@ add_custom_command(
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
     --brotli "${BROTLI}"
-  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} huemunch_web
+  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS "${HUEMUNCH_SITE_DIR}/index.html" ${_packages})

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Director.h"
@@ -136,6 +138,9 @@ struct BadLine {
     int line;
     const char* says;
 };
+
+// The line itself (cut short) names each case in the test list, not its bytes.
+void PrintTo(const BadLine& c, std::ostream* os) { *os << std::string_view(c.text).substr(0, 40); }
 
 // A stream that never sends a line end must not make the game hold it all.
 const std::string kLongLine = "wait 1 #" + std::string(Script::MaxLineLength, ' ');

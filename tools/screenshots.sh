@@ -20,6 +20,10 @@ fi
 [[ -x $exe ]] || { echo "screenshots: no game executable at $exe" >&2; exit 1; }
 
 out=${2:-$top/docs/screenshots}
+# Into the repository they go packed tight (optipng: the same pixels in about
+# a third fewer bytes); the test's fresh ones, compared by their pixels, don't
+# wait for that.
+pack=$([[ $# -lt 2 ]] && command -v optipng || true)
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,6 +45,7 @@ shoot_at() {
   rm -f "$out/$name.png"
   game "$frame" "$@"
   [[ -f $out/$name.png ]] || { echo "screenshots: $name.png was not written" >&2; exit 1; }
+  [[ -z $pack ]] || "$pack" -quiet -o2 -strip all "$out/$name.png"
   echo "$out/$name.png"
 }
 

@@ -29,6 +29,10 @@ say() { echo "web-deps: $*" >&2; }
 # A command that fails ends the run (set -e): it says which.
 trap 'say "failed (status $?): line $LINENO: $BASH_COMMAND"' ERR
 
+# emscripten and apt-get source, and the native libraries whose versions
+# are built (only when something is missing: a moment otherwise).
+packages_install "$here/packages-play.txt" "$here/packages-web.txt"
+
 # emcc needs Debian's node modules (acorn) on the module path.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 export EM_FROZEN_CACHE=1

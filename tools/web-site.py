@@ -52,7 +52,7 @@ for name in stamped:
 build = digest.hexdigest()[:12]
 
 # What every visit needs; the packages are kept as the page asks for them.
-versioned = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
+versioned = ['game-facts.js', 'page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
 core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.

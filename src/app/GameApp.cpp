@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/ResourceFolders.h"
 #include "app/Screen.h"
 #include "engine/AppInfo.h"
 #include "engine/Director.h"
@@ -12,16 +13,9 @@
 
 namespace {
 
-// A set of pictures and the screen it was drawn for.
-struct ResourceSet {
-    engine::Size frameSize;
-    char folder[100];
-};
-
-// Only the heights choose; the widths say which screen the art was made on.
-constexpr ResourceSet smallResource{{320, 480}, "sd"};
-constexpr ResourceSet mediumResource{{768, 1024}, "hd1"};
-constexpr ResourceSet largeResource{{1536, 2048}, "hd2"};
+using ResourceFolders::largeResource;
+using ResourceFolders::mediumResource;
+using ResourceFolders::smallResource;
 constexpr engine::Size designSize{480, 320};
 
 }  // namespace
@@ -46,7 +40,7 @@ bool GameApp::didFinishLaunching() {
 
     const engine::Size frameSize = view->frameSize();
 
-    const ResourceSet* chosen = &smallResource;
+    const ResourceFolders::ResourceSet* chosen = &smallResource;
     const char* diagnostic = "In sd";
     if (frameSize.height > mediumResource.frameSize.height) {
         chosen = &largeResource;

@@ -140,6 +140,20 @@ void putChunk(std::vector<unsigned char>& out, const char* type, const unsigned 
     putBigEndian32(out, static_cast<std::uint32_t>(crc32(0, out.data() + at, static_cast<uInt>(n + 4))));
 }
 
+// The Adler-32 of two pieces of data one after the other, from theirs and the
+// second's length. (zlib has this too, but its length type differs between
+// the builds of zlib that the web and the desktop link.) Each byte of the
+// second piece adds the first's sum (less its starting 1) once more to the
+// second half.
+std::uint32_t joinAdler32(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
+    constexpr std::uint64_t kMod = 65521;
+    const std::uint64_t a1 = first & 0xffff, b1 = first >> 16;
+    const std::uint64_t a2 = second & 0xffff, b2 = second >> 16;
+    const std::uint64_t a = (a1 + a2 + kMod - 1) % kMod;
+    const std::uint64_t b = (b1 + b2 + (secondLength % kMod) * ((a1 + kMod - 1) % kMod)) % kMod;
+    return static_cast<std::uint32_t>(a | (b << 16));
+}
+
 // Rows [from, to) as PNG scanlines (no filter, RGBA), deflated at zlib's
 // fastest level into raw deflate blocks that end on a byte boundary, the
 // last part's marked final, so parts made apart join into one stream.
@@ -216,16 +230,16 @@ bool encode(SDL_Surface* surface, SDL_RWops* file) {
         for (auto& t : helpers) t.join();
     }
     std::vector<unsigned char> idat = {0x78, 0x01};  // zlib, no dictionary, fastest
-    uLong adler = 1;
+    std::uint32_t adler = 1;
     for (const Part& part : work) {
         if (!part.ok) {
             SDL_SetError("zlib failed");
             return false;
         }
         idat.insert(idat.end(), part.packed.begin(), part.packed.end());
-        adler = adler32_combine(adler, part.adler, z_off_t(part.length));
+        adler = joinAdler32(adler, static_cast<std::uint32_t>(part.adler), part.length);
     }
-    putBigEndian32(idat, static_cast<std::uint32_t>(adler));
+    putBigEndian32(idat, adler);
 
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<unsigned char> out(signature, signature + 8);

@@ -97,16 +97,14 @@ void Renderer::drawScene(Node* scene) {
         // frame and cut at its edges.
         SDL_RenderSetViewport(sdl_, nullptr);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderClear(sdl_);
         const Vec2 at = view_.frameOrigin();
         const Size size = view_.frameSize();
         const SDL_Rect frame{int(at.x), int(at.y), int(size.width), int(size.height)};
-        if (!(size == view_.screenSize())) {
-            // The backdrop beside the frame only: the frame starts dark, as
-            // a screenshot's does.
-            drawBackdrop(scene);
+        // The frame starts dark, as a screenshot's does.
+        if (drawBackdrop(scene))
             SDL_RenderFillRect(sdl_, &frame);
-        }
+        else
+            SDL_RenderClear(sdl_);
         SDL_RenderSetViewport(sdl_, &frame);
     }
 
@@ -142,18 +140,33 @@ Picture* Renderer::backdropPlacement(Node* scene, Placement& at) const {
     return picture;
 }
 
-void Renderer::drawBackdrop(Node* scene) {
+bool Renderer::drawBackdrop(Node* scene) {
     Placement at;
     Picture* picture = sdl_ ? backdropPlacement(scene, at) : nullptr;
-    if (!picture) return;
-    drawWhole(*picture, at);
-    // A little darker than the frame, so that where the picture starts
-    // again at the frame's edges it reads as the scenery beyond it.
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
-    SDL_RenderFillRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    if (!picture) return false;
+    // Only the screen beside the frame is drawn: above, below, left and right
+    // of it, whichever are there.
+    const int w = int(view_.screenSize().width), h = int(view_.screenSize().height);
+    const int fx = int(view_.frameOrigin().x), fy = int(view_.frameOrigin().y);
+    const int fw = int(view_.frameSize().width), fh = int(view_.frameSize().height);
+    const SDL_Rect beside[] = {{0, 0, w, fy},
+                               {0, fy + fh, w, h - fy - fh},
+                               {0, fy, fx, fh},
+                               {fx + fw, fy, w - fx - fw, fh}};
+    for (const SDL_Rect& part : beside) {
+        if (part.w <= 0 || part.h <= 0) continue;
+        SDL_RenderSetClipRect(sdl_, &part);
+        drawWhole(*picture, at);
+        // A little darker than the frame, so that where the picture starts
+        // again at the frame's edges it reads as the scenery beyond it.
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
+        SDL_RenderFillRect(sdl_, &part);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    return true;
 }
 
 void Renderer::drawWhole(Picture& picture, const Placement& at) {

@@ -58,14 +58,17 @@ public:
     // decoded them for its first frame.
     void takeDecoded(FirstFramePictures& pictures);
 
-    // Clears the screen to black, draws the scene's backdrop over all of it
-    // (see drawBackdrop) and the scene tree in the view's frame.
+    // Draws the scene's backdrop beside the frame (see drawBackdrop) or
+    // clears the screen to black, then the scene tree in the view's frame,
+    // which starts black.
     void drawScene(Node* scene);
-    // Where the frame is not the whole screen, the picture of the scene's
+    // Where the frame is not the whole screen: the picture of the scene's
     // backdrop sprite (Sprite::setBackdrop), scaled to cover the whole screen
-    // and centred on it, a little darkened; nothing otherwise. Offscreen, whose target is the
-    // frame alone, drawScene leaves it to the screenshot.
-    void drawBackdrop(Node* scene);
+    // and centred on it, a little darkened, drawn beside the frame only.
+    // False, drawing nothing, when the frame is the screen or there is no
+    // backdrop. Offscreen, whose target is the frame alone, drawScene leaves
+    // it to the screenshot.
+    bool drawBackdrop(Node* scene);
 
     // For nodes' draw(): `rect` in window coordinates (origin lower-left).
     // `clip` is the part of the picture to show, in fractions of its size,

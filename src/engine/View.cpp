@@ -9,8 +9,7 @@ namespace {
 
 Size gDefaultScreen{960, 640};
 
-// The frame's widest shape is 16:9 across, and the same upright.
-constexpr double kLong = 16, kShort = 9;
+constexpr double kLong = View::kFrameLongSide, kShort = View::kFrameShortSide;
 
 // The largest frame of an allowed shape on the screen, in whole pixels.
 Size frameOn(Size screen) {

@@ -42,6 +42,10 @@ struct Insets {
 
 class View {
 public:
+    // The frame's widest shape is 16:9 across, and the same upright.
+    static constexpr int kFrameLongSide = 16;
+    static constexpr int kFrameShortSide = 9;
+
     View(std::string title, Size screen);
     virtual ~View() = default;
 

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Larger frames than this would ask for screenshots of gigabytes; no screen
-// we run on comes near it.
-constexpr int kMaxFrameSide = 16384;
-
 bool isDirectory(const std::filesystem::path& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -69,7 +65,7 @@ bool CommandLine::parseFrame(std::string_view text, engine::Size& frame) {
     if (x == std::string_view::npos) return false;
     int w = 0, h = 0;
     if (!parseDigits(text.substr(0, x), w) || !parseDigits(text.substr(x + 1), h)) return false;
-    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    if (w <= 0 || h <= 0 || w > CommandLine::kMaxFrameSide || h > CommandLine::kMaxFrameSide) return false;
     frame = {static_cast<float>(w), static_cast<float>(h)};
     return true;
 }
@@ -216,7 +212,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         case Frame:
             if (!parseFrame(value, options.frame)) {
                 error = "huemunch: --frame wants WxH with two positive integers up to " +
-                        std::to_string(kMaxFrameSide) + ", not '" + std::string(value) + "'";
+                        std::to_string(CommandLine::kMaxFrameSide) + ", not '" + std::string(value) + "'";
                 ok = false;
             }
             break;

@@ -12,6 +12,9 @@ class CommandLine {
 public:
     // Exit status for a command line (or script) that can't be used.
     static constexpr int UsageError = 2;
+    // Larger frames than this would ask for screenshots of gigabytes; no
+    // screen we run on comes near it. (The web page takes it from here too.)
+    static constexpr int kMaxFrameSide = 16384;
 
     // Fills `options` from argv[1..]. On a bad argument returns false with a
     // one-line description in `error` (no trailing newline).

@@ -20,6 +20,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
+#include "platform/CommandLine.h"
 #include "platform/FrameStats.h"
 #include "platform/GameInput.h"
 #include "platform/SdlInput.h"
@@ -283,7 +284,8 @@ struct SdlVideo {
 
 int toWindowCoordinate(float v) {
     if (!std::isfinite(v) || v < 1.0f) return 1;
-    return v > 16384.0f ? 16384 : static_cast<int>(std::lround(v));
+    constexpr int most = CommandLine::kMaxFrameSide;
+    return v > static_cast<float>(most) ? most : static_cast<int>(std::lround(v));
 }
 
 }  // namespace

@@ -21,14 +21,25 @@ namespace {
 
 // The address a rate limit counts by: an IPv4 address, or an IPv6 one's /64
 // (one machine is given a whole /64).
-std::string addressKey(const tcp::endpoint& peer) {
-    const auto a = peer.address();
+std::string addressKey(const asio::ip::address& a) {
     if (a.is_v6() && !a.to_v6().is_v4_mapped()) {
         auto bytes = a.to_v6().to_bytes();
         for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
         return asio::ip::address_v6(bytes).to_string() + "/64";
     }
     return a.is_v6() ? asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string() : a.to_string();
+}
+
+// Behind a load balancer of ours, the client is the last address it added
+// to X-Forwarded-For (the ones before it are the client's say).
+std::string forwardedKey(std::string_view header, const std::string& peer) {
+    const auto comma = header.rfind(',');
+    std::string last(comma == std::string_view::npos ? header : header.substr(comma + 1));
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(last, ec);
+    return ec ? peer : addressKey(address);
 }
 
 }  // namespace
@@ -43,7 +54,9 @@ public:
         beast::error_code ec;
         const auto peer = stream_.socket().remote_endpoint(ec);
         if (ec) return;
-        address_ = addressKey(peer);
+        address_ = addressKey(peer.address());
+        for (const auto& proxy : server_.limits_.proxies)
+            behindProxy_ = behindProxy_ || proxy == peer.address();
         stream_.socket().set_option(tcp::no_delay(true), ec);
         waitForRequest();
     }
@@ -104,7 +117,7 @@ private:
         request.path = target.substr(0, q);
         if (q != std::string::npos) request.query = target.substr(q + 1);
         request.body = std::move(req.body());
-        request.address = address_;
+        request.address = behindProxy_ ? forwardedKey(std::string(req["X-Forwarded-For"]), address_) : address_;
         request.origin = std::string(req[http::field::origin]);
         request.acceptEncoding = std::string(req[http::field::accept_encoding]);
         request.ifNoneMatch = std::string(req[http::field::if_none_match]);
@@ -214,6 +227,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServer& server_;
     std::string address_;
+    bool behindProxy_ = false;
     std::string method_, path_;
     unsigned status_ = 0;
     unsigned version_ = 11;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -21,6 +22,8 @@ struct HttpLimits {
     std::size_t maxConnections = 16000;
     std::size_t headerBytes = 16 * 1024;
     std::size_t bodyBytes = 1024 * 1024;
+    // Load balancers whose X-Forwarded-For names the client for the limits.
+    std::vector<boost::asio::ip::address> proxies;
 };
 
 class HttpServer {

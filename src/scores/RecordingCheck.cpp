@@ -142,7 +142,10 @@ std::string RecordingCheck::problem(std::string_view record, std::string_view ru
             if (command == "tap") {
                 if (change(step) || change(step + 1)) return "the recording " + tooFast;
                 step += 2;
-            } else if (change(step)) {
+            } else if (command != "move" && change(step)) {
+                // A finger going down or up is a change; sliding is not: the
+                // play fields ignore it, and a phone reports a held finger's
+                // every slight slide, up to 120 times a second.
                 return "the recording " + tooFast;
             }
         } else if (command == "resize") {

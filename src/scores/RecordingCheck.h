@@ -11,7 +11,8 @@ namespace scores {
 class RecordingCheck {
 public:
     static constexpr std::uint64_t kMaxSteps = 2 * 60 * 60 * 60;  // two hours of game time
-    static constexpr int kMaxTouchChanges = 20;                    // in any second
+    // Fingers going down or up (a tap is both) in any second; moves don't count.
+    static constexpr int kMaxTouchChanges = 20;
     static constexpr std::uint64_t kStepsPerSecond = 60;
 
     // "" when the recording may be replayed, else why not, as a sentence.

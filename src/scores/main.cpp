@@ -38,6 +38,7 @@ const char* const kUsage =
     "  --max-connections N      connections held at once (default 16000)\n"
     "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
     "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
+    "  --proxy ADDR             a load balancer whose X-Forwarded-For names the client (repeatable)\n"
     "  --help\n";
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
         else if (a == "--read-timeout") httpLimits.read = std::chrono::seconds(number(a, value(), 1, 3600));
         else if (a == "--idle-timeout") httpLimits.idle = std::chrono::seconds(number(a, value(), 1, 86400));
+        else if (a == "--proxy") {
+            boost::system::error_code ec;
+            httpLimits.proxies.push_back(boost::asio::ip::make_address(value(), ec));
+            if (ec) usageError("--proxy wants an IP address, not '" + args[i] + "'");
+        }
         else usageError("unknown option '" + a + "'");
     }
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;

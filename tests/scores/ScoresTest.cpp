@@ -60,8 +60,9 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
         std::string body;
         std::string problem;  // "" when fine; else a part of the sentence
     };
-    std::string twentyOne, twenty, spread;
-    for (int i = 0; i < 21; ++i) twentyOne += "move 0 10 10\n";
+    std::string twentyOne = "down 0 10 10\n", twenty, spread, sliding = "down 0 10 10\n";
+    for (int i = 0; i < 10; ++i) twentyOne += "up 0 10 10\nframes 1\ndown 0 10 10\n";
+    for (int i = 0; i < 120; ++i) sliding += "move 0 " + std::to_string(10 + i) + " 10\nframes 1\n";
     for (int i = 0; i < 10; ++i) twenty += "tap 10 10\n";
     for (int i = 0; i < 30; ++i) spread += "tap 10 10\nframes 4\n";  // 20 changes in every 60 steps, no more
     const Case cases[] = {
@@ -74,6 +75,8 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
         {spread, ""},
         {twenty + "tap 1 1\n", "more than 20 touch changes"},
         {twentyOne, "more than 20 touch changes"},
+        {sliding + "up 0 130 10\n", ""},
+        {sliding + "move 0 961 10\n", "outside the screen"},
         {"down 0 -1 5\n", "line 5 of the recording touches outside the screen"},
         {"tap 5 641\n", "outside the screen"},
         {"resize 100x100\ntap 150 50\n", "outside the screen"},

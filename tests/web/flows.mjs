@@ -7,8 +7,8 @@ import {test} from 'node:test';
 import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
-  button, candies, clientPoints, colourAt, isPurple, largestDifference, monster, nativeScreenshot, offlineReady,
-  screenPoint, snapshot, waitForScene,
+  button, candies, clientPoints, colourShares, largestDifference, looksGreen, looksPurple, monster, nativeScreenshot,
+  offlineReady, screenPoint, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -85,13 +85,15 @@ export function coreFlows(name) {
   test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
     const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
     const playing = await waitForScene(page, 'ClassicPlay');
-    const m = screenPoint(playing, monster(playing));
+    const shares = async () => colourShares(readPng(await page.canvasPng()), playing, monster(playing));
+    const before = await shares();
+    assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
     assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,
         'monster-2.png');
-    const held = colourAt(readPng(await page.canvasPng()), m.x, m.y);
-    assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+    const held = await shares();
+    assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
     await touch(page, 'up', finger);
     assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture === 'monster-1.png')).picture,
         'monster-1.png');

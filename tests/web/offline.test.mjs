@@ -41,8 +41,8 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   for (const name of ['index.html', 'sw.js']) {
     const file = path.join(copy, name);
     fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(first, next));
-    // The old build's compressed copies would still be sent in their place.
-    for (const copied of [file + '.br', file + '.gz']) fs.rmSync(copied, {force: true});
+    // The build writes its compressed copies anew; the old ones go.
+    for (const suffix of ['.br', '.gz']) fs.rmSync(file + suffix, {force: true});
   }
   await page.reload();
   await waitForFirstFrame(page);

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, canvasPixels, colourAt, isPurple, monster, nativeSnapshots, openGame, screenPoint, servedGame, snapshot,
-  tap, touch, waitForScene,
+  button, canvasPixels, colourShares, looksGreen, looksPurple, monster, nativeSnapshots, openGame, screenPoint,
+  servedGame, snapshot, tap, touch, waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -33,15 +33,13 @@ test('main menu to Quick Run play by touch, at the places the native build puts 
   assert.equal(playing.state.level, 1);
 
   // A finger held on the left half turns the monster purple, on screen too.
-  // Its left cheek: the middle of the picture is its mouth.
-  const anchor = screenPoint(playing, monster(playing));
-  const m = {x: anchor.x - 0.25 * monster(playing).width * playing.view.scale, y: anchor.y};
-  assert.ok(!isPurple(colourAt(await canvasPixels(page), m.x, m.y)), 'purple before the touch');
+  const before = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
   await touch(page, 'down', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-2.png');
-  const held = colourAt(await canvasPixels(page), m.x, m.y);
-  assert.ok(isPurple(held), `monster pixel ${held} is not purple`);
+  const held = colourShares(await canvasPixels(page), playing, monster(playing));
+  assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
   await touch(page, 'up', [{x: 100, y: 320}]);
   await page.waitForTimeout(300);
   assert.equal(monster(await snapshot(page)).picture, 'monster-1.png');
@@ -113,5 +111,21 @@ test('held keys touch nothing on the main menu', async () => {
   await page.mouse.click(40, 40);
   await page.waitForTimeout(200);
   assert.deepEqual(hostCalls(), ['host: showAd']);
+  await context.close();
+});
+
+// The page sizes the canvas and picks the pictures before the game is there,
+// by the game's own numbers (game-facts.js): the largest --frame it takes,
+// and start-up's folder for the frame's height.
+test('a ?frame the game takes, and no larger; the page loads the folder the game looks in', async () => {
+  const context = await game.browser.newContext({viewport: {width: 800, height: 450}});
+  for (const [query, screen] of [['?frame=16384x100', [16384, 100]], ['?frame=16385x100', [800, 450]],
+    ['?frame=1280x1080', [1280, 1080]], ['?frame=481x481', [481, 481]], ['?frame=1920x2000', [1920, 2000]]]) {
+    const page = await openGame(context, game.server.url, query);
+    const snap = await snapshot(page);
+    assert.deepEqual(snap.view.screen, screen, query);
+    assert.equal(await page.evaluate(() => window.HueMunch.stats.folder), snap.view.folder, query);
+    await page.close();
+  }
   await context.close();
 });

@@ -7,7 +7,7 @@
 # before, byte for byte. No site file may name a source, build or home
 # folder. About 20 s here: the second build compiles only the game.
 #
-#   tests/web/reproducible.sh SOURCE_DIR BUILD_DIR WEB_DEPS
+#   reproducible.sh SOURCE_DIR BUILD_DIR WEB_DEPS
 set -euo pipefail
 source_dir=$1 build=$2 deps=$3
 site=$build/site

@@ -204,14 +204,26 @@ export async function tap(page, x, y) {
   await page.waitForTimeout(50);
 }
 
-// The average colour of a few pixels around a point.
-export function colourAt(shot, x, y) {
-  const sum = [0, 0, 0];
-  for (let dy = -2; dy <= 2; ++dy)
-    for (let dx = -2; dx <= 2; ++dx) shot.at(Math.round(x) + dx, Math.round(y) + dy).slice(0, 3).forEach((v, i) => (sum[i] += v));
-  return sum.map((v) => v / 25);
+// The shares of a node's box on screen (from a snapshot) that are purple and
+// that are green: the monster's colour, wherever its picture's margins put
+// its anchor.
+export function colourShares(shot, snap, node) {
+  const at = screenPoint(snap, node);
+  const [w, h] = [node.width * snap.view.scale, node.height * snap.view.scale];
+  let purple = 0, green = 0, all = 0;
+  for (let y = Math.round(at.y - h / 2); y < at.y + h / 2; ++y)
+    for (let x = Math.round(at.x - w / 2); x < at.x + w / 2; ++x) {
+      const [r, g, b] = shot.at(x, y);
+      ++all;
+      if (r > g + 30 && b > g + 30) ++purple;
+      if (g > r + 30 && g > b + 30) ++green;
+    }
+  return {purple: purple / all, green: green / all};
 }
-export const isPurple = ([r, g, b]) => r > g + 30 && b > g + 30;
+// Green: much of the box. Purple: none of it green, and a good part purple
+// (its mouth is purple-dark whatever its colour, and the ground is pink).
+export const looksGreen = (shares) => shares.green > 0.15;
+export const looksPurple = (shares) => shares.green < 0.02 && shares.purple > 0.25;
 
 // The largest difference of one colour channel between two pictures of one
 // size, and the pixel where it is; the first `skipRows` rows left out.

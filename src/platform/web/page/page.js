@@ -33,11 +33,15 @@
   const query = new URLSearchParams(location.search);
   const args = ['--resources', '/resources'];
   let fixedFrame = null;
+  // What the page must know before the game is there, from the game's code
+  // (game-facts.js, made by the build).
+  const facts = window.HUEMUNCH_FACTS;
   const frameText = query.get('frame');
   if (frameText !== null) {
-    const m = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(frameText);
-    if (m) fixedFrame = {width: Number(m[1]), height: Number(m[2])};
-    else console.warn('huemunch: ignoring frame=' + frameText + ' (wanted WxH, as 960x640)');
+    const m = /^([1-9][0-9]*)x([1-9][0-9]*)$/.exec(frameText);
+    const fits = m && Number(m[1]) <= facts.maxFrameSide && Number(m[2]) <= facts.maxFrameSide;
+    if (fits) fixedFrame = {width: Number(m[1]), height: Number(m[2])};
+    else console.warn('huemunch: ignoring frame=' + frameText + ' (wanted WxH up to ' + facts.maxFrameSide + ', as 960x640)');
   }
   for (const name of ['scene', 'mode', 'level']) {
     const value = query.get(name);
@@ -90,9 +94,11 @@
   args.push('--frame', frame.width + 'x' + frame.height);
 
   // Start-up's rule: the pictures are chosen by the height of the frame the
-  // game draws in, the largest 9:16 to 16:9 rectangle on the canvas.
-  const frameHeight = frame.height * 9 > frame.width * 16 ? Math.floor(frame.width * 16 / 9) : frame.height;
-  const folder = frameHeight > 1024 ? 'hd2' : frameHeight > 480 ? 'hd1' : 'sd';
+  // game draws in, the largest rectangle on the canvas no longer than the
+  // game's widest shape either way.
+  const [long, short] = facts.frameShape;
+  const frameHeight = frame.height * short > frame.width * long ? Math.floor(frame.width * long / short) : frame.height;
+  const folder = facts.folders.find((f) => f.upTo === null || frameHeight <= f.upTo).name;
 
   // --- the host (the Android app's activity, or the console) -------------------
   function hostCall(name) {
@@ -547,7 +553,7 @@
   function keepOffline() {
     if (!worker) return;
     const saveData = navigator.connection && navigator.connection.saveData;
-    const folders = saveData ? [folder] : ['sd', 'hd1', 'hd2'];
+    const folders = saveData ? [folder] : facts.folders.map((f) => f.name);
     const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
       .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
     stats.kept = keep;
