@@ -80,13 +80,18 @@
     const style = getComputedStyle(safeArea);
     const r = canvas.getBoundingClientRect();
     const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
-    const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
-    // Only what reaches into the canvas counts.
+    // How far a side's notch reaches into the canvas, from the window's edge
+    // `gap` away from the canvas's; a side without one has none (a fixed
+    // canvas larger than the window has nothing to keep clear).
+    const inset = (side, gap) => {
+      const safe = parseFloat(style['padding' + side]) || 0;
+      return safe > 0 ? Math.max(0, safe - gap) : 0;
+    };
     return {
-      left: Math.round(Math.max(0, px('Left') - r.left) * scaleX),
-      top: Math.round(Math.max(0, px('Top') - r.top) * scaleY),
-      right: Math.round(Math.max(0, px('Right') - (window.innerWidth - r.right)) * scaleX),
-      bottom: Math.round(Math.max(0, px('Bottom') - (window.innerHeight - r.bottom)) * scaleY),
+      left: Math.round(inset('Left', r.left) * scaleX),
+      top: Math.round(inset('Top', r.top) * scaleY),
+      right: Math.round(inset('Right', window.innerWidth - r.right) * scaleX),
+      bottom: Math.round(inset('Bottom', window.innerHeight - r.bottom) * scaleY),
     };
   }
   let frame = frameNow();
