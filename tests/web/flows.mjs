@@ -150,16 +150,20 @@ export function coreFlows(name) {
     await page.close();
   });
 
-  test(`${name}: after one visit the game starts and plays with the network gone`, async () => {
+  test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
-    await offlineReady(page);
+    await offlineReady(page, ['sd', 'hd1', 'hd2']);
     game.server.offline = true;
     try {
-      await page.reload();
-      await firstFrame(page);
-      const menu = await waitForScene(page, 'MainMenuScene');
-      await click(page, screenPoint(menu, button(menu, 'play.png')));
-      await waitForScene(page, 'MainPlayScene');
+      // The same size, then one that wants the pictures of another folder.
+      for (const [frame, folder] of [['960x640', 'hd1'], ['720x405', 'sd']]) {
+        await page.goto(game.server.url + '?frame=' + frame);
+        await firstFrame(page);
+        const menu = await waitForScene(page, 'MainMenuScene');
+        assert.equal(menu.view.folder, folder);
+        await click(page, screenPoint(menu, button(menu, 'play.png')));
+        await waitForScene(page, 'MainPlayScene');
+      }
     } finally {
       game.server.offline = false;
     }

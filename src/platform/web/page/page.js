@@ -80,18 +80,17 @@
     const style = getComputedStyle(safeArea);
     const r = canvas.getBoundingClientRect();
     const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
-    // How far a side's notch reaches into the canvas, from the window's edge
-    // `gap` away from the canvas's; a side without one has none (a fixed
-    // canvas larger than the window has nothing to keep clear).
-    const inset = (side, gap) => {
-      const safe = parseFloat(style['padding' + side]) || 0;
-      return safe > 0 ? Math.max(0, safe - gap) : 0;
-    };
+    const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
+    // Only what of the notch reaches into the canvas counts. A fixed frame
+    // larger than the window (?frame=) is a screen of that size whose edges
+    // lie beyond the window, not a notch: the game keeps drawing on all of it,
+    // in the frame and with the pictures the page chose for it.
+    const into = (inset, gap) => Math.max(0, inset - Math.max(0, gap));
     return {
-      left: Math.round(inset('Left', r.left) * scaleX),
-      top: Math.round(inset('Top', r.top) * scaleY),
-      right: Math.round(inset('Right', window.innerWidth - r.right) * scaleX),
-      bottom: Math.round(inset('Bottom', window.innerHeight - r.bottom) * scaleY),
+      left: Math.round(into(px('Left'), r.left) * scaleX),
+      top: Math.round(into(px('Top'), r.top) * scaleY),
+      right: Math.round(into(px('Right'), window.innerWidth - r.right) * scaleX),
+      bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
     };
   }
   let frame = frameNow();
