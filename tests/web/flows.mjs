@@ -21,8 +21,9 @@ function firstFrame(page) {
       {timeout: 30000});
 }
 
-// The first snapshot for which `done` holds, or the last one in `timeout` ms.
-async function snapshotWhen(page, done, timeout = 3000) {
+// The first snapshot for which `done` holds, or the last one in `timeout` ms
+// (long: a loaded machine may draw few frames).
+async function snapshotWhen(page, done, timeout = 10000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const snap = await snapshot(page);
@@ -143,8 +144,7 @@ export function coreFlows(name) {
     await page.waitForTimeout(500);
     assert.equal(candies(await snapshot(page)), candies(hidden), 'candies moved while hidden');
     await page.setHidden(false);
-    await page.waitForTimeout(500);
-    const shown = await snapshot(page);
+    const shown = await snapshotWhen(page, (s) => candies(s) !== candies(hidden));
     assert.equal(shown.paused, false);
     assert.notEqual(candies(shown), candies(hidden), 'candies stood still after coming back');
     await page.close();
