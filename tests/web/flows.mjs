@@ -84,20 +84,20 @@ export function coreFlows(name) {
   });
 
   test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
-    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
-    const playing = await waitForScene(page, 'ClassicPlay');
+    // Casual: a candy missed while the finger is held doesn't end the game.
+    const page = await open(game.engine, game.server, '&scene=CasualPlay&mode=3');
+    const playing = await waitForScene(page, 'CasualPlay');
     const shares = async () => colourShares(readPng(await page.canvasPng()), playing, monster(playing));
     const before = await shares();
     assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
-    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,
-        'monster-2.png');
+    const picture = async (done) => monster(await snapshotWhen(page, (s) => done(monster(s)?.picture)))?.picture;
+    assert.equal(await picture((p) => p !== 'monster-1.png'), 'monster-2.png');
     const held = await shares();
     assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
     await touch(page, 'up', finger);
-    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture === 'monster-1.png')).picture,
-        'monster-1.png');
+    assert.equal(await picture((p) => p === 'monster-1.png'), 'monster-1.png');
     await page.close();
   });
 
@@ -135,7 +135,7 @@ export function coreFlows(name) {
   });
 
   test(`${name}: a hidden page stops play and a shown one goes on`, async () => {
-    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
+    const page = await open(game.engine, game.server, '&scene=CasualPlay&mode=3');
     await page.waitForFunction(() => /"candy-/.test(JSON.stringify(window.HueMunch.snapshot().root)), null,
         {timeout: 10000});
     await page.setHidden(true);
