@@ -87,14 +87,23 @@ export function coreFlows(name) {
     // Casual: a candy missed while the finger is held doesn't end the game.
     const page = await open(game.engine, game.server, '&scene=CasualPlay&mode=3');
     const playing = await waitForScene(page, 'CasualPlay');
-    const shares = async () => colourShares(readPng(await page.canvasPng()), playing, monster(playing));
-    const before = await shares();
+    // What is on screen, until it looks as it should: a loaded machine may show
+    // a frame late, and a candy may be falling past the monster.
+    const shares = async (looks) => {
+      const deadline = Date.now() + 5000;
+      for (;;) {
+        const seen = colourShares(readPng(await page.canvasPng()), playing, monster(playing));
+        if (looks(seen) || Date.now() > deadline) return seen;
+        await page.waitForTimeout(100);
+      }
+    };
+    const before = await shares(looksGreen);
     assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
     const picture = async (done) => monster(await snapshotWhen(page, (s) => done(monster(s)?.picture)))?.picture;
     assert.equal(await picture((p) => p !== 'monster-1.png'), 'monster-2.png');
-    const held = await shares();
+    const held = await shares(looksPurple);
     assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
     await touch(page, 'up', finger);
     assert.equal(await picture((p) => p === 'monster-1.png'), 'monster-1.png');
