@@ -375,7 +375,8 @@
   // the index of its picture folder, and the pictures the screen asks for
   // (the main menu draws no text, so the fonts wait unless ?scene opens
   // another screen). The rest of the folder, the fonts and the sounds follow
-  // the first frame; until they are in, a screen that needs them waits.
+  // the first frame; until they are in, a screen waits for its pictures, and
+  // a touch or key for the fonts.
   const files = window.HueMunchFiles;
   const loading = window.HueMunchLoading;
   const sizes = window.HUEMUNCH_SIZES || {};
@@ -451,6 +452,7 @@
     hostClasses,
     softwareRenderer,
     safeInsets: safeInsetsNow(),
+    fontsComeLater: !textFirst,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     locateFile: (path) => versioned(path),
@@ -517,7 +519,8 @@
     const get = (what, attempt = 0) => loadPackage(what, true)
       .then(({index, data}) => files.unpack(Module, index, data))
       .catch(retry(what, attempt));
-    Promise.all([get(folder), get('fonts')]).then(() => {
+    const fonts = get('fonts').then(() => call(() => Module._hm_fonts_arrived()));
+    Promise.all([get(folder), fonts]).then(() => {
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
       return get('sounds');
