@@ -208,6 +208,9 @@ public:
     }
 private:
     bool stepOnce() {
+        // The keyboard's finger moves before the step (when play stops or
+        // comes back under a held key); the snapshot after this step shows it.
+        GameInput::instance().beforeStep();
         bool snapshotAfter = cue_.due;
         cue_.due = false;
         stepGame();

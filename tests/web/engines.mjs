@@ -175,7 +175,7 @@ class FirefoxPage extends EnginePage {
       await this.page.bringToFront();
       await this.cover?.close();
     }
-    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 5000});
+    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 10000});
   }
   close() { return this.page.close(); }
   async touch(type, points) {
@@ -258,7 +258,7 @@ class WebKitPage extends EnginePage {
   async setHidden(hidden) {
     if (hidden) await this.driver.manage().window().minimize();
     else await this.driver.manage().window().setRect(this.rect);
-    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 5000});
+    await this.waitForFunction((hidden) => document.hidden === hidden, hidden, {timeout: 10000});
   }
   touch(type, points) {
     return this.evaluate(({type, points}) => {

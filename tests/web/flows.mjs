@@ -21,8 +21,9 @@ function firstFrame(page) {
       {timeout: 30000});
 }
 
-// The first snapshot for which `done` holds, or the last one in `timeout` ms.
-async function snapshotWhen(page, done, timeout = 3000) {
+// The first snapshot for which `done` holds, or the last one in `timeout` ms
+// (long: a loaded machine may draw few frames).
+async function snapshotWhen(page, done, timeout = 10000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const snap = await snapshot(page);
@@ -83,20 +84,29 @@ export function coreFlows(name) {
   });
 
   test(`${name}: a finger held on the left half turns the monster purple, lifted green`, async () => {
-    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
-    const playing = await waitForScene(page, 'ClassicPlay');
-    const shares = async () => colourShares(readPng(await page.canvasPng()), playing, monster(playing));
-    const before = await shares();
+    // Casual: a candy missed while the finger is held doesn't end the game.
+    const page = await open(game.engine, game.server, '&scene=CasualPlay&mode=3');
+    const playing = await waitForScene(page, 'CasualPlay');
+    // What is on screen, until it looks as it should: a loaded machine may show
+    // a frame late, and a candy may be falling past the monster.
+    const shares = async (looks) => {
+      const deadline = Date.now() + 5000;
+      for (;;) {
+        const seen = colourShares(readPng(await page.canvasPng()), playing, monster(playing));
+        if (looks(seen) || Date.now() > deadline) return seen;
+        await page.waitForTimeout(100);
+      }
+    };
+    const before = await shares(looksGreen);
     assert.ok(looksGreen(before), `the monster before the touch: ${JSON.stringify(before)}`);
     const finger = [{id: 1, x: 100, y: 320}];
     await touch(page, 'down', finger);
-    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture !== 'monster-1.png')).picture,
-        'monster-2.png');
-    const held = await shares();
+    const picture = async (done) => monster(await snapshotWhen(page, (s) => done(monster(s)?.picture)))?.picture;
+    assert.equal(await picture((p) => p !== 'monster-1.png'), 'monster-2.png');
+    const held = await shares(looksPurple);
     assert.ok(looksPurple(held), `the monster held: ${JSON.stringify(held)}`);
     await touch(page, 'up', finger);
-    assert.equal(monster(await snapshotWhen(page, (s) => monster(s).picture === 'monster-1.png')).picture,
-        'monster-1.png');
+    assert.equal(await picture((p) => p === 'monster-1.png'), 'monster-1.png');
     await page.close();
   });
 
@@ -134,7 +144,7 @@ export function coreFlows(name) {
   });
 
   test(`${name}: a hidden page stops play and a shown one goes on`, async () => {
-    const page = await open(game.engine, game.server, '&scene=ClassicPlay&mode=2');
+    const page = await open(game.engine, game.server, '&scene=CasualPlay&mode=3');
     await page.waitForFunction(() => /"candy-/.test(JSON.stringify(window.HueMunch.snapshot().root)), null,
         {timeout: 10000});
     await page.setHidden(true);
@@ -143,23 +153,26 @@ export function coreFlows(name) {
     await page.waitForTimeout(500);
     assert.equal(candies(await snapshot(page)), candies(hidden), 'candies moved while hidden');
     await page.setHidden(false);
-    await page.waitForTimeout(500);
-    const shown = await snapshot(page);
+    const shown = await snapshotWhen(page, (s) => candies(s) !== candies(hidden));
     assert.equal(shown.paused, false);
     assert.notEqual(candies(shown), candies(hidden), 'candies stood still after coming back');
     await page.close();
   });
 
-  test(`${name}: after one visit the game starts and plays with the network gone`, async () => {
+  test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
-    await offlineReady(page);
+    await offlineReady(page, ['sd', 'hd1', 'hd2']);
     game.server.offline = true;
     try {
-      await page.reload();
-      await firstFrame(page);
-      const menu = await waitForScene(page, 'MainMenuScene');
-      await click(page, screenPoint(menu, button(menu, 'play.png')));
-      await waitForScene(page, 'MainPlayScene');
+      // The same size, then one that wants the pictures of another folder.
+      for (const [frame, folder] of [['960x640', 'hd1'], ['720x405', 'sd']]) {
+        await page.goto(game.server.url + '?frame=' + frame);
+        await firstFrame(page);
+        const menu = await waitForScene(page, 'MainMenuScene');
+        assert.equal(menu.view.folder, folder);
+        await click(page, screenPoint(menu, button(menu, 'play.png')));
+        await waitForScene(page, 'MainPlayScene');
+      }
     } finally {
       game.server.offline = false;
     }

@@ -133,7 +133,8 @@ test('before the first frame only the first screen: its pictures, and the fonts 
 test('a screen waits for its pictures: the first frame, and a screen opened before the rest arrived', async () => {
   const context = await newContext();
   const releasePlay = await hold(context, /\/hd1\/play\.png$/);
-  const releaseRest = await hold(context, /\/(hd1|fonts)\.data$/);
+  const releaseFonts = await hold(context, /\/fonts\.data$/);
+  const releasePictures = await hold(context, /\/hd1\.data$/);
   const page = await context.newPage();
   await page.goto(game.server.url + '?frame=960x640&renderer=software');
   await page.waitForTimeout(1500);
@@ -146,18 +147,27 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
   assert.ok(largestDifference(menuShot, native).worst <= 1, 'the first frame is the whole menu');
 
-  // Play, before the mode selection's pictures and the fonts are in: the
-  // menu stays as it is under a thin bar of what it waits for, the touch waits.
+  // Play, before the fonts and the mode selection's pictures are in: the
+  // touch waits for the fonts, and the screen it opens for its pictures,
+  // while the menu stays as it is under a thin bar of what they wait for.
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
   await page.waitForTimeout(800);
-  assert.equal((await snapshot(page)).scene, 'MainMenuScene');
+  assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the touch waits for the fonts');
   assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
   assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
-
-  releaseRest();
+  releaseFonts();
   await waitForScene(page, 'MainPlayScene');
+  await page.waitForTimeout(500);
+  const time = (await snapshot(page)).time;
+  await page.waitForTimeout(300);
+  assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
+  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nor is it drawn');
+
+  releasePictures();
+  await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
+  await page.waitForTimeout(100);
   assert.equal(await page.isVisible('#waiting'), false);
   await page.waitForTimeout(300);
   const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],

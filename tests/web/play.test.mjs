@@ -118,9 +118,10 @@ test('held keys touch nothing on the main menu', async () => {
 // by the game's own numbers (game-facts.js): the largest --frame it takes,
 // and start-up's folder for the frame's height.
 test('a ?frame the game takes, and no larger; the page loads the folder the game looks in', async () => {
-  const context = await game.browser.newContext({viewport: {width: 800, height: 450}});
-  for (const [query, screen] of [['?frame=16384x100', [16384, 100]], ['?frame=16385x100', [800, 450]],
-    ['?frame=1280x1080', [1280, 1080]], ['?frame=481x481', [481, 481]], ['?frame=1920x2000', [1920, 2000]]]) {
+  // A window that holds each fixed canvas the folder is checked for.
+  const context = await game.browser.newContext({viewport: {width: 1920, height: 1200}});
+  for (const [query, screen] of [['?frame=16384x100', [16384, 100]], ['?frame=16385x100', [1920, 1200]],
+    ['?frame=1280x1080', [1280, 1080]], ['?frame=481x481', [481, 481]], ['?frame=1920x1024', [1920, 1024]]]) {
     const page = await openGame(context, game.server.url, query);
     const snap = await snapshot(page);
     assert.deepEqual(snap.view.screen, screen, query);
@@ -128,4 +129,13 @@ test('a ?frame the game takes, and no larger; the page loads the folder the game
     await page.close();
   }
   await context.close();
+
+  // A fixed canvas larger than the window is a screen of its size whose edges
+  // lie beyond the window, not a notch: the game draws on all of it.
+  const small = await game.browser.newContext({viewport: {width: 800, height: 450}});
+  const page = await openGame(small, game.server.url, '?frame=1280x1080');
+  const snap = await snapshot(page);
+  assert.deepEqual(snap.view.frame, [1280, 1080]);
+  assert.equal(await page.evaluate(() => window.HueMunch.stats.folder), snap.view.folder);
+  await small.close();
 });

@@ -34,8 +34,11 @@ struct Page {
     StepAccumulator clock{Director::kStep, StepAccumulator::kMaxStepsPerFrame};
     double lastTimestamp = -1.0;
     bool drawnOnce = false;
-    // Until the page says every file is in, input waits for them: a screen
-    // that a touch opens may need pictures or fonts still on their way.
+    // Until the fonts are in, input waits for them: a screen that a touch
+    // opens lays its labels out by their letters. (A screen's pictures have
+    // their sizes from the start, and it waits for their pixels itself.)
+    bool fontsIn = true;
+    // Every file is in: nothing can be pending any more.
     bool filesComplete = false;
     bool waiting = false;  // the last frame waited for files
     std::string snapshot;
@@ -61,6 +64,11 @@ EM_JS(void, pageExpected, (int i, char* path, int pathSize, int* size), {
     stringToUTF8(String(e.path), path, pathSize);
     HEAP32[size >> 2] = e.width | 0;
     HEAP32[(size >> 2) + 1] = e.height | 0;
+});
+
+// Whether the page fetches the fonts only after the first frame.
+EM_JS(int, pageFontsComeLater, (), {
+    return (typeof Module !== 'undefined' && Module.fontsComeLater) ? 1 : 0;
 });
 
 // The safe area's insets in canvas pixels: Module.safeInsets, {left, top, right, bottom}.
@@ -107,7 +115,7 @@ std::vector<engine::Picture*> pendingPictures() {
 // shows with holes, and the time spent waiting is not game time.
 bool waitsForFiles(const Page& p) {
     if (p.filesComplete) return false;
-    return Director::instance().hasQueuedInput() || !pendingPictures().empty();
+    return (!p.fontsIn && Director::instance().hasQueuedInput()) || !pendingPictures().empty();
 }
 
 SDL_Renderer* makeRenderer(SDL_Window* window) {
@@ -161,6 +169,7 @@ int runInBrowser(const Options& options) {
     director.view()->setSafeInsets({insets[0], insets[1], insets[2], insets[3]});
     expectPageFiles();
     p->filesComplete = pageExpectedCount() == 0;
+    p->fontsIn = !pageFontsComeLater();
     GameSounds::setFilesComeLater(true);  // page.js fetches them after the first frame
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
@@ -300,8 +309,12 @@ EMSCRIPTEN_KEEPALIVE const char* hm_pictures_wanted() {
 
 EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
 
+EMSCRIPTEN_KEEPALIVE void hm_fonts_arrived() {
+    if (page) page->fontsIn = true;
+}
+
 EMSCRIPTEN_KEEPALIVE void hm_files_complete() {
-    if (page) page->filesComplete = true;
+    if (page) page->filesComplete = page->fontsIn = true;
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, double bottom) {

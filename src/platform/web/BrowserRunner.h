@@ -37,7 +37,10 @@ void hm_safe_area(double left, double top, double right, double bottom);
 // pictures that are not there yet, one path a line: the screen is neither
 // stepped nor drawn until they are.
 const char* hm_pictures_wanted();
-// Every picture and font is in: input no longer waits for them.
+// The fonts are in (Module.fontsComeLater said they would follow the first
+// frame): input no longer waits for them.
+void hm_fonts_arrived();
+// Every picture and font is in.
 void hm_files_complete();
 // 1 when the last frame waited for files (and so stepped and drew nothing).
 int hm_waiting();

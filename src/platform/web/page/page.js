@@ -81,12 +81,16 @@
     const r = canvas.getBoundingClientRect();
     const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
     const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
-    // Only what reaches into the canvas counts.
+    // Only what of the notch reaches into the canvas counts. A fixed frame
+    // larger than the window (?frame=) is a screen of that size whose edges
+    // lie beyond the window, not a notch: the game keeps drawing on all of it,
+    // in the frame and with the pictures the page chose for it.
+    const into = (inset, gap) => Math.max(0, inset - Math.max(0, gap));
     return {
-      left: Math.round(Math.max(0, px('Left') - r.left) * scaleX),
-      top: Math.round(Math.max(0, px('Top') - r.top) * scaleY),
-      right: Math.round(Math.max(0, px('Right') - (window.innerWidth - r.right)) * scaleX),
-      bottom: Math.round(Math.max(0, px('Bottom') - (window.innerHeight - r.bottom)) * scaleY),
+      left: Math.round(into(px('Left'), r.left) * scaleX),
+      top: Math.round(into(px('Top'), r.top) * scaleY),
+      right: Math.round(into(px('Right'), window.innerWidth - r.right) * scaleX),
+      bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
     };
   }
   let frame = frameNow();
@@ -371,7 +375,8 @@
   // the index of its picture folder, and the pictures the screen asks for
   // (the main menu draws no text, so the fonts wait unless ?scene opens
   // another screen). The rest of the folder, the fonts and the sounds follow
-  // the first frame; until they are in, a screen that needs them waits.
+  // the first frame; until they are in, a screen waits for its pictures, and
+  // a touch or key for the fonts.
   const files = window.HueMunchFiles;
   const loading = window.HueMunchLoading;
   const sizes = window.HUEMUNCH_SIZES || {};
@@ -447,6 +452,7 @@
     hostClasses,
     softwareRenderer,
     safeInsets: safeInsetsNow(),
+    fontsComeLater: !textFirst,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     locateFile: (path) => versioned(path),
@@ -513,7 +519,8 @@
     const get = (what, attempt = 0) => loadPackage(what, true)
       .then(({index, data}) => files.unpack(Module, index, data))
       .catch(retry(what, attempt));
-    Promise.all([get(folder), get('fonts')]).then(() => {
+    const fonts = get('fonts').then(() => call(() => Module._hm_fonts_arrived()));
+    Promise.all([get(folder), fonts]).then(() => {
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
       return get('sounds');
