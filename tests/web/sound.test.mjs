@@ -46,7 +46,9 @@ async function expectMonster(page, tag, why) {
 
 test('held keys set the monster colour, the later key winning', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, game.server.url, '?frame=960x640&scene=ClassicPlay');
+  // Casual: its three lives keep the field running through the whole check
+  // on a loaded machine, where a Classic game may already have ended.
+  const page = await openGame(context, game.server.url, '?frame=960x640&scene=CasualPlay&mode=3');
   await expectMonster(page, 1, 'at the start');
   await page.keyboard.down('ArrowLeft');
   await expectMonster(page, 2, 'Left held');

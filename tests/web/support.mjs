@@ -276,14 +276,14 @@ async function until(page, check, arg, what) {
 }
 
 // Waits until the page's build is kept whole for the next visit offline: the
-// page, its files, and the packages of the given picture folders (the
-// visit's own by default) with the fonts and the sounds.
-export function offlineReady(page, folders = null) {
+// page, its files, and the packages of the visit's picture folder, the fonts,
+// the sounds and of any other picture folders named.
+export function offlineReady(page, folders = []) {
   return until(page, async (folders) => {
-    const build = window.HueMunch.stats.build;
+    const {build, folder} = window.HueMunch.stats;
     const page = await (await caches.open('huemunch-page')).match('./');
     if (!page || !(await page.text()).includes(build)) return false;
-    const packages = [...(folders ?? [window.HueMunch.stats.folder]), 'fonts', 'sounds'];
+    const packages = [...new Set([folder, ...folders, 'fonts', 'sounds'])];
     const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
       ...packages.flatMap((p) => [p + '.json', p + '.data'])];
     for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;

@@ -564,7 +564,14 @@
     const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
       .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
     stats.kept = keep;
-    worker.then((registration) => registration && registration.active && registration.active.postMessage({keep}))
+    // Asked again when a new build's worker takes over from the old one.
+    const ask = () => worker.then((registration) => registration && registration.active &&
+        registration.active.postMessage({keep}))
       .catch((e) => console.warn('huemunch: no offline copy: ' + e));
+    ask();
+    navigator.serviceWorker.addEventListener('controllerchange', ask);
+    // A new build's worker is looked for again now that the line is free: a
+    // look right at registration can come to nothing.
+    worker.then((registration) => registration && registration.update()).catch(() => {});
   }
 })();

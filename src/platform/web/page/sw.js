@@ -33,7 +33,9 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// {keep: [url, ...]}: fetched in the background and kept, each once.
+// {keep: [url, ...]}: fetched in the background and kept, each once (a page
+// of a new build may ask the old worker, before the new one takes over: it
+// keeps them too, as it does every file it serves).
 self.addEventListener('message', (event) => {
   const keep = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
   const scope = self.registration.scope;
@@ -88,6 +90,8 @@ self.addEventListener('fetch', (event) => {
   }
   // Every other file carries the build in its name (?v=), so a kept copy is
   // always the right one.
+  // With neither a kept copy nor a network, the page gets a plain "503"
+  // answer to report, not a failed fetch.
   event.respondWith(caches.match(request).then((hit) => hit || fromPackage(new URL(request.url)))
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
@@ -95,5 +99,5 @@ self.addEventListener('fetch', (event) => {
         event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
       }
       return response;
-    })));
+    }, () => new Response('', {status: 503, statusText: 'No network'}))));
 });
