@@ -12,6 +12,7 @@
 namespace {
 
 bool filesComeLater = false;
+bool deviceOpensLater = false;
 
 engine::SoundPlayer::Files soundFiles() {
     const std::filesystem::path folder =
@@ -30,8 +31,14 @@ void GameSounds::start(bool device, bool mute) {
     engine::ImageButton::setPressSound(SoundRecipes::Button);
     const bool storedOff = engine::Store::instance().getInteger(StoredKeys::SoundOff) != 0;
     player.setMuted(mute || storedOff);
-    if (!device) return;
-    player.openDevice(filesComeLater ? engine::SoundPlayer::Files{} : soundFiles());
+    if (!device || deviceOpensLater) return;
+    openDevice();
+}
+
+void GameSounds::setDeviceOpensLater(bool later) { deviceOpensLater = later; }
+
+void GameSounds::openDevice() {
+    engine::SoundPlayer::instance().openDevice(filesComeLater ? engine::SoundPlayer::Files{} : soundFiles());
 }
 
 void GameSounds::setFilesComeLater(bool later) { filesComeLater = later; }

@@ -14,6 +14,13 @@ public:
     // device without loading, and loadFiles() loads them once they are there.
     static void setFilesComeLater(bool later);
     static void loadFiles();
+    // The window opens the device beside the making of its renderer, so that
+    // start-up waits for the slower of the two, not for both: told before
+    // start(), start() only takes the stored choice, and openDevice(), called
+    // before the first step, opens the device (and loads the sounds as
+    // start() would have).
+    static void setDeviceOpensLater(bool later);
+    static void openDevice();
     // Plays one of the sounds of SoundRecipes by name.
     static void play(const char* name);
     // The M key: sound off if on, on if off; the new choice is stored.

@@ -310,19 +310,24 @@ int runWindowed(const Options& options) {
     Director& director = Director::instance();
     director.setView(std::make_unique<engine::View>(
         "Hue Munch", engine::Size{static_cast<float>(dw), static_cast<float>(dh)}));
+    GameSounds::setDeviceOpensLater(true);
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
     if (!view) {
         engine::logLine("the game started without a view");
         return 1;
     }
-    // The first screen's pictures decode while SDL makes the renderer; until
-    // the two meet nothing else touches the pictures.
+    // The first screen's pictures decode, and the audio device opens, while
+    // SDL makes the renderer; until the three meet nothing else touches the
+    // pictures or the sound, and no step (the only place a sound starts) has
+    // run.
     engine::FirstFramePictures firstFrame(
         engine::Renderer::picturesDrawn(director.runningScene(), *view));
     std::thread decoding([&firstFrame] { firstFrame.decode(); });
+    std::thread sound([] { GameSounds::openDevice(); });
     const bool drawing = window->createRenderer();
     decoding.join();
+    sound.join();
     if (!drawing) return 1;
     WindowGame game(*window, *view, firstFrame);
     return game.run();
