@@ -143,6 +143,16 @@ add_custom_command(OUTPUT "${_page_facts}"
   COMMENT "Page facts from the game's code"
   VERBATIM)
 
+# --- the pictures each screen draws first, from the game itself ---------------
+# The page fetches them beside the WebAssembly (tools/web-first-pictures.py).
+set(_first_pictures "${CMAKE_BINARY_DIR}/first-pictures.json")
+add_custom_command(OUTPUT "${_first_pictures}"
+  COMMAND ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-first-pictures.py"
+    --node-game "$<TARGET_FILE:huemunch_node>" --resources "${HUEMUNCH_RESOURCE_DIR}" --out "${_first_pictures}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/web-first-pictures.py" huemunch_node ${_pngs}
+  COMMENT "The pictures each screen draws first"
+  VERBATIM)
+
 # --- the page, manifest, icons and service worker ------------------------------
 file(GLOB _page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/page/*")
 add_custom_command(
@@ -153,7 +163,9 @@ add_custom_command(
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
     --brotli "${BROTLI}"
-  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" huemunch_web
+    --first-pictures "${_first_pictures}"
+  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" "${_first_pictures}"
+    huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS "${HUEMUNCH_SITE_DIR}/index.html" ${_packages})
