@@ -59,11 +59,12 @@ core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.pn
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.
 sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
-# The pictures each screen draws first, with their sizes, by folder and screen:
-# the page fetches them beside the game.
-first = {folder: {scene: [[name, (site / folder / name).stat().st_size] for name in names]
-                  for scene, names in screens.items()}
-         for folder, screens in json.loads(pathlib.Path(a.first_pictures).read_text()).items()}
+# The pictures each screen draws first, by folder and screen: the page fetches
+# them beside the game. One list for all folders when they agree, as they do
+# today (index.html stays a few KB).
+first = json.loads(pathlib.Path(a.first_pictures).read_text())
+if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1:
+    first = {'*': next(iter(first.values()))}
 
 (site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
                                  .replace('@SIZES@', json.dumps(sizes, sort_keys=True))

@@ -452,13 +452,14 @@
   // (index.html's HUEMUNCH_FIRST); the game's own list, once it runs, fetches
   // whatever this missed.
   const pictureFetches = new Map();  // file in the site -> promise of its bytes
-  function fetchPicture(file, size) {
+  function fetchPicture(file, size = 0) {
     if (!pictureFetches.has(file)) pictureFetches.set(file, files.fetchBytes(versioned(file), counter(file, size)));
     return pictureFetches.get(file);
   }
   const firstScreen = query.get('scene') || 'MainMenuScene';
-  for (const [name, size] of ((window.HUEMUNCH_FIRST || {})[folder] || {})[firstScreen] || [])
-    fetchPicture(folder + '/' + name, size).catch(() => {});  // said when the game asks for it
+  const firstPictures = window.HUEMUNCH_FIRST || {};
+  for (const name of (firstPictures[folder] || firstPictures['*'] || {})[firstScreen] || [])
+    fetchPicture(folder + '/' + name).catch(() => {});  // said when the game asks for it
   const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
   window.Module = {
     canvas,
