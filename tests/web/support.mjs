@@ -286,7 +286,13 @@ export function offlineReady(page, folders = []) {
     const packages = [...new Set([folder, ...folders, 'fonts', 'sounds'])];
     const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
       ...packages.flatMap((p) => [p + '.json', p + '.data'])];
-    for (const f of files) if (!(await caches.match(f + '?v=' + build))) return false;
+    // Each kept whole: an entry can show in the cache while its body is still
+    // coming in (Firefox), and going offline then would cut it.
+    for (const f of files) {
+      const kept = await caches.match(f + '?v=' + build);
+      if (!kept) return false;
+      if (!(await kept.arrayBuffer().then(() => true, () => false))) return false;
+    }
     return true;
   }, folders, 'the offline copy');
 }
