@@ -1,11 +1,65 @@
 #include "platform/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
+#include "engine/Log.h"
+
 namespace {
+
+// libcurl and the thirty libraries it brings (TLS, Kerberos, LDAP, SSH...)
+// are loaded by the request thread when the first client starts, not by the
+// process: they took 12 ms of every start-up, and a game without a scores
+// service never needs them.
+struct Curl {
+    bool ok = false;
+    CURLcode (*globalInit)(long);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    const char* (*easyStrerror)(CURLcode);
+    void (*easyCleanup)(CURL*);
+    curl_slist* (*slistAppend)(curl_slist*, const char*);
+    void (*slistFreeAll)(curl_slist*);
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once for the process and kept; nullptr (said once) without it.
+const Curl* curl() {
+    static Curl c;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            engine::logLine("no leaderboards: libcurl can't be loaded (%s)", dlerror());
+            return;
+        }
+        c.ok = find(library, "curl_global_init", c.globalInit) && find(library, "curl_easy_init", c.easyInit) &&
+               find(library, "curl_easy_setopt", c.easySetopt) &&
+               find(library, "curl_easy_perform", c.easyPerform) &&
+               find(library, "curl_easy_getinfo", c.easyGetinfo) &&
+               find(library, "curl_easy_strerror", c.easyStrerror) &&
+               find(library, "curl_easy_cleanup", c.easyCleanup) &&
+               find(library, "curl_slist_append", c.slistAppend) &&
+               find(library, "curl_slist_free_all", c.slistFreeAll);
+        if (!c.ok) {
+            engine::logLine("no leaderboards: this libcurl lacks %s", dlerror());
+            return;
+        }
+        c.globalInit(CURL_GLOBAL_DEFAULT);
+    });
+    return c.ok ? &c : nullptr;
+}
 
 // More than any answer of the service; the rest is dropped.
 constexpr std::size_t kMaxBody = 1 << 20;
@@ -42,7 +96,6 @@ int stopWhenAsked(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }  // namespace
 
 CurlHttpClient::CurlHttpClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     thread_ = std::thread([this] { work(); });
 }
 
@@ -79,6 +132,7 @@ int CurlHttpClient::pending() const {
 }
 
 void CurlHttpClient::work() {
+    curl();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -96,44 +150,49 @@ void CurlHttpClient::work() {
 
 engine::HttpReply CurlHttpClient::perform(const Job& job, std::atomic<bool>& stopping) {
     engine::HttpReply reply;
-    CURL* curl = curl_easy_init();
+    const Curl* c = ::curl();
+    if (!c) {
+        reply.error = "libcurl can't be loaded";
+        return reply;
+    }
+    CURL* curl = c->easyInit();
     if (!curl) {
         reply.error = "can't start a request";
         return reply;
     }
     char error[CURL_ERROR_SIZE] = "";
     curl_slist* headers = nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestSeconds);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.retryAfter);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping);
-    headers = curl_slist_append(headers, "Accept: application/json");
+    c->easySetopt(curl, CURLOPT_URL, job.url.c_str());
+    c->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    c->easySetopt(curl, CURLOPT_TIMEOUT, kRequestSeconds);
+    c->easySetopt(curl, CURLOPT_ERRORBUFFER, error);
+    c->easySetopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+    c->easySetopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    c->easySetopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
+    c->easySetopt(curl, CURLOPT_HEADERDATA, &reply.retryAfter);
+    c->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    c->easySetopt(curl, CURLOPT_XFERINFODATA, &stopping);
+    headers = c->slistAppend(headers, "Accept: application/json");
     if (!job.body.empty()) {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+        headers = c->slistAppend(headers, "Content-Type: application/json");
+        c->easySetopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
+        c->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode rc = curl_easy_perform(curl);
+    c->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    const CURLcode rc = c->easyPerform(curl);
     if (rc == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        c->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         reply.status = static_cast<int>(status);
     } else {
         reply.status = 0;
-        reply.error = error[0] ? error : curl_easy_strerror(rc);
+        reply.error = error[0] ? error : c->easyStrerror(rc);
         reply.body.clear();
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    c->slistFreeAll(headers);
+    c->easyCleanup(curl);
     return reply;
 }
