@@ -42,6 +42,11 @@ private:
     // Fills the labels from what the leaderboard says now.
     void show();
 
+    // Where the rows' texts stand, and the width the lines below them have.
+    struct RowPlaces {
+        float rankRight = 0, nameLeft = 0, scoreRight = 0, inner = 0;
+    };
+    RowPlaces columns_;
     int mode_ = 0;
     std::vector<Row> rows_;
     engine::Label* you_ = nullptr;
