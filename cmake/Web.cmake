@@ -41,9 +41,11 @@ list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
 target_include_directories(huemunch_web_code PRIVATE
   "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+# Smallest code, optimised across the game's files at the link (the download
+# comes before the first frame): about 10 KiB less on the wire than -Os.
 # The same bytes from any folder and machine: no source or build path
 # reaches the wasm (the file names in assertions and the like).
-target_compile_options(huemunch_web_code PRIVATE
+target_compile_options(huemunch_web_code PRIVATE -Oz -flto
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_compile_definitions(huemunch_web_code PRIVATE
   HUEMUNCH_BUILD_RESOURCES="/resources"
@@ -66,6 +68,7 @@ string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
 set(_web_library_funcs "${CMAKE_BINARY_DIR}/library-funcs.json")
 file(WRITE "${_web_library_funcs}" "[\"\$autoResumeAudioContext\", \"\$dynCall\"]\n")
 target_link_options(huemunch_web PRIVATE
+  -Oz -flto
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
@@ -85,6 +88,7 @@ add_executable(huemunch_node)
 set_target_properties(huemunch_node PROPERTIES OUTPUT_NAME huemunch-node SUFFIX ".js")
 target_link_libraries(huemunch_node PRIVATE huemunch_web_code)
 target_link_options(huemunch_node PRIVATE
+  -flto
   -sENVIRONMENT=node
   -sNODERAWFS=1
   -sEXIT_RUNTIME=1
@@ -143,6 +147,16 @@ add_custom_command(OUTPUT "${_page_facts}"
   COMMENT "Page facts from the game's code"
   VERBATIM)
 
+# --- the pictures each screen draws first, from the game itself ---------------
+# The page fetches them beside the WebAssembly (tools/web-first-pictures.py).
+set(_first_pictures "${CMAKE_BINARY_DIR}/first-pictures.json")
+add_custom_command(OUTPUT "${_first_pictures}"
+  COMMAND ${PYTHON3} "${CMAKE_SOURCE_DIR}/tools/web-first-pictures.py"
+    --node-game "$<TARGET_FILE:huemunch_node>" --resources "${HUEMUNCH_RESOURCE_DIR}" --out "${_first_pictures}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/web-first-pictures.py" huemunch_node ${_pngs}
+  COMMENT "The pictures each screen draws first"
+  VERBATIM)
+
 # --- the page, manifest, icons and service worker ------------------------------
 file(GLOB _page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/page/*")
 add_custom_command(
@@ -153,7 +167,9 @@ add_custom_command(
     --rsvg "${RSVG_CONVERT}"
     --site "${HUEMUNCH_SITE_DIR}"
     --brotli "${BROTLI}"
-  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" huemunch_web
+    --first-pictures "${_first_pictures}"
+  DEPENDS ${_page_files} "${CMAKE_SOURCE_DIR}/tools/web-site.py" ${_packages} "${_page_facts}" "${_first_pictures}"
+    huemunch_web
   COMMENT "Web site in ${HUEMUNCH_SITE_DIR}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS "${HUEMUNCH_SITE_DIR}/index.html" ${_packages})

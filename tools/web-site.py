@@ -21,6 +21,8 @@ ap.add_argument('--icon', required=True, help='the SVG icon')
 ap.add_argument('--rsvg', required=True, help='rsvg-convert')
 ap.add_argument('--site', required=True, help='the site folder (holds huemunch.js and the data packages)')
 ap.add_argument('--brotli', required=True, help="Debian's brotli")
+ap.add_argument('--first-pictures', required=True,
+                help="the pictures each screen draws first, by folder (tools/web-first-pictures.py)")
 a = ap.parse_args()
 page, site = pathlib.Path(a.page), pathlib.Path(a.site)
 
@@ -57,9 +59,16 @@ core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.pn
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.
 sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
+# The pictures each screen draws first, by folder and screen: the page fetches
+# them beside the game. One list for all folders when they agree, as they do
+# today (index.html stays a few KB).
+first = json.loads(pathlib.Path(a.first_pictures).read_text())
+if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1:
+    first = {'*': next(iter(first.values()))}
 
 (site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
-                                 .replace('@SIZES@', json.dumps(sizes, sort_keys=True)))
+                                 .replace('@SIZES@', json.dumps(sizes, sort_keys=True))
+                                 .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':'))))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')

@@ -101,13 +101,13 @@ enum OptionId {
     ReplayWorker,
 };
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;
     int id;
     const char* value;  // what the value is, for messages; null: takes none
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"frame", Frame, "WxH"},          {"resources", Resources, "DIR"},
     {"store", StoreFile, "FILE"},     {"headless", Headless, nullptr},
     {"script", ScriptFile, "FILE"},   {"snapshots", Snapshots, "FILE"},
@@ -120,22 +120,22 @@ constexpr OptionSpec kOptions[] = {
     {"replay-worker", ReplayWorker, nullptr},
 };
 
-const OptionSpec* specFor(int id) {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.id == id) return &spec;
+const KnownOption* knownOption(int id) {
+    for (const KnownOption& known : kOptions)
+        if (known.id == id) return &known;
     return nullptr;
 }
 
 // "--name" as it is typed in full.
-std::string dashed(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string dashed(const KnownOption& known) { return std::string("--") + known.name; }
 
 // getopt_long also takes any unambiguous start of a name ("--fr"); that
 // would make a new option break what people have typed for years ("--s"
 // means --scene until a --store comes), so only whole names count.
-bool typedInFull(std::string_view typed, const OptionSpec& spec) {
+bool typedInFull(std::string_view typed, const KnownOption& known) {
     if (typed.substr(0, 2) != "--") return true;
     typed.remove_prefix(2);
-    return typed.substr(0, typed.find('=')) == spec.name;
+    return typed.substr(0, typed.find('=')) == known.name;
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ bool typedInFull(std::string_view typed, const OptionSpec& spec) {
 bool CommandLine::parse(int argc, const char* const* argv, Options& options, std::string& error) {
     static const std::vector<option> longOptions = [] {
         std::vector<option> out;
-        for (const OptionSpec& spec : kOptions)
-            out.push_back({spec.name, spec.value ? required_argument : no_argument, nullptr, spec.id});
+        for (const KnownOption& known : kOptions)
+            out.push_back({known.name, known.value ? required_argument : no_argument, nullptr, known.id});
         out.push_back({nullptr, 0, nullptr, 0});
         return out;
     }();
@@ -173,32 +173,32 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         }
         if (c == 1) return unknown(optarg ? optarg : "");
         if (c == '?') {
-            const OptionSpec* spec = specFor(optopt);
-            if (spec && !spec->value) {
-                error = "huemunch: " + dashed(*spec) + " takes no value";
+            const KnownOption* known = knownOption(optopt);
+            if (known && !known->value) {
+                error = "huemunch: " + dashed(*known) + " takes no value";
                 return false;
             }
             return unknown(typed);
         }
         if (c == ':') {
-            const OptionSpec* spec = specFor(optopt);
-            error = "huemunch: " + (spec ? dashed(*spec) : std::string(typed)) + " needs a value (" +
-                    (spec && spec->value ? spec->value : "") + ")";
+            const KnownOption* known = knownOption(optopt);
+            error = "huemunch: " + (known ? dashed(*known) : std::string(typed)) + " needs a value (" +
+                    (known && known->value ? known->value : "") + ")";
             return false;
         }
         if (c == 'h') {
             options.help = true;
             continue;
         }
-        const OptionSpec* spec = specFor(c);
-        if (!spec || !typedInFull(typed, *spec)) return unknown(typed);
+        const KnownOption* known = knownOption(c);
+        if (!known || !typedInFull(typed, *known)) return unknown(typed);
         if (c != Resources && c != ReplayWorker) ++others;
 
         // A value is taken whatever it looks like: a file may well be called "-".
         const std::string_view value = optarg ? optarg : "";
         auto text = [&](std::string& out) {
             if (value.empty()) {
-                error = "huemunch: " + dashed(*spec) + " needs a non-empty value (" + spec->value + ")";
+                error = "huemunch: " + dashed(*known) + " needs a non-empty value (" + known->value + ")";
                 return false;
             }
             out = std::string(value);
@@ -207,7 +207,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         auto integer = [&](std::optional<int>& out) {
             int n = 0;
             if (!parseInt(value, n)) {
-                error = "huemunch: " + dashed(*spec) + " wants an integer, not '" + std::string(value) + "'";
+                error = "huemunch: " + dashed(*known) + " wants an integer, not '" + std::string(value) + "'";
                 return false;
             }
             out = n;

@@ -27,9 +27,23 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   const first = await page.evaluate(() => window.HueMunch.stats.build);
   await offlineReady(page);
 
+  // The leaderboards' service on the page's own origin: its answers are
+  // never kept, so each read sees the board as it is now, and with the
+  // network off there is none to be had (the game then says so).
+  assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker runs the page');
+  const board = path.join(copy, 'api', 'v1', 'boards', '2');
+  fs.mkdirSync(path.dirname(board), {recursive: true});
+  const read = () => page.evaluate(() => fetch('/api/v1/boards/2?top=10')
+    .then((r) => (r.ok ? r.text() : `status ${r.status}`), () => 'no connection'));
+  fs.writeFileSync(board, '{"total": 1}');
+  assert.equal(await read(), '{"total": 1}');
+  fs.writeFileSync(board, '{"total": 2}');
+  assert.equal(await read(), '{"total": 2}', 'a board read anew');
+
   await context.setOffline(true);
   await page.reload();
   await waitForFirstFrame(page);
+  assert.equal(await read(), 'no connection', 'no kept board answer offline');
   const menu = await waitForScene(page, 'MainMenuScene');
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);

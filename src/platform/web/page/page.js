@@ -445,6 +445,21 @@
     waitingBar.classList.add('shown');
   }
   const pictureIndex = files.fetchJson(versioned(folder + '.json'), counter(folder + '.json'));
+  // The WebAssembly from the start, beside huemunch.js rather than after it.
+  const wasmBytes = files.fetchBytes(versioned('huemunch.wasm'), counter('huemunch.wasm', sizes['huemunch.wasm']));
+  wasmBytes.catch(() => {});  // said when the game takes it
+  // The first screen's pictures from the start too, as the build found them
+  // (index.html's HUEMUNCH_FIRST); the game's own list, once it runs, fetches
+  // whatever this missed.
+  const pictureFetches = new Map();  // file in the site -> promise of its bytes
+  function fetchPicture(file, size = 0) {
+    if (!pictureFetches.has(file)) pictureFetches.set(file, files.fetchBytes(versioned(file), counter(file, size)));
+    return pictureFetches.get(file);
+  }
+  const firstScreen = query.get('scene') || 'MainMenuScene';
+  const firstPictures = window.HUEMUNCH_FIRST || {};
+  for (const name of (firstPictures[folder] || firstPictures['*'] || {})[firstScreen] || [])
+    fetchPicture(folder + '/' + name).catch(() => {});  // said when the game asks for it
   const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
   window.Module = {
     canvas,
@@ -458,8 +473,7 @@
     locateFile: (path) => versioned(path),
     // The WebAssembly, fetched by the page so that its bytes are counted.
     instantiateWasm(imports, receive) {
-      const count = counter('huemunch.wasm', sizes['huemunch.wasm']);
-      files.fetchBytes(versioned('huemunch.wasm'), count)
+      wasmBytes
         .then((bytes) => WebAssembly.instantiate(bytes, imports))
         .then((result) => receive(result.instance, result.module))
         .catch((e) => failLoading(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError
@@ -500,8 +514,7 @@
       const wanted = UTF8ToString(Module._hm_pictures_wanted()).split('\n').filter((p) => p);
       return Promise.all(wanted.map((path) => {
         const file = path.slice(files.root.length + 1);
-        return files.fetchBytes(versioned(file), counter(file, bySize.get(path)))
-          .then((bytes) => files.write(Module, path, bytes));
+        return fetchPicture(file, bySize.get(path)).then((bytes) => files.write(Module, path, bytes));
       }));
     });
   }

@@ -71,9 +71,15 @@ async function fromPackage(url) {
                       {headers: {'Content-Type': 'image/png', 'Content-Length': String(entry.size)}});
 }
 
+// The leaderboards' service, when it serves the page too: its answers are
+// live and never kept, so a board is read anew every time and, with the
+// network off, the game learns it has no connection and says so.
+const isService = (url) => url.pathname.startsWith('/api/');
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin || isService(url)) return;
   if (request.mode === 'navigate') {
     // The page itself from the network when there is one, so a new build is
     // seen at once; the kept copy when there is none.
@@ -92,7 +98,7 @@ self.addEventListener('fetch', (event) => {
   // always the right one.
   // With neither a kept copy nor a network, the page gets a plain "503"
   // answer to report, not a failed fetch.
-  event.respondWith(caches.match(request).then((hit) => hit || fromPackage(new URL(request.url)))
+  event.respondWith(caches.match(request).then((hit) => hit || fromPackage(url))
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
         const copy = response.clone();

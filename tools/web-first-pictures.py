@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+# Which pictures each screen draws first, in each picture folder: the page
+# fetches these beside the WebAssembly instead of waiting for the game to ask
+# (it still asks, and anything missing here is fetched then). Found by opening
+# every screen in the game's own WebAssembly under node, at a frame that takes
+# that folder, and reading the pictures off its first snapshot.
+#   web-first-pictures.py --node huemunch-node.js --resources DIR --out FILE.json
+import argparse
+import json
+import re
+import subprocess
+import sys
+
+ap = argparse.ArgumentParser()
+ap.add_argument('--node-game', required=True, help='huemunch-node.js')
+ap.add_argument('--resources', required=True, help='the resource folder')
+ap.add_argument('--out', required=True, help='the JSON file to write')
+args = ap.parse_args()
+
+# A frame that takes each folder (start-up picks by the frame's height).
+FRAMES = {'sd': '720x480', 'hd1': '960x640', 'hd2': '1920x1080'}
+
+
+def run(*extra):
+    return subprocess.run(['node', args.node_game, '--headless', '--resources', args.resources,
+                           '--store', ':memory:', '--script', '-', '--snapshots', '/dev/stdout', *extra],
+                          input='snapshot\n', capture_output=True, text=True)
+
+
+# The screens' names, as the game lists them for a name it doesn't know.
+listed = re.search(r'one of ([A-Za-z, ]+)\)', run('--scene', '-').stderr)
+if not listed:
+    sys.exit('web-first-pictures: the game did not list its screens')
+scenes = [s.strip() for s in listed.group(1).split(',')]
+
+
+def pictures(node, out):
+    if node.get('picture'):
+        out.add(node['picture'])
+    for child in node.get('children', []):
+        pictures(child, out)
+
+
+first = {}
+for folder, frame in FRAMES.items():
+    first[folder] = {}
+    for scene in scenes:
+        result = run('--frame', frame, '--scene', scene)
+        snaps = [json.loads(line) for line in result.stdout.splitlines() if line.startswith('{')]
+        if not snaps or snaps[0]['view']['folder'] != folder:
+            sys.exit(f'web-first-pictures: no snapshot of {scene} in {folder}: {result.stderr.strip()}')
+        found = set()
+        pictures(snaps[0]['root'], found)
+        first[folder][scene] = sorted(found)
+
+with open(args.out, 'w') as f:
+    json.dump(first, f, sort_keys=True, separators=(',', ':'))
+    f.write('\n')
