@@ -267,10 +267,16 @@ bool forced(const Shape& shape, const std::string& a, const std::string& b) {
 namespace {
 
 // Composes the screen at the shape and checks what each node draws.
-void checkScreen(const Shape& shape, std::string_view name) {
+// With `builtAt`, the screen is built at that size and then the window is
+// turned or resized to the shape's.
+void checkScreen(const Shape& shape, std::string_view name, engine::Size builtAt = {0, 0}) {
     SCOPED_TRACE(std::string(name) + " at " + shape.name);
-    setUpGame(shape.screen);
+    setUpGame(builtAt.width > 0 ? builtAt : shape.screen);
     compose(name);
+    if (builtAt.width > 0) {
+        engine::Director::instance().view()->setScreenSize(shape.screen);
+        seconds(0.2);
+    }
     const engine::View& view = *engine::Director::instance().view();
     const engine::Vec2 origin = view.visibleOrigin();
     const engine::Size visible = view.visibleSize();
@@ -349,4 +355,7 @@ TEST(ScreenLayoutTest, EveryButtonLabelAndIconIsWholeAndUncoveredAtEveryShape) {
 // narrows its columns to keep every row whole there.
 TEST(ScreenLayoutTest, LeaderboardIsWholeOnAPortraitPhone) {
     checkScreen({"9:16", {720, 1280}}, LeaderboardPanel::kName);
+    // Laid out anew when the phone is turned while the board shows, both ways.
+    checkScreen({"9:16 turned from 3:2", {720, 1280}}, LeaderboardPanel::kName, {960, 640});
+    checkScreen({"16:9 turned from 9:16", {1280, 720}}, LeaderboardPanel::kName, {720, 1280});
 }

@@ -90,18 +90,42 @@ LeaderboardPanel::~LeaderboardPanel() { Leaderboard::instance().clearListener(th
 
 bool LeaderboardPanel::init() {
     if (!Screen::init()) return false;
+    mode_ = GameState::getInstance()->getMode();
+    layOut();
+
+    Leaderboard& board = Leaderboard::instance();
+    board.setListener(this, [this] { show(); });
+    board.requestBoard(mode_);
+    show();
+    // A window turned or resized while the board shows gets it laid out anew.
+    schedule(
+        "refit",
+        [this](float) {
+            const engine::Director& director = engine::Director::instance();
+            if (director.visibleSize() == laidOutFor_ && director.visibleOrigin() == laidOutAt_) return;
+            layOut();
+            show();
+        },
+        0.1f);
+    return true;
+}
+
+void LeaderboardPanel::layOut() {
+    removeAllChildren();
+    rows_.clear();
     const engine::Size win = ScreenFrame::windowSize();
     ScreenFrame::addBackground(*this, win);
 
     const engine::Director& director = engine::Director::instance();
-    const Columns c = columnsFor(director.visibleOrigin(), director.visibleSize());
+    laidOutFor_ = director.visibleSize();
+    laidOutAt_ = director.visibleOrigin();
+    const Columns c = columnsFor(laidOutAt_, laidOutFor_);
     columns_ = {c.rankRight, c.nameLeft, c.scoreRight, c.right - c.left - 8};
     auto backing = engine::Sprite::create("panelBack.png");
     backing->setContentSize({c.right - c.left, c.top - c.bottom});
     backing->setPosition((c.left + c.right) / 2, (c.top + c.bottom) / 2);
     addChild(std::move(backing));
 
-    mode_ = GameState::getInstance()->getMode();
     addText(*this, 20, {win.width / 2, c.titleTop}, engine::HAlign::Center)->setText(modeName(mode_));
     for (int i = 0; i < Leaderboard::kTop; ++i) {
         const float top = c.firstRowTop - c.rowStep * static_cast<float>(i);
@@ -128,12 +152,6 @@ bool LeaderboardPanel::init() {
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(mainMenu));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
-
-    Leaderboard& board = Leaderboard::instance();
-    board.setListener(this, [this] { show(); });
-    board.requestBoard(mode_);
-    show();
-    return true;
 }
 
 void LeaderboardPanel::show() {
