@@ -213,3 +213,39 @@ TEST_F(LabelTest, FamiliesDrawInTheFontsShippedWithTheGame) {
         },
         nullptr);
 }
+
+// Lines are broken once, at the measuring size, and drawn at the screen's
+// pixel size; where hinting makes a line come out wider than the box in
+// pixels, its first and last letters must not be cut off by the box.
+TEST_F(LabelTest, WrappedLinesKeepTheirEndsAtEveryScale) {
+    const struct {
+        const char* text;
+        float size;
+    } paragraphs[] = {
+        {"You Have to Match Color of Candy and Monster. Touch Down for Purple Monster  and leave for Green.", 10},
+        {"You Have to Match Color of Candy and Monster. Touch Down on Right side for Orange Monster , Touch "
+         "Down on Left side for Purple Moster and leave for Green.",
+         10},
+        {kGoal, 12},
+    };
+    for (Size frame : {Size{960, 640}, Size{1280, 720}, Size{1024, 768}, Size{1280, 800}, Size{2400, 1080},
+                       Size{720, 1280}, Size{1366, 768}, Size{1600, 900}, Size{800, 480}}) {
+        testing_support::setUpGame(frame);
+        const View& view = *Director::instance().view();
+        // The box of a label centred at (240, 160), in frame pixels.
+        const Vec2 topLeft = view.designToScreen({240 - 65, 160 + 100});
+        const Vec2 bottomRight = view.designToScreen({240 + 65, 160 - 100});
+        for (const auto& p : paragraphs) {
+            SCOPED_TRACE(::testing::Message() << frame.width << "x" << frame.height << ": " << p.text);
+            show(Label::create(p.text, "Helvetica", p.size, {130, 200}, HAlign::Center, VAlign::Top));
+            PixelShot shot(scene.get(), "ends");
+            ASSERT_TRUE(shot.ok());
+            const auto ink = shot.inkBounds();
+            ASSERT_GE(ink[0], 0);
+            // A letter cut by the box leaves ink on its outermost columns.
+            EXPECT_GT(ink[0], int(std::lround(topLeft.x))) << "cut at the left";
+            EXPECT_LT(ink[2], int(std::lround(bottomRight.x)) - 1) << "cut at the right";
+            EXPECT_GT(ink[1], int(std::lround(topLeft.y)));
+        }
+    }
+}

@@ -97,6 +97,7 @@ std::vector<Named> gamePictures() {
     for (const char* button : {"continue.png", "Mainmenu.png"}) all.push_back({button, 140, 50});
     all.push_back({"yes.png", 100, 40});
     all.push_back({"No.png", 100, 40});
+    all.push_back({"panelBack.png", 16, 16});
     return all;
 }
 

@@ -17,8 +17,10 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
 #include "engine/Renderer.h"
@@ -28,6 +30,7 @@
 #include "platform/SceneRegistry.h"
 #include "play/GamePlayScene.h"
 #include "play/PopupLayer.h"
+#include "screens/LeaderboardPanel.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"
 
@@ -78,6 +81,41 @@ bool shown(const engine::Node* node) {
 bool isBackground(const engine::Node* node) {
     auto* sprite = dynamic_cast<const engine::Sprite*>(node);
     return sprite && sprite->picture() == "pBackground.png";
+}
+
+// A backing drawn behind texts to keep them readable: it must stay inside
+// the visible area, but the texts stand on it by design.
+bool isBacking(const engine::Node* node) {
+    auto* sprite = dynamic_cast<const engine::Sprite*>(node);
+    return sprite && sprite->picture() == "panelBack.png";
+}
+
+// A scores service that is never reached: every board read fails at once, so
+// the panel shows the board kept from before with its "No connection" line.
+class Unreachable : public engine::HttpClient {
+public:
+    void send(const std::string&, const std::string&, Done done) override { done({}); }
+    void poll() override {}
+    int pending() const override { return 0; }
+};
+
+// The fullest board: ten players with long names and high scores, and the
+// player far below them.
+void keepFullBoard(int mode) {
+    std::string entries;
+    for (int rank = 1; rank <= Leaderboard::kTop; ++rank) {
+        if (!entries.empty()) entries += ", ";
+        entries += "{\"rank\": " + std::to_string(rank) + ", \"name\": \"Marvellous Marshmallow Wobbler " +
+                   std::to_string(9990 + rank) + "\", \"score\": " + std::to_string(999999 - rank) + "}";
+    }
+    const std::string board = "{\"mode\": " + std::to_string(mode) + ", \"total\": 99999, \"entries\": [" +
+                              entries +
+                              "], \"you\": {\"rank\": 98765, \"name\": \"Wonderful Gobstopper Wizard 8888\", "
+                              "\"score\": 12345}}";
+    std::string quoted;
+    for (char ch : board) quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    engine::Store::instance().setText("scores_board_" + std::to_string(mode),
+                                      "{\"asOf\": \"2026-12-24 21:39\", \"board\": \"" + quoted + "\"}");
 }
 
 class Measure {
@@ -151,13 +189,18 @@ std::string describe(engine::Node* node) {
 
 // Every screen in a state that shows its widest texts: a Quick Run far on,
 // its counters and score in three and four digits, the popup with its
-// longest goal, the score panel of a long run.
+// longest goal, the score panel of a long run, a full leaderboard of long
+// names kept from before the service went away.
 void compose(std::string_view name) {
     GameState::getInstance()->setMode(GameMode::QuickRun);
     GameState::getInstance()->setLevel(18);
     GameState::getInstance()->setLocalScore(4321);
     engine::Store::instance().setInteger(StoredKeys::HighScore, 98765);
     engine::Store::instance().setInteger(StoredKeys::LevelExplored, 12);
+    if (name == LeaderboardPanel::kName) {
+        keepFullBoard(GameMode::QuickRun);
+        Leaderboard::instance().connect("http://scores.test", std::make_unique<Unreachable>(), "rules");
+    }
     runScene(SceneRegistry::find(name)());
     steps(1);
     if (auto* field = screen<GamePlayScene>()) {
@@ -221,54 +264,98 @@ bool forced(const Shape& shape, const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TEST(ScreenLayoutTest, EveryButtonLabelAndIconIsWholeAndUncoveredAtEveryShape) {
-    for (const Shape& shape : kShapes) {
-        for (std::string_view name : SceneRegistry::names()) {
-            SCOPED_TRACE(std::string(name) + " at " + shape.name);
-            setUpGame(shape.screen);
-            compose(name);
-            const engine::View& view = *engine::Director::instance().view();
-            const engine::Vec2 origin = view.visibleOrigin();
-            const engine::Size visible = view.visibleSize();
+namespace {
 
-            Measure measure(view.scale());
-            ASSERT_TRUE(measure.ok()) << SDL_GetError();
-            engine::Node* scene = engine::Director::instance().runningScene();
-            scene->setPosition(kMargin, kMargin);
-            std::vector<Ink> inks;
-            for (auto& [node, what] : checked()) inks.push_back(measure.ink(node, what));
-            scene->setPosition(0, 0);
+// Composes the screen at the shape and checks what each node draws.
+// With `builtAt`, the screen is built at that size and then the window is
+// turned or resized to the shape's.
+void checkScreen(const Shape& shape, std::string_view name, engine::Size builtAt = {0, 0}) {
+    SCOPED_TRACE(std::string(name) + " at " + shape.name);
+    setUpGame(builtAt.width > 0 ? builtAt : shape.screen);
+    compose(name);
+    if (builtAt.width > 0) {
+        engine::Director::instance().view()->setScreenSize(shape.screen);
+        seconds(0.2);
+    }
+    const engine::View& view = *engine::Director::instance().view();
+    const engine::Vec2 origin = view.visibleOrigin();
+    const engine::Size visible = view.visibleSize();
 
-            for (const Ink& ink : inks) {
-                if (ink.empty()) continue;
-                const engine::Vec2 lo = measure.design(ink.left, ink.bottom);
-                const engine::Vec2 hi = measure.design(ink.right, ink.top);
-                EXPECT_TRUE(lo.x >= origin.x && hi.x <= origin.x + visible.width &&
-                            lo.y >= origin.y && hi.y <= origin.y + visible.height)
-                    << ink.name << " draws from (" << lo.x << ", " << lo.y << ") to (" << hi.x
-                    << ", " << hi.y << "), beyond the visible area from (" << origin.x << ", "
-                    << origin.y << ") to (" << origin.x + visible.width << ", "
-                    << origin.y + visible.height << ")";
-            }
-            for (std::size_t i = 0; i < inks.size(); ++i) {
-                for (std::size_t j = i + 1; j < inks.size(); ++j) {
-                    const Ink& a = inks[i];
-                    const Ink& b = inks[j];
-                    if (a.empty() || b.empty()) continue;
-                    if (isAncestor(a.node, b.node) || isAncestor(b.node, a.node)) continue;
-                    const int l = std::max(a.left, b.left), r = std::min(a.right, b.right);
-                    const int t = std::max(a.top, b.top), btm = std::min(a.bottom, b.bottom);
-                    int shared = 0, sx = 0, sy = 0;
-                    for (int y = t; y <= btm; ++y)
-                        for (int x = l; x <= r; ++x)
-                            if (a.at(x, y) && b.at(x, y) && shared++ == 0) sx = x, sy = y;
-                    if (!shared || forced(shape, a.name, b.name)) continue;
-                    const engine::Vec2 at = measure.design(sx, sy);
-                    ADD_FAILURE() << a.name << " and " << b.name << " draw on " << shared
-                                  << " of the same pixels, the first at (" << at.x << ", " << at.y << ")";
-                }
-            }
-            tearDownGame();
+    Measure measure(view.scale());
+    ASSERT_TRUE(measure.ok()) << SDL_GetError();
+    engine::Node* scene = engine::Director::instance().runningScene();
+    scene->setPosition(kMargin, kMargin);
+    std::vector<Ink> inks;
+    for (auto& [node, what] : checked()) inks.push_back(measure.ink(node, what));
+    scene->setPosition(0, 0);
+
+    for (const Ink& ink : inks) {
+        if (ink.empty()) continue;
+        const engine::Vec2 lo = measure.design(ink.left, ink.bottom);
+        const engine::Vec2 hi = measure.design(ink.right, ink.top);
+        EXPECT_TRUE(lo.x >= origin.x && hi.x <= origin.x + visible.width &&
+                    lo.y >= origin.y && hi.y <= origin.y + visible.height)
+            << ink.name << " draws from (" << lo.x << ", " << lo.y << ") to (" << hi.x
+            << ", " << hi.y << "), beyond the visible area from (" << origin.x << ", "
+            << origin.y << ") to (" << origin.x + visible.width << ", "
+            << origin.y + visible.height << ")";
+    }
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        for (std::size_t j = i + 1; j < inks.size(); ++j) {
+            const Ink& a = inks[i];
+            const Ink& b = inks[j];
+            if (a.empty() || b.empty()) continue;
+            if (isAncestor(a.node, b.node) || isAncestor(b.node, a.node)) continue;
+            if (isBacking(a.node) || isBacking(b.node)) continue;
+            const int l = std::max(a.left, b.left), r = std::min(a.right, b.right);
+            const int t = std::max(a.top, b.top), btm = std::min(a.bottom, b.bottom);
+            int shared = 0, sx = 0, sy = 0;
+            for (int y = t; y <= btm; ++y)
+                for (int x = l; x <= r; ++x)
+                    if (a.at(x, y) && b.at(x, y) && shared++ == 0) sx = x, sy = y;
+            if (!shared || forced(shape, a.name, b.name)) continue;
+            const engine::Vec2 at = measure.design(sx, sy);
+            ADD_FAILURE() << a.name << " and " << b.name << " draw on " << shared
+                          << " of the same pixels, the first at (" << at.x << ", " << at.y << ")";
         }
     }
+    if (name == LeaderboardPanel::kName) {
+        // Every row with its rank, a name that still reads as one and its score.
+        std::vector<std::string> texts;
+        for (engine::Node* n : allNodes())
+            if (auto* label = dynamic_cast<engine::Label*>(n)) texts.push_back(label->text());
+        const auto has = [&](const std::string& text) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        };
+        for (int rank = 1; rank <= Leaderboard::kTop; ++rank) {
+            EXPECT_TRUE(has(std::to_string(rank) + ".")) << rank;
+            EXPECT_TRUE(has(std::to_string(999999 - rank))) << rank;
+        }
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.rfind("Marvellous Marsh", 0) == 0; }),
+                  Leaderboard::kTop);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.rfind("You: 98765th, Wonderful", 0) == 0 && t.size() > 7 &&
+                   t.compare(t.size() - 7, 7, ", 12345") == 0;
+        }));
+        EXPECT_TRUE(has("No connection: the board as of 2026-12-24 21:39"));
+    }
+    Leaderboard::instance().disconnect();
+    tearDownGame();
+}
+
+}  // namespace
+
+TEST(ScreenLayoutTest, EveryButtonLabelAndIconIsWholeAndUncoveredAtEveryShape) {
+    for (const Shape& shape : kShapes)
+        for (std::string_view name : SceneRegistry::names()) checkScreen(shape, name);
+}
+
+// A portrait phone shows only the middle 180 units across; the leaderboard
+// narrows its columns to keep every row whole there.
+TEST(ScreenLayoutTest, LeaderboardIsWholeOnAPortraitPhone) {
+    checkScreen({"9:16", {720, 1280}}, LeaderboardPanel::kName);
+    // Laid out anew when the phone is turned while the board shows, both ways.
+    checkScreen({"9:16 turned from 3:2", {720, 1280}}, LeaderboardPanel::kName, {960, 640});
+    checkScreen({"16:9 turned from 9:16", {1280, 720}}, LeaderboardPanel::kName, {720, 1280});
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Headless screenshots of every screen at 960x640, of mode selection and a
-# Quick Run on a 2400x1080 (20:9) phone, and of a Quick Run on a 720x1280
-# portrait phone, into docs/screenshots/.
+# Quick Run on a 2400x1080 (20:9) phone, and of a Quick Run and a leaderboard
+# on a 720x1280 portrait phone, into docs/screenshots/.
 #
 #   tools/screenshots.sh [path/to/huemunch [out-folder]]
 #
@@ -132,6 +132,11 @@ PY
 shoot LeaderboardOffline board14.sqlite3 "frames 2
 wait-sent 10
 screenshot LeaderboardOffline" --scene LeaderboardPanel --mode 2 --scores http://127.0.0.1:9
+# The same kept board on a portrait phone, whose narrower columns keep every
+# row whole.
+shoot_at 720x1280 LeaderboardPortrait board14.sqlite3 "frames 2
+wait-sent 10
+screenshot LeaderboardPortrait" --scene LeaderboardPanel --mode 2 --scores http://127.0.0.1:9
 shoot LeaderboardNotSetUp empty.sqlite3 "frames 2
 screenshot LeaderboardNotSetUp" --scene LeaderboardPanel --mode 2
 # A 20:9 phone: the game in the middle 16:9, the background beside it.

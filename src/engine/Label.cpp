@@ -187,19 +187,39 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
         r.drop();
         r.stale = false;
         r.scale = scale;
-        TTF_Font* font = FontLibrary::instance().font(r.file, int(std::lround(size_ * scale)));
-        if (!font) return;
-
+        // The lines were broken at the measuring size. Hinted glyphs don't
+        // grow in step with the pixel size, so at some scales a line that fit
+        // the box when measured comes out a pixel or more wider than the box
+        // (or the lines taller) and would lose its ends; then the text is
+        // drawn a pixel size or two smaller, never clipped.
+        const int boxW = box_.width > 0 ? int(std::lround(box_.width * scale)) : 0;
+        const int boxH = box_.height > 0 ? int(std::lround(box_.height * scale)) : 0;
+        const bool fitsBox = !(box_.height > 0) || float(r.lines.size()) * float(TTF_FontLineSkip(r.measureFont)) <=
+                                                        box_.height * kMeasureScale;
+        const int wanted = std::max(1, int(std::lround(size_ * scale)));
+        const int smallest = std::max(1, int(std::floor(size_ * scale * 0.85f)));
+        TTF_Font* font = nullptr;
         std::vector<int> widths;
-        int widest = 0;
-        for (const auto& line : r.lines) {
-            widths.push_back(textWidth(font, line));
-            widest = std::max(widest, widths.back());
+        int widest = 0, skip = 0, blockHeight = 0;
+        for (int pixels = wanted; pixels >= smallest; --pixels) {
+            TTF_Font* f = FontLibrary::instance().font(r.file, pixels);
+            if (!f) break;
+            font = f;
+            widths.clear();
+            widest = 0;
+            for (const auto& line : r.lines) {
+                widths.push_back(textWidth(font, line));
+                widest = std::max(widest, widths.back());
+            }
+            skip = TTF_FontLineSkip(font);
+            blockHeight = skip * int(r.lines.size());
+            const bool wideOk = boxW == 0 || widest <= boxW;
+            const bool tallOk = boxH == 0 || !fitsBox || blockHeight <= boxH;
+            if (wideOk && tallOk) break;
         }
-        const int skip = TTF_FontLineSkip(font);
-        const int blockHeight = skip * int(r.lines.size());
-        const int w = box_.width > 0 ? int(std::lround(box_.width * scale)) : widest;
-        const int h = box_.height > 0 ? int(std::lround(box_.height * scale)) : blockHeight;
+        if (!font) return;
+        const int w = boxW > 0 ? boxW : widest;
+        const int h = boxH > 0 ? boxH : blockHeight;
         if (w <= 0 || h <= 0) return;
 
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);

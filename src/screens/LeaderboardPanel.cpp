@@ -1,10 +1,13 @@
 #include "screens/LeaderboardPanel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
 #include "screens/MainMenuScene.h"
 #include "screens/ScreenFrame.h"
 
@@ -13,17 +16,30 @@ namespace {
 // The player's own row stands out in the orange of the game's candies.
 constexpr engine::Color3 kOwnRowColour{214, 110, 24};
 
-// Laid out for the part of the window that every screen from 4:3 to 16:9
-// shows: x from 27 to 453, y from 25 to 295.
-constexpr float kTitleTop = 293;
-constexpr float kFirstRowTop = 264;
-constexpr float kRowStep = 15;
-constexpr float kTextSize = 13;
-constexpr float kRankRight = 110;
-constexpr float kNameLeft = 118;
-constexpr float kScoreRight = 370;
+// Where the board's texts stand. Landscape screens from 4:3 to 20:9 all show
+// x from 27 to 453 and y from 25 to 295, and use one layout; a narrower
+// visible area (a portrait phone shows only 180 units across) gets columns
+// drawn in from its own edges and smaller text, so that every row's rank,
+// name and score stay on screen.
+struct Columns {
+    float textSize;
+    float titleTop, firstRowTop, rowStep;
+    float rankRight, nameLeft, scoreRight;
+    // The dark backing that keeps the rows readable over the background.
+    float left, right, top, bottom;
+};
+
+Columns columnsFor(engine::Vec2 origin, engine::Size visible) {
+    if (visible.width >= 400) return {13, 293, 264, 15, 110, 118, 370, 62, 418, 295, 81};
+    const float left = origin.x + 3, right = origin.x + visible.width - 3;
+    const float top = std::min(origin.y + visible.height, 320.0f) - 3;
+    return {10, top - 4, top - 31, 15, left + 21, left + 25, right - 5, left, right, top, top - 223};
+}
+
 // A name longer than this would run into the scores.
 constexpr std::size_t kNameShown = 24;
+// Space kept between a name and the score after it.
+constexpr float kNameGap = 6;
 
 const char* modeName(int mode) {
     switch (mode) {
@@ -44,14 +60,24 @@ engine::Label* addText(engine::Layer& layer, float size, engine::Vec2 at, engine
     return layer.addChild(std::move(label));
 }
 
-// Cut on a character, not inside one.
-std::string shortened(const std::string& name) {
+// The name cut to `keep` characters (on a character, not inside one).
+std::string shortened(const std::string& name, std::size_t keep = kNameShown) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (count++ == kNameShown) return name.substr(0, i) + "\u2026";
+        if (count++ == keep) return name.substr(0, i) + "\u2026";
     }
     return name;
+}
+
+// Shows `before`, the name and `after` on the label, the name cut short
+// until the whole is no wider than `width`.
+void showFitted(engine::Label& label, const std::string& before, const std::string& name,
+                const std::string& after, float width) {
+    for (std::size_t keep = kNameShown;; --keep) {
+        label.setText(before + shortened(name, keep) + after);
+        if (keep == 0 || label.contentSize().width <= width) return;
+    }
 }
 
 }  // namespace
@@ -64,20 +90,59 @@ LeaderboardPanel::~LeaderboardPanel() { Leaderboard::instance().clearListener(th
 
 bool LeaderboardPanel::init() {
     if (!Screen::init()) return false;
+    mode_ = GameState::getInstance()->getMode();
+    layOut();
+
+    Leaderboard& board = Leaderboard::instance();
+    board.setListener(this, [this] { show(); });
+    board.requestBoard(mode_);
+    show();
+    // A window turned or resized while the board shows gets it laid out anew.
+    schedule(
+        "refit",
+        [this](float) {
+            const engine::Director& director = engine::Director::instance();
+            if (director.visibleSize() == laidOutFor_ && director.visibleOrigin() == laidOutAt_) return;
+            layOut();
+            show();
+        },
+        0.1f);
+    return true;
+}
+
+void LeaderboardPanel::layOut() {
+    removeAllChildren();
+    rows_.clear();
     const engine::Size win = ScreenFrame::windowSize();
     ScreenFrame::addBackground(*this, win);
 
-    mode_ = GameState::getInstance()->getMode();
-    addText(*this, 20, {win.width / 2, kTitleTop}, engine::HAlign::Center)->setText(modeName(mode_));
+    const engine::Director& director = engine::Director::instance();
+    laidOutFor_ = director.visibleSize();
+    laidOutAt_ = director.visibleOrigin();
+    const Columns c = columnsFor(laidOutAt_, laidOutFor_);
+    columns_ = {c.rankRight, c.nameLeft, c.scoreRight, c.right - c.left - 8};
+    auto backing = engine::Sprite::create("panelBack.png");
+    backing->setContentSize({c.right - c.left, c.top - c.bottom});
+    backing->setPosition((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    addChild(std::move(backing));
+
+    addText(*this, 20, {win.width / 2, c.titleTop}, engine::HAlign::Center)->setText(modeName(mode_));
     for (int i = 0; i < Leaderboard::kTop; ++i) {
-        const float top = kFirstRowTop - kRowStep * static_cast<float>(i);
-        rows_.push_back({addText(*this, kTextSize, {kRankRight, top}, engine::HAlign::Right),
-                         addText(*this, kTextSize, {kNameLeft, top}, engine::HAlign::Left),
-                         addText(*this, kTextSize, {kScoreRight, top}, engine::HAlign::Right)});
+        const float top = c.firstRowTop - c.rowStep * static_cast<float>(i);
+        rows_.push_back({addText(*this, c.textSize, {c.rankRight, top}, engine::HAlign::Right),
+                         addText(*this, c.textSize, {c.nameLeft, top}, engine::HAlign::Left),
+                         addText(*this, c.textSize, {c.scoreRight, top}, engine::HAlign::Right)});
     }
-    const float below = kFirstRowTop - kRowStep * Leaderboard::kTop;
-    you_ = addText(*this, kTextSize, {win.width / 2, below}, engine::HAlign::Center);
-    status_ = addText(*this, kTextSize, {win.width / 2, below - kRowStep}, engine::HAlign::Center);
+    const float below = c.firstRowTop - c.rowStep * Leaderboard::kTop;
+    const float centre = (c.left + c.right) / 2;
+    you_ = addText(*this, c.textSize, {centre, below}, engine::HAlign::Center);
+    // The status may take two lines where the screen is narrow.
+    auto status = engine::Label::create("", "Arial", c.textSize, {columns_.inner, 2.2f * c.textSize * 1.2f},
+                                        engine::HAlign::Center, engine::VAlign::Top);
+    status->setAnchor({0.5f, 1.0f});
+    status->setPosition(centre, below - c.rowStep);
+    status->setColor(ScreenFrame::TextColour);
+    status_ = addChild(std::move(status));
 
     auto mainMenu =
         ScreenFrame::makeButton("Mainmenu.png", [this](engine::Node* s) { mainmenuBtnCallback(s); });
@@ -87,12 +152,6 @@ bool LeaderboardPanel::init() {
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(mainMenu));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
-
-    Leaderboard& board = Leaderboard::instance();
-    board.setListener(this, [this] { show(); });
-    board.requestBoard(mode_);
-    show();
-    return true;
 }
 
 void LeaderboardPanel::show() {
@@ -104,17 +163,21 @@ void LeaderboardPanel::show() {
         const bool filled = board && i < board->entries.size();
         const Leaderboard::Row* entry = filled ? &board->entries[i] : nullptr;
         row.rank->setText(entry ? std::to_string(entry->rank) + "." : "");
-        row.name->setText(entry ? shortened(entry->name) : "");
         row.score->setText(entry ? std::to_string(entry->score) : "");
+        const float nameRoom =
+            columns_.scoreRight - row.score->contentSize().width - kNameGap - columns_.nameLeft;
+        showFitted(*row.name, "", entry ? entry->name : "", "", nameRoom);
         const bool own = entry && you && you->rank == entry->rank && you->name == entry->name;
         for (engine::Label* label : {row.rank, row.name, row.score})
             label->setColor(own ? kOwnRowColour : ScreenFrame::TextColour);
     }
     const bool youListed = you && board && !board->entries.empty() &&
                            you->rank <= board->entries.back().rank;
-    you_->setText(you && !youListed ? "You: " + Leaderboard::ordinal(you->rank) + ", " + shortened(you->name) + ", " +
-                                          std::to_string(you->score)
-                                    : "");
+    if (you && !youListed)
+        showFitted(*you_, "You: " + Leaderboard::ordinal(you->rank) + ", ", you->name,
+                   ", " + std::to_string(you->score), columns_.inner);
+    else
+        you_->setText("");
     you_->setColor(kOwnRowColour);
 
     std::string line;

@@ -39,9 +39,18 @@ private:
         engine::Label* name = nullptr;
         engine::Label* score = nullptr;
     };
+    // Makes the backing, the labels and the button for the visible area now.
+    void layOut();
     // Fills the labels from what the leaderboard says now.
     void show();
 
+    // Where the rows' texts stand, and the width the lines below them have.
+    struct RowPlaces {
+        float rankRight = 0, nameLeft = 0, scoreRight = 0, inner = 0;
+    };
+    RowPlaces columns_;
+    engine::Size laidOutFor_;
+    engine::Vec2 laidOutAt_;
     int mode_ = 0;
     std::vector<Row> rows_;
     engine::Label* you_ = nullptr;
