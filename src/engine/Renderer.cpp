@@ -169,12 +169,18 @@ bool Renderer::drawBackdrop(Node* scene) {
     return true;
 }
 
+// The copy made for this size before; for a picture too big to hold whole,
+// one made now as it is decoded. Null when the picture is to be decoded.
+SDL_Texture* Renderer::scaledCopy(Picture& picture, const Placement& at) {
+    SDL_Texture* ready = cache_->scaled(picture.key, at);
+    if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
+        ready = cache_->makeScaledWhileDecoding(picture, at);
+    return ready;
+}
+
 void Renderer::drawWhole(Picture& picture, const Placement& at) {
     if (mode_ == Mode::Software && !at.tooLong() && !cache_->sdlOnly(picture.key)) {
-        SDL_Texture* ready = cache_->scaled(picture.key, at);
-        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
-            ready = cache_->makeScaledWhileDecoding(picture, at);
-        if (ready) {
+        if (SDL_Texture* ready = scaledCopy(picture, at)) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
         }
@@ -227,10 +233,7 @@ void Renderer::drawPicture(Picture& picture, Rect rect, Rect clip) {
 // picture too big to hold is scaled as it is decoded.
 void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at) {
     if (at.scaled()) {
-        SDL_Texture* ready = cache_->scaled(picture.key, at);
-        if (!ready && std::int64_t(picture.pixelWidth) * picture.pixelHeight * 4 > kHeldBytes)
-            ready = cache_->makeScaledWhileDecoding(picture, at);
-        if (ready) {
+        if (SDL_Texture* ready = scaledCopy(picture, at)) {
             SDL_RenderCopy(sdl_, ready, nullptr, &at.dst);
             return;
         }

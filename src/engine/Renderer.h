@@ -88,6 +88,8 @@ private:
     void drawBySdl(Picture& picture, Rect rect, Rect clip);
     // All of a picture at `at`, in the pixels of the current viewport.
     void drawWhole(Picture& picture, const Placement& at);
+    // The picture already scaled for `at`, or scaled as it decodes when too big to hold.
+    SDL_Texture* scaledCopy(Picture& picture, const Placement& at);
     // The scene's backdrop picture and where it goes; null when none shows.
     Picture* backdropPlacement(Node* scene, Placement& at) const;
     // The picture's texture, fit to be drawn at w x h pixels: one reduced
