@@ -117,10 +117,11 @@ class EnginePage {
 }
 
 // --- Chromium: Debian's chromium over the DevTools protocol (playwright-core)
-class ChromiumPage extends EnginePage {
-  constructor(context, page) {
+// Playwright's and puppeteer's pages answer to the same calls for these.
+class DriverPage extends EnginePage {
+  constructor(page) {
     super();
-    Object.assign(this, {context, page});
+    this.page = page;
     page.on('console', (m) => this.lines.push(m.text()));
     page.on('pageerror', (e) => this.lines.push('pageerror: ' + e.message));
   }
@@ -129,6 +130,13 @@ class ChromiumPage extends EnginePage {
   reload() { return this.page.reload(); }
   click(x, y) { return this.page.mouse.click(x, y); }
   press(key) { return this.page.keyboard.press(key); }
+}
+
+class ChromiumPage extends DriverPage {
+  constructor(context, page) {
+    super(page);
+    this.context = context;
+  }
   canvasPng() { return this.page.locator('#canvas').screenshot(); }
   // Headless, its pages are never hidden: the page is told so.
   setHidden(hidden) { return setHidden(this.page, hidden); }
@@ -154,19 +162,8 @@ async function chromiumEngine() {
 }
 
 // --- Firefox: Debian's firefox-esr over WebDriver BiDi (puppeteer-core) ------
-class FirefoxPage extends EnginePage {
+class FirefoxPage extends DriverPage {
   fingers = new Map();  // finger id -> puppeteer's touch handle
-  constructor(page) {
-    super();
-    this.page = page;
-    page.on('console', (m) => this.lines.push(m.text()));
-    page.on('pageerror', (e) => this.lines.push('pageerror: ' + e.message));
-  }
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
-  goto(url) { return this.page.goto(url); }
-  reload() { return this.page.reload(); }
-  click(x, y) { return this.page.mouse.click(x, y); }
-  press(key) { return this.page.keyboard.press(key); }
   async canvasPng() { return Buffer.from(await (await this.page.$('#canvas')).screenshot()); }
   // Another tab in front hides it.
   async setHidden(hidden) {
