@@ -1,8 +1,7 @@
 // The built-in player, through touches only, as the outer loop drives it.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"
+#include "support/StdoutCapture.h"
 
 using namespace testing_support;
 
@@ -23,12 +23,12 @@ class PlayAutoplay : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        quiet = std::cout.rdbuf(sink.rdbuf());
+        quiet.emplace();
         Autoplay::instance().setEnabled(true);
     }
     void TearDown() override {
         Autoplay::instance().setEnabled(false);
-        std::cout.rdbuf(quiet);
+        quiet.reset();
         GameTest::TearDown();
     }
     static void step() {
@@ -36,8 +36,7 @@ protected:
         engine::Director::instance().step();
     }
 
-    std::ostringstream sink;  // the diagnostic lines of a long run
-    std::streambuf* quiet = nullptr;
+    std::optional<StdoutCapture> quiet;  // the diagnostic lines of a long run
 };
 
 // From level 1 to the endless level 20 without a single miss, pressing

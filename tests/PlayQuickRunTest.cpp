@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,27 +17,11 @@
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"
+#include "support/StdoutCapture.h"
 
 using namespace testing_support;
 
 namespace {
-
-// Standard output, for the diagnostic lines, while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : old(std::cout.rdbuf(out.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);) result.push_back(line);
-        return result;
-    }
-
-private:
-    std::ostringstream out;
-    std::streambuf* old;
-};
 
 void arrive(PlayField& field, int colour) {
     auto candy = engine::Sprite::create(ColourTag::candyPicture(colour));
@@ -97,7 +79,7 @@ TEST_F(PlayQuickRun, LevelGoals) {
 // Every popup text, and the speed values held at each level of a climb from
 // level 1: a level-up lowers a value while it is not yet below its limit.
 TEST_F(PlayQuickRun, AClimbFromLevelOne) {
-    CoutCapture out;
+    StdoutCapture out;
     auto* field = start(1);
     const char* held[] = {"1 3.4 2",    "0.96 3.2 3", "0.92 3 4",   "0.88 2.8 5",
                           "0.84 2.6 6", "0.8 2.4 7",  "0.76 2.2 8", "0.72 2 8"};
@@ -150,7 +132,7 @@ TEST_F(PlayQuickRun, StartsAtNineAndTwentyPlayAtTheLimits) {
         {20, "SpeedTimer : 0.24 AttackSpeed : -0.4 Randomness : 21"},
     };
     for (const Case& c : cases) {
-        CoutCapture out;
+        StdoutCapture out;
         auto* field = start(c.level);
         EXPECT_EQ(out.lines(), std::vector<std::string>{c.line});
         EXPECT_EQ(speeds(*field), "0.7 1.8 8");
@@ -161,7 +143,7 @@ TEST_F(PlayQuickRun, StartsAtNineAndTwentyPlayAtTheLimits) {
         EXPECT_NEAR(field->nextArrival()->secondsLeft, 1.8, 1e-3);
     }
     // A stored 0.7 is below 0.7, so a level-up from 9 keeps it.
-    CoutCapture out;
+    StdoutCapture out;
     auto* field = start(9);
     field->greenCaught = 150;
     field->updateGameLevel(0);
@@ -184,7 +166,7 @@ TEST_F(PlayQuickRun, LevelsAtTheEndsOfIntWorkOutWithoutOverflow) {
          "8.58993e+07 4.29497e+08 -2147483647"},
     };
     for (const Case& c : cases) {
-        CoutCapture out;
+        StdoutCapture out;
         auto* field = start(c.level);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(out.lines(), std::vector<std::string>{c.line});
@@ -240,7 +222,7 @@ TEST_F(PlayQuickRun, TheRunEndsAtTheTickAfterTheTenthMiss) {
     engine::Store::instance().setInteger(StoredKeys::HighScore, 50);
     auto* field = start(4);
     field->score = 30;
-    CoutCapture out;
+    StdoutCapture out;
     for (int i = 0; i < 10; ++i) arrive(*field, ColourTag::Purple);
     EXPECT_EQ(field->energy, 0);
     EXPECT_EQ(field->energyBar->percentage(), 0);

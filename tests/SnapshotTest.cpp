@@ -1,5 +1,6 @@
 // Snapshot lines: JSON that any reader takes, whatever the text on screen, and
 // node descriptions that carry what tools look for.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
@@ -22,11 +24,18 @@
 #include "platform/Snapshot.h"
 #include "support/GameFixture.h"
 
+struct TopLevelLayer : engine::Layer {};
+namespace outer::inner {
+struct NamedLayer : engine::Layer {};
+}  // namespace outer::inner
+
 namespace {
 
 namespace deep {
 struct PanelLayer : engine::Layer {};
 }  // namespace deep
+template <int N>
+struct SizedLayer : engine::Layer {};
 
 TEST(SnapshotTest, QuotesAnyText) {
     const std::pair<std::string, std::string> cases[] = {
@@ -127,6 +136,25 @@ TEST_F(SnapshotNodeTest, DescribesEachKindOfNode) {
     EXPECT_NE(json.find("\"percent\": 42"), std::string::npos);
     // Only layers carry a class.
     EXPECT_EQ(json.find("\"class\"", 30), std::string::npos);
+}
+
+// The snapshot reads type names itself: for every shape of name a layer class
+// has, it must say what the C++ library's demangler says.
+TEST_F(SnapshotNodeTest, NamesLayerClassesAsTheDemanglerDoes) {
+    const std::unique_ptr<engine::Layer> layers[] = {
+        std::make_unique<engine::Layer>(), std::make_unique<TopLevelLayer>(),
+        std::make_unique<outer::inner::NamedLayer>(), std::make_unique<deep::PanelLayer>()};
+    for (const auto& layer : layers) {
+        const char* mangled = typeid(*layer).name();
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> demangled(
+            abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+        ASSERT_EQ(status, 0) << mangled;
+        EXPECT_EQ(Snapshot::className(*layer), demangled.get());
+    }
+    // No layer is a template: such a name stays as the compiler wrote it.
+    SizedLayer<3> sized;
+    EXPECT_EQ(Snapshot::className(sized), typeid(sized).name());
 }
 
 TEST_F(SnapshotNodeTest, NamesTheRunningScreen) {

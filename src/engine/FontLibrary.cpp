@@ -2,10 +2,11 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
+#include "engine/FileText.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -73,14 +74,16 @@ void FontLibrary::loadTable(const std::string& root) {
     files_.clear();
     const std::string folder = join(root, kFolder);
     const std::string path = join(folder, kTable);
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!readFileText(path, text)) {
         logLine("no font table %s; labels show no text", path.c_str());
         return;
     }
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         line = trimmed(line);

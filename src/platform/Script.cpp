@@ -4,13 +4,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 #include <system_error>
 
 #include "engine/DecimalText.h"
+#include "engine/FileText.h"
 #include "engine/Geometry.h"
 #include "engine/KeyCode.h"
 #include "app/StoredKeys.h"
@@ -323,7 +321,7 @@ Script Script::parse(std::string_view text) {
 Script Script::load(const std::string& path) {
     std::string text;
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        engine::readAll(stdin, text);
     } else {
         // A folder opens like a file here and then reads as empty: it would
         // pass for an empty script.
@@ -333,15 +331,11 @@ Script Script::load(const std::string& path) {
             failed.errors_.push_back({0, "can't read " + ::quoted(path) + ": it is a folder"});
             return failed;
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        if (!engine::readFileText(path, text)) {
             Script failed;
             failed.errors_.push_back({0, "can't read " + ::quoted(path)});
             return failed;
         }
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
     }
     return parse(text);
 }

@@ -1,7 +1,5 @@
 #include "platform/Snapshot.h"
 
-#include <cxxabi.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +124,30 @@ void appendNode(std::string& out, const engine::Node& node) {
     children += ']';
 }
 
+// A class's type name as C++ spells it: "13GamePlayScene" is GamePlayScene,
+// "N6engine5LayerE" engine::Layer. Layers are plain classes, at most inside
+// namespaces, and those names are all this reads: the C++ library's full
+// demangler would be a tenth of the web page's code. Anything else (a
+// template, a class inside a function) keeps its mangled name.
+std::string readableClassName(const char* mangled) {
+    std::string_view rest(mangled);
+    const bool nested = rest.substr(0, 1) == "N";
+    if (nested) rest.remove_prefix(1);
+    std::string name;
+    do {
+        std::size_t length = 0;
+        const auto [digitsEnd, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), length);
+        const std::size_t digits = static_cast<std::size_t>(digitsEnd - rest.data());
+        if (ec != std::errc() || rest.front() == '0' || length > rest.size() - digits) return mangled;
+        const std::string_view part = rest.substr(digits, length);
+        rest.remove_prefix(digits + length);
+        if (!name.empty()) name += "::";
+        // How compilers name an anonymous namespace.
+        name += part == "_GLOBAL__N_1" ? std::string_view("(anonymous namespace)") : part;
+    } while (nested && !rest.empty() && rest.front() != 'E');
+    return rest == (nested ? "E" : "") ? name : mangled;
+}
+
 }  // namespace
 
 std::string Snapshot::quote(std::string_view text) { return engine::Json::quote(text); }
@@ -140,11 +162,7 @@ std::string Snapshot::number(double value) {
 std::string Snapshot::className(const engine::Node& node) {
     // A screen goes by the name it declares; any other layer by its type.
     if (const auto* screen = dynamic_cast<const Screen*>(&node)) return std::string(screen->name());
-    const char* mangled = typeid(node).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+    return readableClassName(typeid(node).name());
 }
 
 std::string Snapshot::runningScreen() {
