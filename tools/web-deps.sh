@@ -166,10 +166,12 @@ fetch() { # source-package version -> unpacked folder on stdout
 # --- recipes: how each library is built ------------------------------------
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Small rather than fast: the page downloads every byte, and the game asks
-# little of these libraries per frame. The working folder's path is mapped
-# away, so that the file names SDL's assertions carry are the same on every
-# machine and the builder's home never reaches a player.
-cflags="-Os -ffile-prefix-map=$work/="
+# little of these libraries per frame. Kept as LLVM bitcode (-flto), so that
+# the game's link optimises them with its own code and drops what it never
+# calls. The working folder's path is mapped away, so that the file names
+# SDL's assertions carry are the same on every machine and the builder's home
+# never reaches a player.
+cflags="-Oz -flto -ffile-prefix-map=$work/="
 cmake_common=(
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -249,8 +251,13 @@ build_sdl2() {
   # A page has no joysticks, haptics, sensors or battery for the game, and
   # the game asks SDL for no folders, locales or URLs. SDL's own character
   # set conversion (UTF-8, UTF-16, UTF-32, Latin-1) does without the C
-  # library's iconv and its tables of East Asian encodings.
+  # library's iconv and its tables of East Asian encodings. No YUV video
+  # formats (the game makes no such textures) and no run-length encoded
+  # surfaces: SDL's software renderer asks for them only for opaque
+  # textures, where they never apply without a colour key, and nothing in
+  # the game or its libraries sets one with SDL_RLEACCEL.
   cmake_build sdl2 "$(fetch libsdl2 "${version[libsdl2]}")" \
+    -DCMAKE_C_FLAGS_RELEASE="$cflags -DNDEBUG -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0" \
     -DSDL_SYSTEM_ICONV=OFF \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
