@@ -49,7 +49,7 @@ files = sorted(p.name for p in site.iterdir() if p.is_file() and p.name not in s
 digest = hashlib.sha256()
 for name in files:
     digest.update(name.encode() + b'\0' + (site / name).read_bytes())
-for name in stamped:
+for name in sorted(stamped):  # a set's order changes from run to run
     digest.update((page / name).read_bytes())
 build = digest.hexdigest()[:12]
 

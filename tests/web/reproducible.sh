@@ -3,9 +3,10 @@
 # the game's wasm and JavaScript are built a second time from a copy of the
 # sources in another folder (a build folder elsewhere too), and the data
 # packages are made again from a copy of the pictures whose files were
-# written in the opposite order; all of it has to match the site built
-# before, byte for byte. No site file may name a source, build or home
-# folder. About 20 s here: the second build compiles only the game.
+# written in the opposite order, and the page is stamped again; all of it
+# has to match the site built before, byte for byte. No site file may name a
+# source, build or home folder. About 40 s here: the second build compiles
+# only the game.
 #
 #   reproducible.sh SOURCE_DIR BUILD_DIR WEB_DEPS
 set -euo pipefail
@@ -43,6 +44,19 @@ for folder in sd hd1 hd2 fonts sounds; do
   python3 "$source_dir/tools/web-pack.py" --folder "$to" --name "$folder" --site "$work/packages" "${files_too[@]}"
   for f in "$folder.data" "$folder.json"; do
     cmp "$site/$f" "$work/packages/$f" || { echo "FAIL: $f differs when packed from another folder"; status=1; }
+  done
+done
+
+# The build id (in index.html and sw.js) comes from the files alone, not from
+# anything that changes between runs of the script that stamps it: run under
+# two hash seeds, which order Python's sets differently.
+for seed in 0 2; do
+  rm -rf "$work/stamped" && cp -r "$site" "$work/stamped"
+  PYTHONHASHSEED=$seed python3 "$source_dir/tools/web-site.py" --page "$source_dir/src/platform/web/page" \
+    --icon "$source_dir/assets/icon/huemunch.svg" --rsvg "$(command -v rsvg-convert)" --site "$work/stamped" \
+    --brotli "$(command -v brotli)" --first-pictures "$build/first-pictures.json"
+  for f in build-id.txt index.html sw.js; do
+    cmp "$site/$f" "$work/stamped/$f" || { echo "FAIL: $f differs when stamped again (hash seed $seed)"; status=1; }
   done
 done
 
