@@ -21,6 +21,7 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
+#include "platform/DriverPreload.h"
 #include "platform/FrameStats.h"
 #include "platform/GameInput.h"
 #include "platform/SdlInput.h"
@@ -294,6 +295,9 @@ int toWindowCoordinate(float v) {
 }  // namespace
 
 int runWindowed(const Options& options) {
+    // The GL driver loads while SDL connects to the display and the game
+    // opens its store; SDL finds it loaded when it makes the renderer.
+    DriverPreload driver;
     SdlVideo video;
     if (!video.ok) {
         engine::logLine("no display (%s); use --headless to run without one", SDL_GetError());
