@@ -108,6 +108,11 @@ bool FontLibrary::ready() {
     return initOk_;
 }
 
+void FontLibrary::loadLibrary() {
+    std::string error;
+    loadTtf(error);
+}
+
 int FontLibrary::textWidth(TTF_Font* font, const std::string& text) const {
     int w = 0, h = 0;
     if (!ttf_ || !font || ttf_->sizeUtf8(font, text.c_str(), &w, &h) != 0) return 0;

@@ -35,6 +35,9 @@ public:
     // screen shows no text, and loading them held up every start-up.
     // The width of `text` in pixels; 0 when it can't be measured.
     int textWidth(TTF_Font* font, const std::string& text) const;
+    // Loads SDL2_ttf now, without starting it: for a process that forks
+    // children that draw text, so that each child doesn't load it again.
+    static void loadLibrary();
     int lineSkip(TTF_Font* font) const;
     // `text` drawn white on transparent; null (the reason in SDL_GetError)
     // when it can't be.
