@@ -13,7 +13,12 @@ times a second), their 99th percentile against the floor's.
 
   bench/window-floor.py [--build DIR] [--runs N] [--before DIR]
       [--frames 960x640,1920x1080] [--renderers software,opengl]
-      [--intervals SECONDS]
+      [--intervals SECONDS] [--desktop]
+
+--desktop keeps the virtual display from resetting whenever its last
+client leaves, as a desktop's display never does: otherwise each run's
+connection waits for the display to rebuild its keyboard map (about 30 ms,
+the X server running xkbcomp), in the floor's runs and the game's alike.
 
 --before DIR also runs another build's game for a figure of before and
 after: both games timed by the snapshot line the window writes after its
@@ -38,13 +43,15 @@ ap.add_argument('--before', help='another build folder whose game is timed too')
 ap.add_argument('--frames', default='960x640,1920x1080')
 ap.add_argument('--renderers', default='software,opengl')
 ap.add_argument('--intervals', type=float, help='seconds of frames to time, instead of start-up')
+ap.add_argument('--desktop', action='store_true', help='a display that never resets between runs')
 a = ap.parse_args()
 
 if not os.environ.get('HUEMUNCH_ON_XVFB'):
     if not shutil.which('xvfb-run'):
         sys.exit('window-floor: xvfb-run is missing')
     env = dict(os.environ, HUEMUNCH_ON_XVFB='1')
-    sys.exit(subprocess.call(['xvfb-run', '-a', '-s', '-screen 0 2560x1600x24', sys.executable, *sys.argv],
+    server = '-screen 0 2560x1600x24' + (' -noreset' if a.desktop else '')
+    sys.exit(subprocess.call(['xvfb-run', '-a', '-s', server, sys.executable, *sys.argv],
                              env=env))
 
 build = pathlib.Path(a.build).resolve()

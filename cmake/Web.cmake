@@ -34,7 +34,7 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 # bridge (src/engine/web/ has the page's), the desktop window and its input,
 # and the Java host's entry points.
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge)|platform/(JavaHost|ReplayWorker|WindowRunner|SdlWindow|SdlInput|FrameStats|CurlHttpClient))\\.cpp$")
+  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient))\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).

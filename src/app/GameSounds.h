@@ -14,9 +14,9 @@ public:
     // device without loading, and loadFiles() loads them once they are there.
     static void setFilesComeLater(bool later);
     static void loadFiles();
-    // The window opens the device beside the making of its renderer, so that
-    // start-up waits for the slower of the two, not for both: told before
-    // start(), start() only takes the stored choice, and openDevice(), called
+    // The window opens the device on a thread of its own once its first
+    // frame is up, so that the first frame doesn't wait for it: told before
+    // start(), start() only takes the stored choice, and openDevice(), done
     // before the first step, opens the device (and loads the sounds as
     // start() would have).
     static void setDeviceOpensLater(bool later);

@@ -9,8 +9,42 @@
 #include "engine/FileText.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/SharedLibrary.h"
 
 namespace engine {
+
+struct FontLibrary::Ttf {
+    decltype(&TTF_Init) init = nullptr;
+    decltype(&TTF_WasInit) wasInit = nullptr;
+    decltype(&TTF_OpenFont) openFont = nullptr;
+    decltype(&TTF_CloseFont) closeFont = nullptr;
+    decltype(&TTF_SizeUTF8) sizeUtf8 = nullptr;
+    decltype(&TTF_FontLineSkip) fontLineSkip = nullptr;
+    decltype(&TTF_RenderUTF8_Blended) renderUtf8Blended = nullptr;
+};
+
+// Null, with the reason in `error`, when the library can't be had.
+const FontLibrary::Ttf* FontLibrary::loadTtf(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    static const Ttf linked{&TTF_Init, &TTF_WasInit, &TTF_OpenFont, &TTF_CloseFont,
+                            &TTF_SizeUTF8, &TTF_FontLineSkip, &TTF_RenderUTF8_Blended};
+    (void)error;
+    return &linked;
+#else
+    static Ttf t;
+    static const std::string failure = [] {
+        SharedLibrary library("libSDL2_ttf-2.0.so.0");
+        if (library.find("TTF_Init", t.init) && library.find("TTF_WasInit", t.wasInit) &&
+            library.find("TTF_OpenFont", t.openFont) && library.find("TTF_CloseFont", t.closeFont) &&
+            library.find("TTF_SizeUTF8", t.sizeUtf8) && library.find("TTF_FontLineSkip", t.fontLineSkip) &&
+            library.find("TTF_RenderUTF8_Blended", t.renderUtf8Blended))
+            return std::string();
+        return library.error();
+    }();
+    error = failure;
+    return failure.empty() ? &t : nullptr;
+#endif
+}
 
 namespace {
 
@@ -53,18 +87,44 @@ FontLibrary& FontLibrary::instance() {
 
 FontLibrary::~FontLibrary() {
     // Whoever shut SDL_ttf down first has freed the fonts with it.
-    if (!TTF_WasInit()) return;
+    if (!ttf_ || !ttf_->wasInit()) return;
     for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+        if (font) ttf_->closeFont(font);
 }
 
 bool FontLibrary::ready() {
     if (!triedInit_) {
         triedInit_ = true;
-        initOk_ = TTF_WasInit() > 0 || TTF_Init() == 0;
-        if (!initOk_) logLine("no text: TTF_Init failed: %s", TTF_GetError());
+        std::string error;
+        const Ttf* ttf = loadTtf(error);
+        if (!ttf) {
+            logLine("no text: SDL2_ttf can't be loaded (%s)", error.c_str());
+        } else if (ttf->wasInit() > 0 || ttf->init() == 0) {
+            ttf_ = ttf;
+        } else {
+            logLine("no text: TTF_Init failed: %s", TTF_GetError());
+        }
+        initOk_ = ttf_ != nullptr;
     }
     return initOk_;
+}
+
+void FontLibrary::loadLibrary() {
+    std::string error;
+    loadTtf(error);
+}
+
+int FontLibrary::textWidth(TTF_Font* font, const std::string& text) const {
+    int w = 0, h = 0;
+    if (!ttf_ || !font || ttf_->sizeUtf8(font, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+int FontLibrary::lineSkip(TTF_Font* font) const { return ttf_ && font ? ttf_->fontLineSkip(font) : 0; }
+
+SDL_Surface* FontLibrary::renderWhite(TTF_Font* font, const std::string& text) const {
+    if (!ttf_ || !font) return nullptr;
+    return ttf_->renderUtf8Blended(font, text.c_str(), {255, 255, 255, 255});
 }
 
 void FontLibrary::loadTable(const std::string& root) {
@@ -124,7 +184,7 @@ TTF_Font* FontLibrary::font(const std::string& file, int pixelSize) {
     const auto key = std::make_pair(file, pixelSize);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     if (badFiles_.count(file)) return nullptr;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    TTF_Font* font = ttf_->openFont(file.c_str(), pixelSize);
     if (!font) {
         logLine("cannot open font %s: %s", file.c_str(), TTF_GetError());
         badFiles_.insert(file);

@@ -15,6 +15,7 @@
 #include <utility>
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -28,12 +29,30 @@ public:
     // The font at `pixelSize` pixels (at least 1); null when it can't be opened.
     TTF_Font* font(const std::string& file, int pixelSize);
 
+    // What labels ask of an open font (one that font() gave). On the desktop
+    // SDL2_ttf, and the text shaping and compression libraries it brings, is
+    // loaded with the first font rather than with the process: the first
+    // screen shows no text, and loading them held up every start-up.
+    // The width of `text` in pixels; 0 when it can't be measured.
+    int textWidth(TTF_Font* font, const std::string& text) const;
+    // Loads SDL2_ttf now, without starting it: for a process that forks
+    // children that draw text, so that each child doesn't load it again.
+    static void loadLibrary();
+    int lineSkip(TTF_Font* font) const;
+    // `text` drawn white on transparent; null (the reason in SDL_GetError)
+    // when it can't be.
+    SDL_Surface* renderWhite(TTF_Font* font, const std::string& text) const;
+
 private:
     FontLibrary() = default;
     ~FontLibrary();
     bool ready();
     void loadTable(const std::string& root);
 
+    // SDL2_ttf's functions: linked into the web build, loaded on the desktop.
+    struct Ttf;
+    static const Ttf* loadTtf(std::string& error);
+    const Ttf* ttf_ = nullptr;  // set once SDL2_ttf is loaded and initialised
     bool triedInit_ = false;
     bool initOk_ = false;
     // The table as read from tableRoot_; read again when the resource root

@@ -1,7 +1,6 @@
 #include "engine/Label.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +21,7 @@ namespace {
 constexpr int kMeasureScale = 4;
 
 int textWidth(TTF_Font* font, const std::string& text) {
-    if (text.empty()) return 0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
-    return w;
+    return text.empty() ? 0 : FontLibrary::instance().textWidth(font, text);
 }
 
 std::size_t nextChar(const std::string& s, std::size_t i) {
@@ -170,7 +166,7 @@ void Label::measure() {
 
     int widest = 0;
     for (const auto& line : r.lines) widest = std::max(widest, textWidth(r.measureFont, line));
-    const float lineSkip = float(TTF_FontLineSkip(r.measureFont)) / kMeasureScale;
+    const float lineSkip = float(FontLibrary::instance().lineSkip(r.measureFont)) / kMeasureScale;
     Size size{float(widest) / kMeasureScale, float(r.lines.size()) * lineSkip};
     if (box_.width > 0) size.width = box_.width;
     if (box_.height > 0) size.height = box_.height;
@@ -194,7 +190,7 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
         // drawn a pixel size or two smaller, never clipped.
         const int boxW = box_.width > 0 ? int(std::lround(box_.width * scale)) : 0;
         const int boxH = box_.height > 0 ? int(std::lround(box_.height * scale)) : 0;
-        const bool fitsBox = !(box_.height > 0) || float(r.lines.size()) * float(TTF_FontLineSkip(r.measureFont)) <=
+        const bool fitsBox = !(box_.height > 0) || float(r.lines.size()) * float(FontLibrary::instance().lineSkip(r.measureFont)) <=
                                                         box_.height * kMeasureScale;
         const int wanted = std::max(1, int(std::lround(size_ * scale)));
         const int smallest = std::max(1, int(std::floor(size_ * scale * 0.85f)));
@@ -211,7 +207,7 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
                 widths.push_back(textWidth(font, line));
                 widest = std::max(widest, widths.back());
             }
-            skip = TTF_FontLineSkip(font);
+            skip = FontLibrary::instance().lineSkip(font);
             blockHeight = skip * int(r.lines.size());
             const bool wideOk = boxW == 0 || widest <= boxW;
             const bool tallOk = boxH == 0 || !fitsBox || blockHeight <= boxH;
@@ -233,9 +229,9 @@ void Label::draw(Renderer& renderer, Vec2 origin) {
         if (vAlign_ == VAlign::Bottom) top = h - blockHeight;
         for (std::size_t i = 0; i < r.lines.size(); ++i) {
             if (r.lines[i].empty()) continue;
-            SDL_Surface* line = TTF_RenderUTF8_Blended(font, r.lines[i].c_str(), {255, 255, 255, 255});
+            SDL_Surface* line = FontLibrary::instance().renderWhite(font, r.lines[i]);
             if (!line) {
-                logLine("cannot rasterise \"%s\": %s", r.lines[i].c_str(), TTF_GetError());
+                logLine("cannot rasterise \"%s\": %s", r.lines[i].c_str(), SDL_GetError());
                 continue;
             }
             if (line->format->format != SDL_PIXELFORMAT_ARGB8888) {

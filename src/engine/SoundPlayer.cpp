@@ -5,13 +5,58 @@
 
 #include <deque>
 #include <map>
+#include <string>
 
 #include "engine/AlsaMessages.h"
 #include "engine/Log.h"
+#include "engine/SharedLibrary.h"
 
 namespace engine {
 
 namespace {
+
+// The mixer's functions the player calls. On the desktop SDL2_mixer, and the
+// sixteen libraries it brings for music the game never plays (MIDI synthesis,
+// trackers, codecs), is loaded when the device first opens, not with the
+// process: loading them took 7 ms of every start-up, and the window opens the
+// device on a thread beside the renderer. The web build links it.
+struct Mixer {
+    decltype(&Mix_OpenAudio) openAudio = nullptr;
+    decltype(&Mix_CloseAudio) closeAudio = nullptr;
+    decltype(&Mix_QuerySpec) querySpec = nullptr;
+    decltype(&Mix_AllocateChannels) allocateChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) loadWavRw = nullptr;
+    decltype(&Mix_FreeChunk) freeChunk = nullptr;
+    decltype(&Mix_PlayChannelTimed) playChannelTimed = nullptr;
+    decltype(&Mix_HaltChannel) haltChannel = nullptr;
+    decltype(&Mix_GroupOldest) groupOldest = nullptr;
+};
+
+// Null, with the reason in `error`, when the library can't be had.
+const Mixer* mixer(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    static const Mixer linked{&Mix_OpenAudio, &Mix_CloseAudio, &Mix_QuerySpec, &Mix_AllocateChannels,
+                              &Mix_LoadWAV_RW, &Mix_FreeChunk, &Mix_PlayChannelTimed, &Mix_HaltChannel,
+                              &Mix_GroupOldest};
+    (void)error;
+    return &linked;
+#else
+    static Mixer m;
+    static const std::string failure = [] {
+        SharedLibrary library("libSDL2_mixer-2.0.so.0");
+        if (library.find("Mix_OpenAudio", m.openAudio) && library.find("Mix_CloseAudio", m.closeAudio) &&
+            library.find("Mix_QuerySpec", m.querySpec) &&
+            library.find("Mix_AllocateChannels", m.allocateChannels) &&
+            library.find("Mix_LoadWAV_RW", m.loadWavRw) && library.find("Mix_FreeChunk", m.freeChunk) &&
+            library.find("Mix_PlayChannelTimed", m.playChannelTimed) &&
+            library.find("Mix_HaltChannel", m.haltChannel) && library.find("Mix_GroupOldest", m.groupOldest))
+            return std::string();
+        return library.error();
+    }();
+    error = failure;
+    return failure.empty() ? &m : nullptr;
+#endif
+}
 
 // Enough for every candy of a busy moment, the bursts and a button at once.
 constexpr int kChannels = 16;
@@ -33,11 +78,12 @@ struct SoundPlayer::Impl {
     bool device = false;
     bool audioInit = false;
     bool muted = false;
+    const Mixer* mix = nullptr;  // set while the device is open
     std::map<std::string, Mix_Chunk*> chunks;
     std::deque<std::string> log;
 
     void freeChunks() {
-        for (auto& [name, chunk] : chunks) Mix_FreeChunk(chunk);
+        for (auto& [name, chunk] : chunks) mix->freeChunk(chunk);
         chunks.clear();
     }
 };
@@ -60,14 +106,17 @@ bool SoundPlayer::openDevice(const Files& files) {
         return false;
     }
     d.audioInit = true;
-    if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
-        sayNoSound(Mix_GetError());
+    std::string error;
+    const Mixer* mix = mixer(error);
+    if (!mix || mix->openAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+        sayNoSound(mix ? Mix_GetError() : error.c_str());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.audioInit = false;
         return false;
     }
+    d.mix = mix;
     d.device = true;
-    Mix_AllocateChannels(kChannels);
+    mix->allocateChannels(kChannels);
     loadFiles(files);
     return true;
 }
@@ -77,12 +126,12 @@ void SoundPlayer::loadFiles(const Files& files) {
     if (!d.device) return;
     std::string missing;
     for (const auto& [name, path] : files) {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        Mix_Chunk* chunk = d.mix->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1);
         if (!chunk) {
             if (missing.empty()) missing = path + " (" + Mix_GetError() + ")";
             continue;
         }
-        if (auto old = d.chunks.find(name); old != d.chunks.end()) Mix_FreeChunk(old->second);
+        if (auto old = d.chunks.find(name); old != d.chunks.end()) d.mix->freeChunk(old->second);
         d.chunks[name] = chunk;
     }
     if (!missing.empty())
@@ -92,10 +141,11 @@ void SoundPlayer::loadFiles(const Files& files) {
 void SoundPlayer::closeDevice() {
     Impl& d = *impl_;
     if (d.device) {
-        Mix_HaltChannel(-1);
+        d.mix->haltChannel(-1);
         d.freeChunks();
-        Mix_CloseAudio();
+        d.mix->closeAudio();
         d.device = false;
+        d.mix = nullptr;
     }
     if (d.audioInit) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -108,7 +158,7 @@ bool SoundPlayer::hasDevice() const { return impl_->device; }
 double SoundPlayer::bufferMilliseconds() const {
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (!impl_->device || Mix_QuerySpec(&rate, &format, &channels) == 0 || rate <= 0) return 0.0;
+    if (!impl_->device || impl_->mix->querySpec(&rate, &format, &channels) == 0 || rate <= 0) return 0.0;
     return 1000.0 * kBufferFrames / rate;
 }
 
@@ -122,15 +172,15 @@ void SoundPlayer::play(const std::string& name) {
     if (it == d.chunks.end()) return;
     // With every channel busy the oldest sound gives way: the newest event
     // is the one the player is looking at.
-    if (Mix_PlayChannel(-1, it->second, 0) < 0) {
-        const int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_PlayChannel(oldest, it->second, 0);
+    if (d.mix->playChannelTimed(-1, it->second, 0, -1) < 0) {
+        const int oldest = d.mix->groupOldest(-1);
+        if (oldest >= 0) d.mix->playChannelTimed(oldest, it->second, 0, -1);
     }
 }
 
 void SoundPlayer::setMuted(bool muted) {
     impl_->muted = muted;
-    if (muted && impl_->device) Mix_HaltChannel(-1);
+    if (muted && impl_->device) impl_->mix->haltChannel(-1);
 }
 
 bool SoundPlayer::isMuted() const { return impl_->muted; }

@@ -1,13 +1,13 @@
 #include "platform/CurlHttpClient.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
 
 #include "engine/Log.h"
+#include "engine/SharedLibrary.h"
 
 namespace {
 
@@ -28,32 +28,26 @@ struct Curl {
     void (*slistFreeAll)(curl_slist*);
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once for the process and kept; nullptr (said once) without it.
 const Curl* curl() {
     static Curl c;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            engine::logLine("no leaderboards: libcurl can't be loaded (%s)", dlerror());
+        engine::SharedLibrary library("libcurl.so.4");
+        if (!library.loaded()) {
+            engine::logLine("no leaderboards: libcurl can't be loaded (%s)", library.error().c_str());
             return;
         }
-        c.ok = find(library, "curl_global_init", c.globalInit) && find(library, "curl_easy_init", c.easyInit) &&
-               find(library, "curl_easy_setopt", c.easySetopt) &&
-               find(library, "curl_easy_perform", c.easyPerform) &&
-               find(library, "curl_easy_getinfo", c.easyGetinfo) &&
-               find(library, "curl_easy_strerror", c.easyStrerror) &&
-               find(library, "curl_easy_cleanup", c.easyCleanup) &&
-               find(library, "curl_slist_append", c.slistAppend) &&
-               find(library, "curl_slist_free_all", c.slistFreeAll);
+        c.ok = library.find("curl_global_init", c.globalInit) && library.find("curl_easy_init", c.easyInit) &&
+               library.find("curl_easy_setopt", c.easySetopt) &&
+               library.find("curl_easy_perform", c.easyPerform) &&
+               library.find("curl_easy_getinfo", c.easyGetinfo) &&
+               library.find("curl_easy_strerror", c.easyStrerror) &&
+               library.find("curl_easy_cleanup", c.easyCleanup) &&
+               library.find("curl_slist_append", c.slistAppend) &&
+               library.find("curl_slist_free_all", c.slistFreeAll);
         if (!c.ok) {
-            engine::logLine("no leaderboards: this libcurl lacks %s", dlerror());
+            engine::logLine("no leaderboards: this libcurl lacks %s", library.error().c_str());
             return;
         }
         c.globalInit(CURL_GLOBAL_DEFAULT);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/FontLibrary.h"
 #include "platform/GameMain.h"
 
 namespace {
@@ -166,6 +167,10 @@ int runReplayWorker(const Options& given, const char* argv0) {
         const auto absolute = std::filesystem::absolute(options.resources, ec);
         if (!ec) options.resources = absolute.string();
     }
+    // A replay lays out text, and the game loads its font library only at
+    // the first font: loaded here once, as it was when the process linked
+    // it, rather than by every child. Loading starts nothing in it.
+    engine::FontLibrary::loadLibrary();
     // Replies go straight to the descriptor: nothing may sit in a stdio
     // buffer that a child would flush again at its exit.
     if (!writeLine("ready")) return 1;

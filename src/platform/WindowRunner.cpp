@@ -21,6 +21,7 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
+#include "platform/DriverPreload.h"
 #include "platform/FrameStats.h"
 #include "platform/GameInput.h"
 #include "platform/SdlInput.h"
@@ -110,7 +111,10 @@ public:
         resized();
         GameInput::instance().addObserver(cue_);
     }
-    ~WindowGame() override { GameInput::instance().removeObserver(cue_); }
+    ~WindowGame() override {
+        if (sound_.joinable()) sound_.join();
+        GameInput::instance().removeObserver(cue_);
+    }
 
     int run() {
         const std::string shotPath = environment("HUEMUNCH_WINDOW_SHOT");
@@ -142,6 +146,7 @@ public:
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             const int steps = clock.advance(secondsBetween(last, frameStart, frequency));
             last = frameStart;
+            if (steps > 0) soundReady();
             for (int i = 0; i < steps && !director.isEnding(); ++i) {
                 const Uint64 stepStart = measure ? SDL_GetPerformanceCounter() : 0;
                 const bool snapshotAfter = stepOnce();
@@ -169,6 +174,7 @@ public:
                 }
                 if (!drawnOnce) {
                     drawnOnce = true;
+                    startSound();
                     if (measure) reportFirstFrame();
                     if (!snapshotPath_.empty()) writeSnapshot();
                 }
@@ -207,6 +213,20 @@ public:
         if (closeStepsLeft_ < 0) closeStepsLeft_ = kStepsToHonourClose;
     }
 private:
+    // The audio device opens (and SDL2_mixer loads) on a thread of its own
+    // once the first frame is up: loading it beside the renderer held up
+    // the GL driver's loading. A sound starts only in a step, and no step
+    // runs before the device is open.
+    void startSound() {
+        if (soundStarted_) return;
+        soundStarted_ = true;
+        sound_ = std::thread([] { GameSounds::openDevice(); });
+    }
+    void soundReady() {
+        startSound();
+        if (sound_.joinable()) sound_.join();
+    }
+
     bool stepOnce() {
         // The keyboard's finger moves before the step (when play stops or
         // comes back under a held key); the snapshot after this step shows it.
@@ -241,6 +261,8 @@ private:
     };
     std::unique_ptr<std::FILE, CloseFile> snapshots_;
     SnapshotCue cue_;
+    std::thread sound_;
+    bool soundStarted_ = false;
     const engine::Scene* shownScene_ = nullptr;  // the running scene after the last step
     int closeStepsLeft_ = -1;
 };
@@ -261,14 +283,32 @@ void WindowGame::writeSnapshot() {
 
 // SDL's video for as long as the window runs.
 struct SdlVideo {
+    bool events = false;
     bool ok = false;
+    std::unique_ptr<DriverPreload> driver;
     SdlVideo() {
+        skipComposeTable();
         onlyRealDisplays();
-        ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+        // SDL's events first: their start (the session bus, its library
+        // looked up function by function) would wait on the dynamic
+        // linker while the driver loads. Then the GL driver loads beside
+        // the display's connection, the window and the game's own start,
+        // and SDL finds it loaded when it makes the renderer.
+        events = SDL_Init(SDL_INIT_EVENTS) == 0;
+        driver = std::make_unique<DriverPreload>();
+        ok = events && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     ~SdlVideo() {
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
+    // On X11, SDL opens an input method for typed text, and X then reads
+    // and parses the locale's whole table of compose sequences (thousands of
+    // lines, 10 ms of start-up). The game takes keys and touches, never
+    // typed text, so it gives X an empty table, unless the player named one
+    // of their own. Before any thread starts: changing the environment
+    // races with threads reading it.
+    static void skipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
     // Left to itself SDL falls back to drivers that draw into memory, and the
     // game would play on unseen. Unless SDL_VIDEODRIVER asks for one, try
     // only the drivers that show something.
@@ -317,17 +357,13 @@ int runWindowed(const Options& options) {
         engine::logLine("the game started without a view");
         return 1;
     }
-    // The first screen's pictures decode, and the audio device opens, while
-    // SDL makes the renderer; until the three meet nothing else touches the
-    // pictures or the sound, and no step (the only place a sound starts) has
-    // run.
+    // The first screen's pictures decode while SDL makes the renderer; until
+    // the two meet nothing else touches the pictures.
     engine::FirstFramePictures firstFrame(
         engine::Renderer::picturesDrawn(director.runningScene(), *view));
     std::thread decoding([&firstFrame] { firstFrame.decode(); });
-    std::thread sound([] { GameSounds::openDevice(); });
     const bool drawing = window->createRenderer();
     decoding.join();
-    sound.join();
     if (!drawing) return 1;
     WindowGame game(*window, *view, firstFrame);
     return game.run();
