@@ -2,8 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
+#include <string_view>
 #include <typeinfo>
 
 #include "app/GameState.h"
@@ -127,8 +126,9 @@ void appendNode(std::string& out, const engine::Node& node) {
 // A class's type name as C++ spells it: "13GamePlayScene" is GamePlayScene,
 // "N6engine5LayerE" engine::Layer. Layers are plain classes, at most inside
 // namespaces, and those names are all this reads: the C++ library's full
-// demangler would be a tenth of the web page's code. Anything else (a
-// template, a class inside a function) keeps its mangled name.
+// demangler is 42 KiB of code that the web page would download for them.
+// Anything else (a template, a class inside a function) keeps its mangled
+// name.
 std::string readableClassName(const char* mangled) {
     std::string_view rest(mangled);
     const bool nested = rest.substr(0, 1) == "N";
