@@ -157,9 +157,13 @@ void PictureCache::takeScaled(std::uintptr_t key, const Placement& at, SDL_Surfa
 }
 
 void PictureCache::takePixels(std::uintptr_t key, SDL_Surface* surface) {
+    takePixels(key, surface, {0, 0, surface->w, surface->h});
+}
+
+void PictureCache::takePixels(std::uintptr_t key, SDL_Surface* surface, const SDL_Rect& area) {
     Pixels& p = pixels_[key];
     if (p.surface) SDL_FreeSurface(p.surface);
-    p = {surface, {0, 0, surface->w, surface->h}, frame_};
+    p = {surface, area, frame_};
 }
 
 void PictureCache::takeTexture(std::uintptr_t key, SDL_Surface* surface, bool reduced) {

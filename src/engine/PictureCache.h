@@ -68,9 +68,11 @@ public:
     // Pixels decoded ahead of the first frame (FirstFramePictures), taken
     // over: `surface` is freed or kept here from now on. A copy already
     // scaled to `at`'s size becomes the scaled copy for `at`; a whole
-    // picture is kept as its pixels.
+    // picture is kept as its pixels, or a part of it as the pixels of
+    // `area` (the picture's pixels it holds).
     void takeScaled(std::uintptr_t key, const Placement& at, SDL_Surface* surface);
     void takePixels(std::uintptr_t key, SDL_Surface* surface);
+    void takePixels(std::uintptr_t key, SDL_Surface* surface, const SDL_Rect& area);
     // The same when SDL draws whole textures: a copy already scaled becomes
     // a reduced texture, a whole picture the picture's texture.
     void takeTexture(std::uintptr_t key, SDL_Surface* surface, bool reduced);

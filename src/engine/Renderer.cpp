@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <map>
+#include <system_error>
+#include <utility>
 
 #include "engine/Node.h"
 #include "engine/PictureCache.h"
 #include "engine/Placement.h"
+#include "engine/PngInfo.h"
 #include "engine/Resources.h"
 #include "engine/Screenshot.h"
 #include "engine/SoftwareCopy.h"
@@ -38,6 +43,18 @@ Sprite* backdropOf(Node* node) {
 
 }  // namespace
 
+struct Renderer::Ahead {
+    struct Part {
+        SDL_Rect area;
+        std::future<SDL_Surface*> pixels;
+    };
+    std::map<std::uintptr_t, Part> parts;
+    ~Ahead() {
+        for (auto& [key, part] : parts)
+            if (SDL_Surface* s = part.pixels.get()) SDL_FreeSurface(s);
+    }
+};
+
 Renderer::Renderer(SDL_Renderer* sdl, const View& view)
     : sdl_(sdl), view_(view), cache_(std::make_unique<PictureCache>(sdl)) {
     // Pictures are drawn scaled from their folder's density to the frame's;
@@ -54,6 +71,47 @@ Renderer::Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target) : R
 }
 
 Renderer::~Renderer() = default;
+
+void Renderer::decodeAhead(Node* scene) {
+#ifndef __EMSCRIPTEN__  // the page's build has no threads
+    if (mode_ != Mode::Offscreen || ahead_) return;
+    // Each picture drawn once; one drawn at several places is left to
+    // drawing, which decodes the part all of them need.
+    std::map<std::uintptr_t, std::pair<Picture*, SDL_Rect>> wanted;
+    std::map<std::uintptr_t, int> uses;
+    for (const PictureUse& use : picturesDrawn(scene, view_)) {
+        SDL_Rect need;
+        if (!use.picture || ++uses[use.picture->key] > 1) continue;
+        if (use.at.tooLong() || !offscreenNeed(use.at, need)) continue;
+        // Worth a thread, and held once decoded rather than drawn as it decodes.
+        const std::int64_t bytes = std::int64_t(need.w) * need.h * 4;
+        if (bytes >= (64 << 10) && bytes <= kHeldBytes) wanted[use.picture->key] = {use.picture, need};
+    }
+    auto ahead = std::make_unique<Ahead>();
+    for (auto& [key, want] : wanted) {
+        if (uses[key] > 1) continue;
+        try {
+            auto pixels = std::async(std::launch::async, [path = want.first->path, area = want.second] {
+                return readPngRegion(path, area);
+            });
+            ahead->parts.emplace(key, Ahead::Part{want.second, std::move(pixels)});
+        } catch (const std::system_error&) {
+            break;  // no more threads: drawing decodes the rest
+        }
+    }
+    if (!ahead->parts.empty()) ahead_ = std::move(ahead);
+#else
+    (void)scene;
+#endif
+}
+
+void Renderer::collectAhead(std::uintptr_t key) {
+    if (!ahead_) return;
+    auto it = ahead_->parts.find(key);
+    if (it == ahead_->parts.end()) return;
+    if (SDL_Surface* s = it->second.pixels.get()) cache_->takePixels(key, s, it->second.area);
+    ahead_->parts.erase(it);
+}
 
 std::vector<PictureUse> Renderer::picturesDrawn(Node* scene, const View& view) {
     std::vector<PictureUse> uses;
@@ -246,14 +304,21 @@ void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placem
 
 // Only the source pixels that drawing `at` reads where it shows in the
 // target are decoded; a part too big to hold is drawn as it is decoded.
-void Renderer::drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at) {
-    const SDL_Rect whole{0, 0, target_->w, target_->h};
+bool Renderer::offscreenNeed(const Placement& at, SDL_Rect& need) const {
+    // The target holds the frame.
+    const Size frame = view_.frameSize();
+    const SDL_Rect whole{0, 0, target_ ? target_->w : int(frame.width), target_ ? target_->h : int(frame.height)};
     SDL_Rect shown;
-    if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return;
+    if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return false;
     const SDL_Rect window{shown.x - at.dst.x, shown.y - at.dst.y, shown.w, shown.h};
-    const SDL_Rect need = at.scaled()
-                              ? scaledFootprint(at.src, at.dst.w, at.dst.h, window)
-                              : SDL_Rect{at.src.x + window.x, at.src.y + window.y, window.w, window.h};
+    need = at.scaled() ? scaledFootprint(at.src, at.dst.w, at.dst.h, window)
+                       : SDL_Rect{at.src.x + window.x, at.src.y + window.y, window.w, window.h};
+    return true;
+}
+
+void Renderer::drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at) {
+    SDL_Rect need;
+    if (!offscreenNeed(at, need)) return;
     if (std::int64_t(need.w) * need.h * 4 <= kHeldBytes) {
         drawDecoded(picture, rect, clip, at, need);
         return;
@@ -267,6 +332,7 @@ void Renderer::drawOffscreen(Picture& picture, Rect rect, Rect clip, const Place
 
 void Renderer::drawDecoded(Picture& picture, Rect rect, Rect clip, const Placement& at,
                            const SDL_Rect& need) {
+    collectAhead(picture.key);
     PictureCache::Pixels* px = cache_->pixels(picture, need);
     if (!px) {
         drawBySdl(picture, rect, clip);

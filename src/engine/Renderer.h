@@ -57,6 +57,13 @@ public:
     // Takes pictures decoded ahead into the caches, as if this renderer had
     // decoded them for its first frame.
     void takeDecoded(FirstFramePictures& pictures);
+    // Offscreen, before drawScene: starts decoding, each on a thread of its
+    // own, the parts of the scene's pictures that drawing will hold, so that
+    // they are ready when drawing comes to them (meanwhile it draws the
+    // biggest, a background too big to hold, as it decodes). The same
+    // pixels are decoded as drawing would decode; a part that turns out not
+    // to be what drawing needs is decoded again then.
+    void decodeAhead(Node* scene);
 
     // Draws the scene's backdrop beside the frame (see drawBackdrop) or
     // clears the screen to black, then the scene tree in the view's frame,
@@ -97,6 +104,11 @@ private:
     const PictureCache::Texture* textureFor(Picture& picture, int w, int h);
     void drawSoftware(Picture& picture, Rect rect, Rect clip, const Placement& at);
     void drawOffscreen(Picture& picture, Rect rect, Rect clip, const Placement& at);
+    // Offscreen: the picture's pixels that drawing `at` reads where it shows
+    // in the target; false when none of it shows.
+    bool offscreenNeed(const Placement& at, SDL_Rect& need) const;
+    // Offscreen: what decodeAhead decoded of the picture, into the cache.
+    void collectAhead(std::uintptr_t key);
     // Draws `at` from the picture's pixels covering `need`, decoded here.
     void drawDecoded(Picture& picture, Rect rect, Rect clip, const Placement& at, const SDL_Rect& need);
     // Draws `at` of `src`, whose pixel (0, 0) is `origin` of what is drawn.
@@ -115,6 +127,8 @@ private:
     bool queued_ = false;            // offscreen: a copy left to SDL waits in its queue
     std::unique_ptr<PictureCache> cache_;
     std::vector<PictureUse>* plan_ = nullptr;  // plan: the list being made
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead_;  // offscreen: parts being decoded ahead
 };
 
 }  // namespace engine

@@ -55,6 +55,7 @@ bool writeScreenshot(Node* scene, const View& view, const std::string& path) {
     }
     {
         Renderer renderer(sdl, view, inFrame);
+        renderer.decodeAhead(scene);
         renderer.drawScene(scene);
     }
     SDL_DestroyRenderer(sdl);
