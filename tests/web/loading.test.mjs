@@ -165,8 +165,14 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
   assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nor is it drawn');
 
+  // The player, still seeing the menu, taps its Scores button: that is not a
+  // tap on Classic, which lies there on the screen not yet shown.
+  const scores = screenPoint(menu, button(menu, 'scores.png'));
+  await tap(page, scores.x, scores.y);
   releasePictures();
   await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
+  await page.waitForTimeout(300);
+  assert.equal((await snapshot(page)).scene, 'MainPlayScene', 'a tap on a screen not yet shown');
   await page.waitForTimeout(100);
   assert.equal(await page.isVisible('#waiting'), false);
   await page.waitForTimeout(300);

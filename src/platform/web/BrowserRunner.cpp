@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ struct Page {
     // Every file is in: nothing can be pending any more.
     bool filesComplete = false;
     bool waiting = false;  // the last frame waited for files
+    // The screen last drawn. While a new one waits for its pictures the player
+    // still sees this one, so a finger put down then is not for the new one:
+    // it and the rest of its touch are dropped.
+    const engine::Scene* shown = nullptr;
+    std::set<int> unseenFingers;
     std::string snapshot;
     std::string wanted;
 };
@@ -211,6 +217,7 @@ EMSCRIPTEN_KEEPALIVE int hm_frame(double timestampMs) {
         page->renderer->drawScene(director.runningScene());
         SDL_RenderPresent(page->sdl);
         page->drawnOnce = true;
+        page->shown = director.runningScene();
         return 1;
     }
     return 0;
@@ -218,8 +225,18 @@ EMSCRIPTEN_KEEPALIVE int hm_frame(double timestampMs) {
 
 EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {
     if (!page || phase < 0 || phase > 3 || id < 0) return;
-    GameInput::instance().touch(static_cast<engine::TouchPhase>(phase), id,
-                                {static_cast<float>(x), static_cast<float>(y)});
+    const auto touchPhase = static_cast<engine::TouchPhase>(phase);
+    if (touchPhase == engine::TouchPhase::Began) {
+        if (Director::instance().runningScene() != page->shown) {
+            page->unseenFingers.insert(id);
+            return;
+        }
+        page->unseenFingers.erase(id);
+    } else if (page->unseenFingers.count(id)) {
+        if (touchPhase != engine::TouchPhase::Moved) page->unseenFingers.erase(id);
+        return;
+    }
+    GameInput::instance().touch(touchPhase, id, {static_cast<float>(x), static_cast<float>(y)});
 }
 
 // A key of the page's keyboard, by the numbers of hm_key_codes; repeats are
