@@ -31,18 +31,15 @@ const FontLibrary::Ttf* FontLibrary::loadTtf(std::string& error) {
     (void)error;
     return &linked;
 #else
-    static Ttf t;
-    static const std::string failure = [] {
-        SharedLibrary library("libSDL2_ttf-2.0.so.0");
-        if (library.find("TTF_Init", t.init) && library.find("TTF_WasInit", t.wasInit) &&
-            library.find("TTF_OpenFont", t.openFont) && library.find("TTF_CloseFont", t.closeFont) &&
-            library.find("TTF_SizeUTF8", t.sizeUtf8) && library.find("TTF_FontLineSkip", t.fontLineSkip) &&
-            library.find("TTF_RenderUTF8_Blended", t.renderUtf8Blended))
-            return std::string();
-        return library.error();
-    }();
-    error = failure;
-    return failure.empty() ? &t : nullptr;
+    return SharedLibrary::loadOnce<Ttf>(
+        "libSDL2_ttf-2.0.so.0",
+        [](SharedLibrary& library, Ttf& t) {
+            return library.find("TTF_Init", t.init) && library.find("TTF_WasInit", t.wasInit) &&
+                   library.find("TTF_OpenFont", t.openFont) && library.find("TTF_CloseFont", t.closeFont) &&
+                   library.find("TTF_SizeUTF8", t.sizeUtf8) && library.find("TTF_FontLineSkip", t.fontLineSkip) &&
+                   library.find("TTF_RenderUTF8_Blended", t.renderUtf8Blended);
+        },
+        error);
 #endif
 }
 
@@ -104,9 +101,8 @@ bool FontLibrary::ready() {
         } else {
             logLine("no text: TTF_Init failed: %s", TTF_GetError());
         }
-        initOk_ = ttf_ != nullptr;
     }
-    return initOk_;
+    return ttf_ != nullptr;
 }
 
 void FontLibrary::loadLibrary() {

@@ -54,7 +54,6 @@ private:
     static const Ttf* loadTtf(std::string& error);
     const Ttf* ttf_ = nullptr;  // set once SDL2_ttf is loaded and initialised
     bool triedInit_ = false;
-    bool initOk_ = false;
     // The table as read from tableRoot_; read again when the resource root
     // changes. Keys are lower case.
     std::string tableRoot_;

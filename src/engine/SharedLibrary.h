@@ -24,6 +24,21 @@ public:
     // Why the library or the last function looked for couldn't be had.
     const std::string& error() const { return error_; }
 
+    // A table of `soname`'s functions, filled by the first caller and kept
+    // for the process: `fill(library, table)` finds them, true when it has
+    // them all. Null, with the reason in `error` (each time it is asked),
+    // when the library or one of them can't be had. Safe from any thread.
+    template <typename Table, typename Fill>
+    static const Table* loadOnce(const char* soname, Fill fill, std::string& error) {
+        static Table table;
+        static const std::string failure = [&] {
+            SharedLibrary library(soname);
+            return fill(library, table) ? std::string() : library.error();
+        }();
+        error = failure;
+        return failure.empty() ? &table : nullptr;
+    }
+
 private:
     void* symbol(const char* name);
     void* handle_ = nullptr;

@@ -41,20 +41,18 @@ const Mixer* mixer(std::string& error) {
     (void)error;
     return &linked;
 #else
-    static Mixer m;
-    static const std::string failure = [] {
-        SharedLibrary library("libSDL2_mixer-2.0.so.0");
-        if (library.find("Mix_OpenAudio", m.openAudio) && library.find("Mix_CloseAudio", m.closeAudio) &&
-            library.find("Mix_QuerySpec", m.querySpec) &&
-            library.find("Mix_AllocateChannels", m.allocateChannels) &&
-            library.find("Mix_LoadWAV_RW", m.loadWavRw) && library.find("Mix_FreeChunk", m.freeChunk) &&
-            library.find("Mix_PlayChannelTimed", m.playChannelTimed) &&
-            library.find("Mix_HaltChannel", m.haltChannel) && library.find("Mix_GroupOldest", m.groupOldest))
-            return std::string();
-        return library.error();
-    }();
-    error = failure;
-    return failure.empty() ? &m : nullptr;
+    return SharedLibrary::loadOnce<Mixer>(
+        "libSDL2_mixer-2.0.so.0",
+        [](SharedLibrary& library, Mixer& m) {
+            return library.find("Mix_OpenAudio", m.openAudio) && library.find("Mix_CloseAudio", m.closeAudio) &&
+                   library.find("Mix_QuerySpec", m.querySpec) &&
+                   library.find("Mix_AllocateChannels", m.allocateChannels) &&
+                   library.find("Mix_LoadWAV_RW", m.loadWavRw) && library.find("Mix_FreeChunk", m.freeChunk) &&
+                   library.find("Mix_PlayChannelTimed", m.playChannelTimed) &&
+                   library.find("Mix_HaltChannel", m.haltChannel) &&
+                   library.find("Mix_GroupOldest", m.groupOldest);
+        },
+        error);
 #endif
 }
 
@@ -75,10 +73,9 @@ void sayNoSound(const char* reason) {
 }  // namespace
 
 struct SoundPlayer::Impl {
-    bool device = false;
     bool audioInit = false;
     bool muted = false;
-    const Mixer* mix = nullptr;  // set while the device is open
+    const Mixer* mix = nullptr;  // the mixer, while the device is open
     std::map<std::string, Mix_Chunk*> chunks;
     std::deque<std::string> log;
 
@@ -99,7 +96,7 @@ SoundPlayer::~SoundPlayer() { closeDevice(); }
 
 bool SoundPlayer::openDevice(const Files& files) {
     Impl& d = *impl_;
-    if (d.device) closeDevice();
+    if (d.mix) closeDevice();
     AlsaMessages::quiet();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         sayNoSound(SDL_GetError());
@@ -115,7 +112,6 @@ bool SoundPlayer::openDevice(const Files& files) {
         return false;
     }
     d.mix = mix;
-    d.device = true;
     mix->allocateChannels(kChannels);
     loadFiles(files);
     return true;
@@ -123,7 +119,7 @@ bool SoundPlayer::openDevice(const Files& files) {
 
 void SoundPlayer::loadFiles(const Files& files) {
     Impl& d = *impl_;
-    if (!d.device) return;
+    if (!d.mix) return;
     std::string missing;
     for (const auto& [name, path] : files) {
         Mix_Chunk* chunk = d.mix->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1);
@@ -140,11 +136,10 @@ void SoundPlayer::loadFiles(const Files& files) {
 
 void SoundPlayer::closeDevice() {
     Impl& d = *impl_;
-    if (d.device) {
+    if (d.mix) {
         d.mix->haltChannel(-1);
         d.freeChunks();
         d.mix->closeAudio();
-        d.device = false;
         d.mix = nullptr;
     }
     if (d.audioInit) {
@@ -153,12 +148,12 @@ void SoundPlayer::closeDevice() {
     }
 }
 
-bool SoundPlayer::hasDevice() const { return impl_->device; }
+bool SoundPlayer::hasDevice() const { return impl_->mix != nullptr; }
 
 double SoundPlayer::bufferMilliseconds() const {
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (!impl_->device || impl_->mix->querySpec(&rate, &format, &channels) == 0 || rate <= 0) return 0.0;
+    if (!impl_->mix || impl_->mix->querySpec(&rate, &format, &channels) == 0 || rate <= 0) return 0.0;
     return 1000.0 * kBufferFrames / rate;
 }
 
@@ -167,7 +162,7 @@ void SoundPlayer::play(const std::string& name) {
     if (d.muted) return;
     d.log.push_back(name);
     if (d.log.size() > kLogLimit) d.log.pop_front();
-    if (!d.device) return;
+    if (!d.mix) return;
     auto it = d.chunks.find(name);
     if (it == d.chunks.end()) return;
     // With every channel busy the oldest sound gives way: the newest event
@@ -180,7 +175,7 @@ void SoundPlayer::play(const std::string& name) {
 
 void SoundPlayer::setMuted(bool muted) {
     impl_->muted = muted;
-    if (muted && impl_->device) impl_->mix->haltChannel(-1);
+    if (muted && impl_->mix) impl_->mix->haltChannel(-1);
 }
 
 bool SoundPlayer::isMuted() const { return impl_->muted; }

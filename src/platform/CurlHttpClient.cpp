@@ -16,7 +16,6 @@ namespace {
 // process: they took 12 ms of every start-up, and a game without a scores
 // service never needs them.
 struct Curl {
-    bool ok = false;
     CURLcode (*globalInit)(long);
     CURL* (*easyInit)();
     CURLcode (*easySetopt)(CURL*, CURLoption, ...);
@@ -30,29 +29,29 @@ struct Curl {
 
 // Loaded once for the process and kept; nullptr (said once) without it.
 const Curl* curl() {
-    static Curl c;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        engine::SharedLibrary library("libcurl.so.4");
-        if (!library.loaded()) {
-            engine::logLine("no leaderboards: libcurl can't be loaded (%s)", library.error().c_str());
-            return;
-        }
-        c.ok = library.find("curl_global_init", c.globalInit) && library.find("curl_easy_init", c.easyInit) &&
-               library.find("curl_easy_setopt", c.easySetopt) &&
-               library.find("curl_easy_perform", c.easyPerform) &&
-               library.find("curl_easy_getinfo", c.easyGetinfo) &&
-               library.find("curl_easy_strerror", c.easyStrerror) &&
-               library.find("curl_easy_cleanup", c.easyCleanup) &&
-               library.find("curl_slist_append", c.slistAppend) &&
-               library.find("curl_slist_free_all", c.slistFreeAll);
-        if (!c.ok) {
-            engine::logLine("no leaderboards: this libcurl lacks %s", library.error().c_str());
-            return;
-        }
-        c.globalInit(CURL_GLOBAL_DEFAULT);
-    });
-    return c.ok ? &c : nullptr;
+    std::string error;
+    return engine::SharedLibrary::loadOnce<Curl>(
+        "libcurl.so.4",
+        [](engine::SharedLibrary& library, Curl& c) {
+            if (!library.loaded()) {
+                engine::logLine("no leaderboards: libcurl can't be loaded (%s)", library.error().c_str());
+                return false;
+            }
+            if (!(library.find("curl_global_init", c.globalInit) && library.find("curl_easy_init", c.easyInit) &&
+                  library.find("curl_easy_setopt", c.easySetopt) &&
+                  library.find("curl_easy_perform", c.easyPerform) &&
+                  library.find("curl_easy_getinfo", c.easyGetinfo) &&
+                  library.find("curl_easy_strerror", c.easyStrerror) &&
+                  library.find("curl_easy_cleanup", c.easyCleanup) &&
+                  library.find("curl_slist_append", c.slistAppend) &&
+                  library.find("curl_slist_free_all", c.slistFreeAll))) {
+                engine::logLine("no leaderboards: this libcurl lacks %s", library.error().c_str());
+                return false;
+            }
+            c.globalInit(CURL_GLOBAL_DEFAULT);
+            return true;
+        },
+        error);
 }
 
 // More than any answer of the service; the rest is dropped.
