@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -247,7 +246,7 @@ struct Stop {};
 // The game's own lines on standard output would drown the test's.
 class QuietStdout {
 public:
-    QuietStdout() : cout_(std::cout.rdbuf(sink_.rdbuf())) {
+    QuietStdout() {
         std::fflush(stdout);
         saved_ = ::dup(1);
         const int null = ::open("/dev/null", O_WRONLY);
@@ -262,12 +261,9 @@ public:
             ::dup2(saved_, 1);
             ::close(saved_);
         }
-        std::cout.rdbuf(cout_);
     }
 
 private:
-    std::ostringstream sink_;
-    std::streambuf* cout_;
     int saved_ = -1;
 };
 
