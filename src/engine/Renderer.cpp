@@ -80,8 +80,12 @@ void Renderer::decodeAhead(Node* scene) {
     std::map<std::uintptr_t, std::pair<Picture*, SDL_Rect>> wanted;
     std::map<std::uintptr_t, int> uses;
     for (const PictureUse& use : picturesDrawn(scene, view_)) {
+        if (!use.picture) continue;
+        if (++uses[use.picture->key] > 1) {
+            wanted.erase(use.picture->key);
+            continue;
+        }
         SDL_Rect need;
-        if (!use.picture || ++uses[use.picture->key] > 1) continue;
         if (use.at.tooLong() || !offscreenNeed(use.at, need)) continue;
         // Worth a thread, and held once decoded rather than drawn as it decodes.
         const std::int64_t bytes = std::int64_t(need.w) * need.h * 4;
@@ -89,7 +93,6 @@ void Renderer::decodeAhead(Node* scene) {
     }
     auto ahead = std::make_unique<Ahead>();
     for (auto& [key, want] : wanted) {
-        if (uses[key] > 1) continue;
         try {
             auto pixels = std::async(std::launch::async, [path = want.first->path, area = want.second] {
                 return readPngRegion(path, area);
@@ -305,9 +308,7 @@ void Renderer::drawSoftware(Picture& picture, Rect rect, Rect clip, const Placem
 // Only the source pixels that drawing `at` reads where it shows in the
 // target are decoded; a part too big to hold is drawn as it is decoded.
 bool Renderer::offscreenNeed(const Placement& at, SDL_Rect& need) const {
-    // The target holds the frame.
-    const Size frame = view_.frameSize();
-    const SDL_Rect whole{0, 0, target_ ? target_->w : int(frame.width), target_ ? target_->h : int(frame.height)};
+    const SDL_Rect whole{0, 0, target_->w, target_->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&at.dst, &whole, &shown)) return false;
     const SDL_Rect window{shown.x - at.dst.x, shown.y - at.dst.y, shown.w, shown.h};
