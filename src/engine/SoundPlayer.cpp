@@ -19,7 +19,8 @@ namespace {
 // sixteen libraries it brings for music the game never plays (MIDI synthesis,
 // trackers, codecs), is loaded when the device first opens, not with the
 // process: loading them took 7 ms of every start-up, and the window opens the
-// device on a thread beside the renderer. The web build links it.
+// device on a thread of its own once its first frame is up. The web build
+// links it.
 struct Mixer {
     decltype(&Mix_OpenAudio) openAudio = nullptr;
     decltype(&Mix_CloseAudio) closeAudio = nullptr;
