@@ -1,12 +1,12 @@
 #include "app/GameApp.h"
 
-#include <cstdio>
 
 #include "app/ResourceFolders.h"
 #include "app/Screen.h"
 #include "engine/AppInfo.h"
 #include "engine/Director.h"
 #include "engine/Geometry.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/View.h"
 #include "screens/MainMenuScene.h"
@@ -52,8 +52,7 @@ bool GameApp::didFinishLaunching() {
 
     director.setContentScaleFactor(chosen->frameSize.height / designSize.height);
 
-    std::printf("%s\n", diagnostic);
-    std::fflush(stdout);
+    engine::diagnosticLine(diagnostic);
 
     engine::Resources::instance().setSearchPaths({chosen->folder});
 

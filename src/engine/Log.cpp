@@ -28,4 +28,10 @@ void logLine(const char* format, ...) {
     std::fputs(text.c_str(), stderr);
 }
 
+void diagnosticLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -22,13 +21,7 @@
 
 namespace {
 
-// The game's diagnostic lines on the standard output, each written out at
-// once, as the other lines there are. Speeds with six significant digits.
-void printLine(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
+// Speeds in the diagnostic lines, with six significant digits.
 std::string speedText(float speed) { return engine::generalText(speed, 6); }
 
 enum class Goal { Sum, Green, Orange, Purple, EachColour, Never };
@@ -163,8 +156,8 @@ void GamePlayScene::setGameValues() {
     spawnInterval = static_cast<float>(1 - 0.04 * static_cast<double>(L - 1));
     fallDuration = static_cast<float>(3.4 - 0.2 * static_cast<double>(L - 1));
     const std::int64_t points = L + 1;
-    printLine("SpeedTimer : " + speedText(spawnInterval) + " AttackSpeed : " + speedText(fallDuration) +
-              " Randomness : " + std::to_string(points));
+    engine::diagnosticLine("SpeedTimer : " + speedText(spawnInterval) + " AttackSpeed : " +
+                           speedText(fallDuration) + " Randomness : " + std::to_string(points));
     if (spawnInterval < 0.7) spawnInterval = static_cast<float>(0.7);
     if (fallDuration < 1.8) fallDuration = static_cast<float>(1.8);
     entryPoints = static_cast<int>(std::clamp<std::int64_t>(points, INT_MIN, 8));
@@ -205,9 +198,9 @@ void GamePlayScene::updateGameLevel(float) {
         purpleCountLabel->setText(std::to_string(purpleCaught));
         orangeCountLabel->setText(std::to_string(orangeCaught));
         if (energyBar) energyBar->setPercentage(static_cast<float>(energy));
-        printLine("LEVEL : " + std::to_string(level) + " SpeedTimer : " + speedText(spawnInterval) +
-                  " MAXATTACKSPEED : " + speedText(fallDuration) + " random : " +
-                  std::to_string(entryPoints));
+        engine::diagnosticLine("LEVEL : " + std::to_string(level) + " SpeedTimer : " + speedText(spawnInterval) +
+                               " MAXATTACKSPEED : " + speedText(fallDuration) + " random : " +
+                               std::to_string(entryPoints));
         ++level;
         storeIfHigher(StoredKeys::LevelExplored, level);
         // Lowered while not yet below the limit, so each may end one step under it.
@@ -217,7 +210,7 @@ void GamePlayScene::updateGameLevel(float) {
         levelLabel->setText("Level : " + std::to_string(level));
     }
     if (energy < 1 && !isGameOver()) {
-        printLine("Local Score : " + std::to_string(score));
+        engine::diagnosticLine("Local Score : " + std::to_string(score));
         endGame(GameMode::QuickRun, &GameState::setLocalScore, StoredKeys::HighScore);
     }
 }
