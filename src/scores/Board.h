@@ -12,6 +12,7 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 
+#include "replay/GameModes.h"
 #include "scores/ListedGame.h"
 
 namespace scores {
@@ -31,7 +32,7 @@ struct BoardPage {
 
 class Board {
 public:
-    static constexpr int kModes = 3;
+    static constexpr int kModes = GameModes::Count;
 
     // Takes a listed game in; a player's worse game changes nothing.
     void add(const ListedGame& game);

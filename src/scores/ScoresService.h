@@ -69,6 +69,9 @@ private:
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
     void refresh();  // takes in what other copies of the service listed
+    // The service's own trouble with replays ("" once a replay ran), which
+    // health reports.
+    void noteTrouble(const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -81,6 +84,9 @@ private:
     boost::asio::thread_pool pool_;
     std::atomic<int> pending_{0};
 
+    mutable std::mutex troubleMutex_;
+    std::string trouble_;
+
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;
     bool stopping_ = false;
@@ -89,7 +95,8 @@ private:
 
 // An ISO 8601 UTC time ("2026-12-24T20:13:19Z") of milliseconds since 1970.
 std::string isoTime(std::int64_t millis);
-// A JSON error reply.
-Reply errorReply(unsigned status, const std::string& sentence);
+// A JSON error reply: {"error": sentence}, and "reason" (a stable code) when
+// one is given.
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason = "");
 
 }  // namespace scores
