@@ -133,7 +133,7 @@ TEST(ScoresRecording, FindsTheSamePlayHoweverItIsSpelt) {
                                        "frames 10\ntap 10 10\nframes 5\ndown 3 100 100\nframes 1\nup 3 100 100\n",
                                        "r", &a));
     ASSERT_FALSE(RecordingCheck::check("# copied\nrules r\nframe 960x640\nstore high_score 9\nmute\n"
-                                       "scene ClassicPlay\nwait 0.1\nframes 0\n  tap   10.0 10  # a tap\nframes 2\n"
+                                       "scene ClassicPlay\nwait 0.1\nframes 0\nframes 4\n  tap   10.0 10  # a tap\nframes 2\n"
                                        "frames 3\ndown 3 100.000 100\nframes 1\nup 3 100 100\n",
                                        "r", &b));
     ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nscene ClassicPlay\nframes 10\ntap 10 10\nframes 6\n"
