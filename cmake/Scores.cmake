@@ -36,7 +36,7 @@ if(HUEMUNCH_TESTS)
   # The service over HTTP, on SQLite and on a PostgreSQL server the test
   # starts itself: the API, and the service under abuse.
   foreach(store sqlite postgresql)
-    foreach(part api robust)
+    foreach(part api robust admin)
       add_test(NAME scores_${part}_${store}
         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
           --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>

@@ -13,6 +13,20 @@ const std::vector<Database::Migration>& Database::migrations() {
          "player TEXT NOT NULL, mode INTEGER NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL)",
          "CREATE TABLE games (seq BIGSERIAL PRIMARY KEY, game TEXT NOT NULL UNIQUE, "
          "player TEXT NOT NULL, mode INTEGER NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL)"},
+        // An operator's removals: a removed game stays in the table (its id
+        // is still taken), only no longer listed.
+        {2, "ALTER TABLE games ADD COLUMN removed_at BIGINT", "ALTER TABLE games ADD COLUMN removed_at BIGINT"},
+        {3, "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)",
+         "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)"},
+        {4, "CREATE INDEX games_player ON games (player)", "CREATE INDEX games_player ON games (player)"},
+        // What listed games' recordings the service keeps, to be watched again.
+        {5, "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)",
+         "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)"},
+        // Every operator's change, in order: each copy of the service follows it.
+        {6,
+         "CREATE TABLE changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, id TEXT NOT NULL, "
+         "at BIGINT NOT NULL)",
+         "CREATE TABLE changes (seq BIGSERIAL PRIMARY KEY, what TEXT NOT NULL, id TEXT NOT NULL, at BIGINT NOT NULL)"},
     };
     return list;
 }

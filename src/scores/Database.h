@@ -19,6 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A listed game with the recording the service kept of it, if it kept one:
+// what an operator exports and imports.
+struct KeptGame {
+    ListedGame listing;
+    std::optional<std::string> record;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -32,6 +39,14 @@ public:
     virtual bool insert(ListedGame& game) = 0;
     // Games of seq greater than `seq`, in seq order, at most `limit`.
     virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
+
+    // Listed games (those an operator removed left out) of seq greater than
+    // `seq`, in seq order, at most `limit`, with their kept recordings.
+    virtual std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) = 0;
+    // Lists `games` as they are, in one transaction, with their times and
+    // recordings: nothing replayed. A game id listed already is skipped.
+    // Returns how many were new.
+    virtual std::size_t importGames(const std::vector<KeptGame>& games) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.

@@ -16,11 +16,14 @@ public:
     std::optional<ListedGame> find(const std::string& game) override;
     bool insert(ListedGame& game) override;
     std::vector<ListedGame> after(std::int64_t seq, int limit) override;
+    std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
+    std::size_t importGames(const std::vector<KeptGame>& games) override;
 
 private:
     class Result;
     PGconn* connection();  // connects when it isn't; throws DatabaseLost
     Result query(const char* sql, std::initializer_list<std::string> params);
+    Result query(const char* sql, const std::vector<std::string>& params);
     [[noreturn]] void lost(const std::string& what);
 
     std::string url_;

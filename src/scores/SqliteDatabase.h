@@ -16,6 +16,8 @@ public:
     std::optional<ListedGame> find(const std::string& game) override;
     bool insert(ListedGame& game) override;
     std::vector<ListedGame> after(std::int64_t seq, int limit) override;
+    std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
+    std::size_t importGames(const std::vector<KeptGame>& games) override;
 
 private:
     class Statement;
