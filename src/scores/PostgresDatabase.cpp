@@ -97,6 +97,13 @@ PostgresDatabase::Result PostgresDatabase::query(const char* sql, const std::vec
     lost(std::string("query failed") + (code.empty() ? "" : " (" + code + ")"));
 }
 
+void PostgresDatabase::script(const char* sql) {
+    PGresult* r = PQexec(connection(), sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    if (!ok) lost("migration failed");
+}
+
 void PostgresDatabase::migrate() {
     std::lock_guard lock(mutex_);
     query("BEGIN", {});
@@ -108,7 +115,7 @@ void PostgresDatabase::migrate() {
         const std::int64_t have = query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations", {}).integer(0, 0);
         for (const Migration& m : migrations()) {
             if (m.version <= have) continue;
-            query(m.postgresql, {});
+            script(m.postgresql);
             const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch()).count();
             query("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
@@ -128,15 +135,83 @@ std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
     return r.game(0);
 }
 
-bool PostgresDatabase::insert(ListedGame& game) {
+std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
     std::lock_guard lock(mutex_);
-    const Result r = query(
-        "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
-        "ON CONFLICT (game) DO NOTHING RETURNING seq",
-        {game.game, game.player, std::to_string(game.mode), std::to_string(game.score), std::to_string(game.at)});
-    if (r.rows() == 0) return false;
-    game.seq = r.integer(0, 0);
-    return true;
+    std::vector<bool> listed;
+    listed.reserve(games.size());
+    query("BEGIN", {});
+    try {
+        for (ListedGame& game : games) {
+            const Result r = query(
+                "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
+                "ON CONFLICT (game) DO NOTHING RETURNING seq",
+                {game.game, game.player, std::to_string(game.mode), std::to_string(game.score),
+                 std::to_string(game.at)});
+            if (r.rows() > 0) game.seq = r.integer(0, 0);
+            listed.push_back(r.rows() > 0);
+        }
+        query("COMMIT", {});
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    return listed;
+}
+
+std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
+                                     const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    PGconn* conn = connection();
+    // COPY streams the rows as lines: a million players never sit in one result.
+    const std::string sql = "COPY (SELECT kind, mode, player, score, seq, listed_at FROM bests WHERE kind = 0 "
+                            "OR (kind = 1 AND starts = " + std::to_string(dayStart) + ") "
+                            "OR (kind = 2 AND starts = " + std::to_string(weekStart) + ")) TO STDOUT";
+    PGresult* start = PQexec(conn, sql.c_str());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
+    PQclear(start);
+    if (!copying) lost("reading the bests failed");
+    char* line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+        // kind \t mode \t player \t score \t seq \t listed_at \n, all plain.
+        std::string_view rest(line, static_cast<std::size_t>(length));
+        auto field = [&]() {
+            const auto tab = rest.find_first_of("\t\n");
+            const std::string_view f = rest.substr(0, tab);
+            rest.remove_prefix(tab == std::string_view::npos ? rest.size() : tab + 1);
+            return f;
+        };
+        auto number = [](std::string_view f) {
+            std::int64_t v = 0;
+            const bool negative = !f.empty() && f.front() == '-';
+            for (const char c : f.substr(negative ? 1 : 0)) v = v * 10 + (c - '0');
+            return negative ? -v : v;
+        };
+        BestGame best;
+        const std::int64_t kind = number(field());
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(number(field()));
+        best.player = field();
+        best.score = number(field());
+        best.seq = number(field());
+        best.at = number(field());
+        each(best);
+        PQfreemem(line);
+    }
+    if (length == -2) lost("reading the bests failed");
+    PGresult* end = PQgetResult(conn);
+    const bool ok = PQresultStatus(end) == PGRES_COMMAND_OK;
+    PQclear(end);
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);
+    if (!ok) lost("reading the bests failed");
+    return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
+}
+
+void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+    std::lock_guard lock(mutex_);
+    query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
+          {std::to_string(dayBefore), std::to_string(weekBefore)});
 }
 
 std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {

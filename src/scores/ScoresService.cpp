@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "scores/Clock.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
 #include "scores/RecordingCheck.h"
@@ -14,11 +15,6 @@ namespace scores {
 namespace {
 
 constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
-
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
@@ -125,7 +121,9 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
     database_->migrate();
+    load();
     refresh();
+    commits_ = std::make_unique<GroupCommit>(*database_);
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -137,6 +135,14 @@ ScoresService::~ScoresService() {
     maintainWake_.notify_all();
     maintainer_.join();
     pool_.join();
+    commits_.reset();
+}
+
+void ScoresService::load() {
+    const std::int64_t now = Clock::nowMillis();
+    const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
+    const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
+    board_.loaded(day, week, last);
 }
 
 void ScoresService::refresh() {
@@ -164,6 +170,15 @@ void ScoresService::maintain() {
         if (++ticks % 30 == 0) {
             gameLimit_.purge();
             readLimit_.purge();
+        }
+        if (ticks % 3600 == 10) {
+            // The bests of days and weeks before the last are no board's.
+            const std::int64_t now = Clock::nowMillis();
+            try {
+                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                       periodStart(Period::week, now) - 7 * kDayMillis);
+            } catch (const DatabaseLost&) {
+            }
         }
         lock.lock();
     }
@@ -244,6 +259,12 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
             return errorReply(400, "top must be a whole number from 1 to 100");
         top = std::stoi(*t);
     }
+    Period period = Period::all;
+    if (const auto p = queryValue(request.query, "period")) {
+        const auto named = periodNamed(*p);
+        if (!named) return errorReply(400, "period must be day, week or all");
+        period = *named;
+    }
     std::string player;
     if (const auto p = queryValue(request.query, "player")) {
         const auto id = PlayerName::canonicalId(*p);
@@ -254,7 +275,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, top, player);
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis());
     std::string entries = "[";
     for (const auto& e : page.entries) {
         if (entries.size() > 1) entries += ',';
@@ -363,8 +384,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed");
 
-    ListedGame listing{game, player, mode, score, nowMillis(), 0};
-    if (!database_->insert(listing)) {
+    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
+    if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.
         const auto known = database_->find(game);
         if (!known) throw DatabaseLost("the game vanished after a conflict");

@@ -17,6 +17,7 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
 #include "scores/Site.h"
@@ -68,6 +69,7 @@ private:
     Reply listed(const ListedGame& game, unsigned status) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
+    void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed
     void maintain();
 
@@ -76,6 +78,7 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
     boost::asio::thread_pool pool_;
