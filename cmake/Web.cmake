@@ -35,7 +35,7 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 # the Java host's entry points, and the scores service's side of the replay
 # format.
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest))\\.cpp$")
+  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).

@@ -19,6 +19,7 @@
 
 #include "engine/FontLibrary.h"
 #include "platform/GameMain.h"
+#include "replay/ReplayChild.h"
 #include "replay/ReplayRequest.h"
 
 namespace {
@@ -71,34 +72,10 @@ std::string serve(const ReplayRequest& request, const Options& worker, const cha
     if (pid == 0) becomeReplay(request, worker, argv0, parent);
     ::setpgid(pid, pid);  // also when the child hasn't got to it yet
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.wallMs);
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    bool timedOut = false;
-    for (;;) {
-        // Seen ended but not yet reaped, so that its process group still
-        // names only what it started.
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 1000)));
-        } else {
-            ::usleep(2000);
-        }
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    ::kill(-pid, SIGKILL);  // a hung replay, or anything it left behind
-    if (timedOut) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const ReplayChild child =
+        ReplayChild::await(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(request.wallMs));
+    const bool timedOut = child.timedOut;
+    const int status = child.status;
     if (timedOut) return ReplayAnswer{ReplayAnswer::Kind::Timeout, 0, ""}.line();
     if (WIFSIGNALED(status)) return ReplayAnswer{ReplayAnswer::Kind::Signalled, WTERMSIG(status), ""}.line();
     return ReplayAnswer{ReplayAnswer::Kind::Exited, WEXITSTATUS(status), ""}.line();

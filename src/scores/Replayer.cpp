@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay/ReplayChild.h"
 #include "replay/ReplayRequest.h"
 #include "replay/RunResult.h"
 #include "scores/ReplayWorkers.h"
@@ -117,32 +118,10 @@ ChildEnd run(const std::vector<std::string>& args, const std::string& folder, in
     child.started = true;
     if (devNull >= 0) ::close(devNull);
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(limits.wallSeconds * 1000));
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    for (;;) {
-        // Seen ended but not yet reaped, so that its process group still
-        // names only what it started.
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            child.timedOut = true;
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 1000)));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    ::kill(-pid, SIGKILL);  // a hung replay, or anything the game left behind
-    if (child.timedOut) ::kill(pid, SIGKILL);
-    ::waitpid(pid, &child.status, 0);
+    const ReplayChild ended = ReplayChild::await(
+        pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(limits.wallSeconds * 1000)));
+    child.timedOut = ended.timedOut;
+    child.status = ended.status;
     return child;
 }
 
@@ -258,8 +237,7 @@ ReplayOutcome Replayer::replay(const std::string& record, std::uint64_t steps) c
     if (!result) return trouble("replay-failed", "the replay left no result");
     outcome.rules = result->rules;
     outcome.steps = result->steps;
-    if (result->lastGame)
-        outcome.lastGame = ReplayedGame{result->lastGame->mode, result->lastGame->score, result->lastGame->startLevel};
+    outcome.lastGame = result->lastGame;
     return outcome;
 }
 

@@ -8,13 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace scores {
+#include "replay/RunResult.h"
 
-struct ReplayedGame {
-    int mode = 0;
-    std::int64_t score = 0;
-    int startLevel = 0;
-};
+namespace scores {
 
 struct ReplayOutcome {
     std::string problem;  // "" when the replay ran to its end, else why not
@@ -25,7 +21,7 @@ struct ReplayOutcome {
     bool trouble = false;
     std::string rules;
     std::int64_t steps = 0;
-    std::optional<ReplayedGame> lastGame;
+    std::optional<RunResult::Game> lastGame;
 };
 
 struct ReplayLimits {

@@ -428,7 +428,7 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return troubled("replay-rules", why);
     }
     if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
-    const ReplayedGame& last = *replay.lastGame;
+    const RunResult::Game& last = *replay.lastGame;
     if (last.mode != mode)
         return errorReply(422, "the replay's last game was " + modeName(last.mode) + ", not " + modeName(mode),
                           "mode-differs");
