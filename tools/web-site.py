@@ -54,11 +54,12 @@ for name in sorted(stamped):  # a set's order changes from run to run
 build = digest.hexdigest()[:12]
 
 # What every visit needs; the packages are kept as the page asks for them.
-versioned = ['game-facts.js', 'page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
+versioned = ['game-facts.js', 'page.js', 'files.js', 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js',
+             'huemunch-text.wasm']
 core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.
-sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
+sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm', 'huemunch-text.wasm')}
 # The pictures each screen draws first, by folder and screen: the page fetches
 # them beside the game. One list for all folders when they agree, as they do
 # today (index.html stays a few KB).

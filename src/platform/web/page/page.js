@@ -460,7 +460,34 @@
   const firstPictures = window.HUEMUNCH_FIRST || {};
   for (const name of (firstPictures[folder] || firstPictures['*'] || {})[firstScreen] || [])
     fetchPicture(folder + '/' + name).catch(() => {});  // said when the game asks for it
-  const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
+  // The text library (SDL2_ttf in a WebAssembly of its own): with the fonts,
+  // as only text needs it.
+  let textLibrary = null;
+  function loadTextLibrary(later) {
+    if (!textLibrary) {
+      if (later) stats.afterFirstFrame.push('huemunch-text.js', 'huemunch-text.wasm');
+      const wasm = files.fetchBytes(versioned('huemunch-text.wasm'),
+                                    (later ? restCounter : counter)('huemunch-text.wasm', sizes['huemunch-text.wasm']));
+      wasm.catch(() => {});  // said below
+      textLibrary = load(versioned('huemunch-text.js')).then(() => new Promise((resolve, reject) => {
+        window.HueMunchText({
+          locateFile: (path) => versioned(path),
+          instantiateWasm(imports, receive) {
+            wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+              .then((result) => receive(result.instance, result.module))
+              .catch((e) => reject(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError
+                ? new Error('huemunch-text.wasm is damaged') : e));
+            return {};
+          },
+        }).then(resolve, reject);
+      })).then((library) => {
+        Module.textLibrary = library;
+      });
+      textLibrary.catch(() => (textLibrary = null));  // asked for again
+    }
+    return textLibrary;
+  }
+  const fontsFirst = textFirst ? Promise.all([loadPackage('fonts', false), loadTextLibrary(false)]).then(([fonts]) => fonts) : null;
   window.Module = {
     canvas,
     arguments: args,
@@ -532,7 +559,12 @@
     const get = (what, attempt = 0) => loadPackage(what, true)
       .then(({index, data}) => files.unpack(Module, index, data))
       .catch(retry(what, attempt));
-    const fonts = get('fonts').then(() => call(() => Module._hm_fonts_arrived()));
+    const text = (attempt = 0) => loadTextLibrary(true).catch((e) => {
+      const wait = Math.min(15000, 1000 * 2 ** attempt);
+      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => text(attempt + 1));
+    });
+    const fonts = Promise.all([get('fonts'), text()]).then(() => call(() => Module._hm_fonts_arrived()));
     Promise.all([get(folder), fonts]).then(() => {
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
