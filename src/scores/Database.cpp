@@ -1,5 +1,7 @@
 #include "scores/Database.h"
 
+#include "scores/KeptRecording.h"
+
 #include "scores/PostgresDatabase.h"
 #include "scores/SqliteDatabase.h"
 
@@ -74,8 +76,18 @@ const std::vector<Database::Migration>& Database::migrations() {
          "CREATE TABLE changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, id TEXT NOT NULL, "
          "at BIGINT NOT NULL)",
          "CREATE TABLE changes (seq BIGSERIAL PRIMARY KEY, what TEXT NOT NULL, id TEXT NOT NULL, at BIGINT NOT NULL)"},
+        // The plays listed, by a key of the recorded play: one play is listed
+        // once, whoever sends it.
+        {8, "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)",
+         "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)"},
     };
     return list;
+}
+
+std::optional<std::string> Database::keptRecording(const std::string& game) {
+    const auto kept = keptRecord(game);
+    if (!kept) return std::nullopt;
+    return KeptRecording::unpack(*kept);
 }
 
 bool Database::insert(ListedGame& game) {

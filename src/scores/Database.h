@@ -60,6 +60,16 @@ public:
     // Returns how many were new.
     virtual std::size_t importGames(const std::vector<KeptGame>& games) = 0;
 
+    // The recording kept of a listed game, as text; nothing when none was
+    // kept (or it is damaged).
+    std::optional<std::string> keptRecording(const std::string& game);
+    // Keeps `record` (the recording as sent) for `game`, compressed; a game's
+    // first kept recording stays.
+    virtual void keepRecord(const std::string& game, const std::string& record) = 0;
+    // The game a play of this key was first listed with: `game` itself when
+    // the key is new (it is then taken for `game`).
+    virtual std::string claimPlay(const std::string& key, const std::string& game) = 0;
+
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.
     static std::unique_ptr<Database> open(const std::string& url);
@@ -71,6 +81,8 @@ protected:
         const char* postgresql;
     };
     static const std::vector<Migration>& migrations();
+    // The kept row as stored (compressed).
+    virtual std::optional<std::string> keptRecord(const std::string& game) = 0;
 };
 
 }  // namespace scores

@@ -1,5 +1,7 @@
 #include "scores/PostgresDatabase.h"
 
+#include "scores/KeptRecording.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -280,6 +282,28 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+void PostgresDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    std::lock_guard lock(mutex_);
+    query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING", {game, packed});
+}
+
+std::optional<std::string> PostgresDatabase::keptRecord(const std::string& game) {
+    std::lock_guard lock(mutex_);
+    const Result r = query("SELECT record FROM kept_records WHERE game = $1", {game});
+    if (r.rows() == 0 || r.isNull(0, 0)) return std::nullopt;
+    return r.text(0, 0);
+}
+
+std::string PostgresDatabase::claimPlay(const std::string& key, const std::string& game) {
+    std::lock_guard lock(mutex_);
+    const Result r = query(
+        "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+        "RETURNING game",
+        {key, game});
+    return r.rows() > 0 ? r.text(0, 0) : game;
 }
 
 }  // namespace scores

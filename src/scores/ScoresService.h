@@ -55,6 +55,11 @@ struct ServiceSettings {
 
 class ScoresService {
 public:
+    // A recorded play with fewer finger changes than this may well be two
+    // players' own (an untouched game at one frame size is the same play for
+    // everyone); with this many it is one person's, and listed once.
+    static constexpr int kOwnPlayFingerChanges = 20;
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
     ~ScoresService();
@@ -69,6 +74,8 @@ private:
     Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
                         const std::string& record);
     Reply listed(const ListedGame& game, unsigned status) const;
+    // 409: the recording is the play of `original`, listed before.
+    Reply copied(const ListedGame& original) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
@@ -76,7 +83,7 @@ private:
     void refresh();  // takes in what other copies of the service listed
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
-    void noteTrouble(const std::string& why);
+    void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -91,7 +98,8 @@ private:
     std::atomic<int> pending_{0};
 
     mutable std::mutex troubleMutex_;
-    std::string trouble_;
+    mutable std::string troubleReason_;
+    mutable std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;

@@ -1,5 +1,7 @@
 #include "scores/SqliteDatabase.h"
 
+#include "scores/KeptRecording.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -249,6 +251,34 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+void SqliteDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+    s.bind(1, game).bind(2, packed);
+    while (s.step()) {}
+}
+
+std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
+    s.bind(1, game);
+    if (!s.step()) return std::nullopt;
+    return s.textOrNull(0);
+}
+
+std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+                "RETURNING game");
+    s.bind(1, key).bind(2, game);
+    std::string holder = game;
+    if (s.step()) holder = std::string(s.text(0));
+    while (s.step()) {}
+    return holder;
 }
 
 }  // namespace scores

@@ -21,6 +21,11 @@ public:
     void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
     std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
     std::size_t importGames(const std::vector<KeptGame>& games) override;
+    void keepRecord(const std::string& game, const std::string& record) override;
+    std::string claimPlay(const std::string& key, const std::string& game) override;
+
+protected:
+    std::optional<std::string> keptRecord(const std::string& game) override;
 
 private:
     class Statement;
