@@ -62,13 +62,14 @@ void Ranking::erase(const Key& key) {
     if (run.empty()) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
-void Ranking::offer(const Entry& entry) {
+bool Ranking::offer(const Entry& entry) {
     if (const auto best = bestOf(entry.player)) {
-        if (!(entry.key < *best)) return;
+        if (!(entry.key < *best)) return false;
         erase(*best);
     }
     setBest(entry.player, entry.key);
     insert(entry);
+    return true;
 }
 
 void Ranking::load(std::vector<Entry> entries) {

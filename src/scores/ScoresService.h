@@ -1,6 +1,7 @@
 #pragma once
 // The API's answers: listing a game after its replay, the boards, health;
 // and the site's files beside them.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -78,6 +79,17 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    // The entries' JSON of each mode, period and top, as of a board version:
+    // most reads differ only in their `you`.
+    struct CachedEntries {
+        std::uint64_t version = 0;
+        std::string json;
+    };
+    struct EntriesSlot {
+        std::mutex mutex;
+        std::shared_ptr<const CachedEntries> entries;
+    };
+    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
 #include "scores/RecordingCheck.h"
+#include "scores/ScoresService.h"
 #include "scores/Site.h"
 
 using namespace scores;
@@ -328,4 +330,15 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
     EXPECT_EQ(outcome[1] + outcome[2] + outcome[4], 2 + 3 + 4);
     ListedGame lost{"lost", "p", 1, 0, 0, 0};
     EXPECT_THROW(commits.list(lost), DatabaseLost);
+}
+
+TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
+    for (std::int64_t seconds = -86400LL * 400; seconds < 86400LL * 365 * 500; seconds += 86400LL * 13 + 3607) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char want[32];
+        std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
+    }
 }
