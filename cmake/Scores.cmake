@@ -37,7 +37,8 @@ if(HUEMUNCH_TESTS)
   # starts itself: the API, the service under abuse, and its periods and
   # commits.
   foreach(store sqlite postgresql)
-    foreach(part api robust growth)
+
+    foreach(part api robust growth admin)
       add_test(NAME scores_${part}_${store}
         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
           --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>

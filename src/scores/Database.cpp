@@ -60,6 +60,20 @@ const std::vector<Database::Migration>& Database::migrations() {
          "  WHERE excluded.score > b.score OR (excluded.score = b.score AND excluded.seq < b.seq);"
          " RETURN NULL; END $$;"
          "CREATE TRIGGER games_bests AFTER INSERT ON games FOR EACH ROW EXECUTE FUNCTION games_bests()"},
+        // An operator's removals: a removed game stays in the table (its id
+        // is still taken), only no longer listed.
+        {3, "ALTER TABLE games ADD COLUMN removed_at BIGINT", "ALTER TABLE games ADD COLUMN removed_at BIGINT"},
+        {4, "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)",
+         "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)"},
+        {5, "CREATE INDEX games_player ON games (player)", "CREATE INDEX games_player ON games (player)"},
+        // What listed games' recordings the service keeps, to be watched again.
+        {6, "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)",
+         "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)"},
+        // Every operator's change, in order: each copy of the service follows it.
+        {7,
+         "CREATE TABLE changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, id TEXT NOT NULL, "
+         "at BIGINT NOT NULL)",
+         "CREATE TABLE changes (seq BIGSERIAL PRIMARY KEY, what TEXT NOT NULL, id TEXT NOT NULL, at BIGINT NOT NULL)"},
     };
     return list;
 }

@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A listed game with the recording the service kept of it, if it kept one:
+// what an operator exports and imports.
+struct KeptGame {
+    ListedGame listing;
+    std::optional<std::string> record;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -44,6 +51,14 @@ public:
                                const std::function<void(const BestGame&)>& each) = 0;
     // Drops the bests of days and weeks that began before these.
     virtual void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
+
+    // Listed games (those an operator removed left out) of seq greater than
+    // `seq`, in seq order, at most `limit`, with their kept recordings.
+    virtual std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) = 0;
+    // Lists `games` as they are, in one transaction, with their times and
+    // recordings: nothing replayed. A game id listed already is skipped.
+    // Returns how many were new.
+    virtual std::size_t importGames(const std::vector<KeptGame>& games) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.

@@ -85,6 +85,46 @@ std::string isoTime(std::int64_t millis) {
     return text;
 }
 
+std::optional<std::int64_t> parseIsoTime(std::string_view text) {
+    // 2026-12-24T20:13:19Z or 2026-12-24T20:13:19.123Z
+    auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        if (at + n > text.size()) return std::nullopt;
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text.back() != 'Z')
+        return std::nullopt;
+    const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+               minute = digits(14, 2), second = digits(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    int millis = 0;
+    if (text.size() > 20) {
+        if (text[19] != '.' || text.size() < 22 || text.size() > 30) return std::nullopt;
+        const auto fraction = digits(20, text.size() - 21);
+        if (!fraction) return std::nullopt;
+        std::string_view f = text.substr(20, text.size() - 21);
+        millis = *digits(20, std::min<std::size_t>(3, f.size()));
+        for (std::size_t i = f.size(); i < 3; ++i) millis *= 10;
+    }
+    std::tm tm{};
+    tm.tm_year = *year - 1900;
+    tm.tm_mon = *month - 1;
+    tm.tm_mday = *day;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    const std::time_t seconds = timegm(&tm);
+    if (seconds < 0) return std::nullopt;
+    return static_cast<std::int64_t>(seconds) * 1000 + millis;
+}
+
 Reply errorReply(unsigned status, const std::string& sentence) {
     Reply r;
     r.status = status;

@@ -104,6 +104,9 @@ private:
 
 // An ISO 8601 UTC time ("2026-12-24T20:13:19Z") of milliseconds since 1970.
 std::string isoTime(std::int64_t millis);
+// The milliseconds since 1970 of such a time (a fraction of a second allowed),
+// or nothing.
+std::optional<std::int64_t> parseIsoTime(std::string_view text);
 // A JSON error reply.
 Reply errorReply(unsigned status, const std::string& sentence);
 

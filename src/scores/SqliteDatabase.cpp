@@ -7,6 +7,9 @@ namespace scores {
 
 namespace {
 constexpr const char* kColumns = "seq, game, player, mode, score, listed_at";
+// A game is listed unless an operator removed it or its player.
+constexpr const char* kListed =
+    "removed_at IS NULL AND player NOT IN (SELECT player FROM removed_players)";
 }
 
 // One prepared statement, finalised when it goes.
@@ -46,6 +49,10 @@ public:
     std::string_view text(int column) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+    }
+    std::optional<std::string> textOrNull(int column) const {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+        return std::string(text(column));
     }
     void reset() {
         sqlite3_reset(stmt_);
@@ -193,11 +200,55 @@ void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore
 std::vector<ListedGame> SqliteDatabase::after(std::int64_t seq, int limit) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
-                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? ORDER BY seq LIMIT ?");
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? AND " + kListed + " ORDER BY seq LIMIT ?");
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<ListedGame> out;
     while (s.step()) out.push_back(s.game());
     return out;
+}
+
+std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at, r.record FROM games g "
+                "LEFT JOIN kept_records r ON r.game = g.game WHERE g.seq > ? AND " +
+                    std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
+    s.bind(1, seq).bind(2, std::int64_t{limit});
+    std::vector<KeptGame> out;
+    while (s.step()) out.push_back({s.game(), s.textOrNull(6)});
+    return out;
+}
+
+std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import");
+    std::size_t added = 0;
+    try {
+        Statement insert(*this, db,
+                         "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                         "ON CONFLICT (game) DO NOTHING RETURNING seq");
+        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+        for (const KeptGame& k : games) {
+            const ListedGame& g = k.listing;
+            insert.bind(1, g.game).bind(2, g.player).bind(3, std::int64_t{g.mode}).bind(4, g.score).bind(5, g.at);
+            const bool isNew = insert.step();
+            while (isNew && insert.step()) {}
+            insert.reset();
+            if (!isNew) continue;
+            ++added;
+            if (k.record) {
+                keep.bind(1, g.game).bind(2, *k.record);
+                while (keep.step()) {}
+                keep.reset();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import's commit");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return added;
 }
 
 }  // namespace scores

@@ -297,6 +297,8 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
         void forgetBests(std::int64_t, std::int64_t) override {}
+        std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
+        std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
     } db;
     GroupCommit commits(db);
     std::vector<std::thread> callers;

@@ -151,9 +151,9 @@ try:
         sql(url, make.format('BIGSERIAL', ''))
         sql(url, 'INSERT INTO games (game, player, mode, score, listed_at) VALUES ' +
             ','.join(f"('{g}', '{p}', {m}, {sc}, {at})" for g, p, m, sc, at in rows))
-    before = sql(url, 'SELECT * FROM games ORDER BY seq')
+    before = sql(url, 'SELECT seq, game, player, mode, score, listed_at FROM games ORDER BY seq')
     s = Service(a.service, url, extra=FAST, env=env)
-    check(sql(url, 'SELECT * FROM games ORDER BY seq') == before, 'the games are untouched')
+    check(sql(url, 'SELECT seq, game, player, mode, score, listed_at FROM games ORDER BY seq') == before, 'the games are untouched')
     check(kept(url) == recount(url), 'the bests of an old database are a recount of its games')
     best = {}
     for g, p, m, sc, at in rows:
