@@ -53,6 +53,25 @@ void Board::loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t l
     if (lastSeq > lastSeq_) lastSeq_ = lastSeq;
 }
 
+void Board::replace(const std::string& player, const std::vector<BestGame>& bests) {
+    std::unique_lock lock(mutex_);
+    const auto number = players_.find(player);
+    if (!number && bests.empty()) return;
+    const std::uint32_t p = number ? *number : players_.intern(player);
+    for (Held& h : boards_) {
+        if (!h.ranking.bestOf(p)) continue;
+        h.ranking.remove(p);
+        h.version = ++versions_;
+    }
+    for (const BestGame& best : bests) {
+        if (best.mode < 1 || best.mode > kModes) continue;
+        Held& h = held(best.mode, best.period);
+        if (best.starts != h.starts) continue;
+        h.ranking.offer({{-best.score, best.seq}, p, secondsOf(best.at)});
+        h.version = ++versions_;
+    }
+}
+
 BoardPage Board::page(int mode, Period period, int top, const std::string& player, std::int64_t now,
                       std::uint64_t known) const {
     BoardPage page;

@@ -49,6 +49,11 @@ public:
     void load(const BestGame& best);
     void loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t lastSeq);
 
+    // Puts `player`'s bests, as the database now counts them after an
+    // operator's removal, in place of what the boards held of them (none: the
+    // player is on no board).
+    void replace(const std::string& player, const std::vector<BestGame>& bests);
+
     // A board as it stands at `now`: a day's or a week's board from before
     // the period holding `now` is empty. With the version `known` the caller
     // holds the entries of already, they are left out.

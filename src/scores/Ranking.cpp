@@ -72,6 +72,14 @@ bool Ranking::offer(const Entry& entry) {
     return true;
 }
 
+void Ranking::remove(std::uint32_t player) {
+    const auto best = bestOf(player);
+    if (!best) return;
+    erase(*best);
+    if (dense_) denseBest_[player] = Key{};
+    else sparseBest_.erase(player);
+}
+
 void Ranking::load(std::vector<Entry> entries) {
     clear();
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });

@@ -32,6 +32,8 @@ public:
     // Takes a player's game in; a worse one than their best changes nothing
     // (false).
     bool offer(const Entry& entry);
+    // Takes a player off (their games were removed).
+    void remove(std::uint32_t player);
     // Builds it from one entry per player, in any order (at start).
     void load(std::vector<Entry> entries);
     void clear();

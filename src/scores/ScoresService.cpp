@@ -166,6 +166,15 @@ void ScoresService::load() {
     board_.loaded(day, week, last);
 }
 
+void ScoresService::reloadPlayer(const std::string& player) {
+    const std::int64_t now = Clock::nowMillis();
+    std::vector<BestGame> bests;
+    database_->bestsOf(player, periodStart(Period::day, now), periodStart(Period::week, now),
+                       [&](const BestGame& best) { bests.push_back(best); });
+    for (BestGame& b : bests) b.player = player;
+    board_.replace(player, bests);
+}
+
 void ScoresService::refresh() {
     // A little before the last seen: another copy's game may commit after a
     // later one of ours. Taking a game in twice changes nothing.

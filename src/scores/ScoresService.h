@@ -60,6 +60,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // After an operator removed (or put back) a game of `player`, or the
+    // player: the boards take the player's bests again from the database.
+    void reloadPlayer(const std::string& player);  // throws DatabaseLost
 
 private:
     Reply health() const;
