@@ -358,8 +358,8 @@ void HttpServer::accept() {
             --connections_;
             socket.close(ignored);
         } else if (to) {
-            asio::post(*to, [this, socket = std::move(socket)]() mutable {
-                std::make_shared<HttpSession>(std::move(socket), *this)->start();
+            asio::post(*to, [this, socket = std::move(socket), address = peer.address(), key]() mutable {
+                std::make_shared<HttpSession>(std::move(socket), *this, address, key)->start();
             });
         } else {
             std::make_shared<HttpSession>(std::move(socket), *this, peer.address(), key)->start();
