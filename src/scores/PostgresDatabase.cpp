@@ -255,7 +255,7 @@ std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit)
     std::vector<KeptGame> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : std::optional<std::string>(r.text(i, 6))});
+        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : KeptRecording::unpack(r.text(i, 6))});
     return out;
 }
 
@@ -292,7 +292,7 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
                 if (!k.record || !std::binary_search(isNew.begin(), isNew.end(), k.listing.game)) continue;
                 keep += (kept.empty() ? "($" : ",($") + std::to_string(kept.size() + 1) + ",$" +
                         std::to_string(kept.size() + 2) + ")";
-                kept.insert(kept.end(), {k.listing.game, *k.record});
+                kept.insert(kept.end(), {k.listing.game, KeptRecording::pack(*k.record)});
             }
             if (!kept.empty()) query((keep + " ON CONFLICT (game) DO NOTHING").c_str(), kept);
         }

@@ -238,7 +238,11 @@ std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
                     std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<KeptGame> out;
-    while (s.step()) out.push_back({s.game(), s.textOrNull(6)});
+    while (s.step()) {
+        auto record = s.textOrNull(6);
+        if (record) record = KeptRecording::unpack(*record);
+        out.push_back({s.game(), std::move(record)});
+    }
     return out;
 }
 
@@ -261,7 +265,7 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
             if (!isNew) continue;
             ++added;
             if (k.record) {
-                keep.bind(1, g.game).bind(2, *k.record);
+                keep.bind(1, g.game).bind(2, KeptRecording::pack(*k.record));
                 while (keep.step()) {}
                 keep.reset();
             }
