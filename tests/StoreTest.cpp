@@ -631,6 +631,7 @@ TEST_F(StoreTest, TextsOrOutboxOfAnotherShapeAreSetAsideOnceAndSaidOnce) {
             Raw raw(file);
             raw.exec(c.sql);
         }
+        const std::size_t setAsideBefore = store().outboxSetAside();
         const auto said = lines(openSaying());
         ASSERT_EQ(said.size(), 1u);
         EXPECT_NE(said[0].find("another shape"), std::string::npos) << said[0];
@@ -643,7 +644,7 @@ TEST_F(StoreTest, TextsOrOutboxOfAnotherShapeAreSetAsideOnceAndSaidOnce) {
         store().addToOutbox("new", "{}", {});
         EXPECT_EQ(store().outboxIds().back(), "new");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(store().outboxSetAside(), c.setAside);
+        EXPECT_EQ(store().outboxSetAside() - setAsideBefore, c.setAside);
         store().close();
         // Once: the next start finds the game's own tables and says nothing.
         EXPECT_EQ(openSaying(), "");

@@ -275,7 +275,7 @@ struct Store::Impl {
     std::string path;  // the file in use, or ":memory:"
     bool memory = false;
     std::string lastError;  // SQLite's message for the last failed write
-    std::size_t setAside = 0;  // unreadable outbox items found since opening
+    std::size_t setAside = 0;  // unreadable outbox items found this run
     std::set<std::string> said;  // what went wrong with the texts and the outbox, said once each
 
     enum class Result { Ok, Damaged, Unreachable };
@@ -713,7 +713,6 @@ Store& Store::instance() {
 
 bool Store::open(const std::string& path) {
     close();
-    impl_->setAside = 0;
     impl_->said.clear();
     if (path.empty() || path == memoryName) {
         impl_->openMemory();

@@ -76,7 +76,7 @@ public:
     // beside it (the newest few are kept there, with why), so it is neither
     // tried for ever nor lost without a trace.
     void setAsideFromOutbox(const std::string& id, const std::string& why);
-    // Items the store itself found unreadable and set aside since it opened.
+    // Items the store itself found unreadable and set aside this run.
     std::size_t outboxSetAside() const;
 
     // store.sqlite3 in SDL_GetPrefPath's folder for the application's name
