@@ -2,9 +2,11 @@
 
 #include <boost/asio/post.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
+#include "scores/Clock.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
 #include "scores/RecordingCheck.h"
@@ -14,11 +16,6 @@ namespace scores {
 namespace {
 
 constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
-
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
@@ -68,6 +65,46 @@ std::string isoTime(std::int64_t millis) {
     return text;
 }
 
+std::optional<std::int64_t> parseIsoTime(std::string_view text) {
+    // 2026-12-24T20:13:19Z or 2026-12-24T20:13:19.123Z
+    auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        if (at + n > text.size()) return std::nullopt;
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text.back() != 'Z')
+        return std::nullopt;
+    const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+               minute = digits(14, 2), second = digits(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    int millis = 0;
+    if (text.size() > 20) {
+        if (text[19] != '.' || text.size() < 22 || text.size() > 30) return std::nullopt;
+        const auto fraction = digits(20, text.size() - 21);
+        if (!fraction) return std::nullopt;
+        std::string_view f = text.substr(20, text.size() - 21);
+        millis = *digits(20, std::min<std::size_t>(3, f.size()));
+        for (std::size_t i = f.size(); i < 3; ++i) millis *= 10;
+    }
+    std::tm tm{};
+    tm.tm_year = *year - 1900;
+    tm.tm_mon = *month - 1;
+    tm.tm_mday = *day;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    const std::time_t seconds = timegm(&tm);
+    if (seconds < 0) return std::nullopt;
+    return static_cast<std::int64_t>(seconds) * 1000 + millis;
+}
+
 Reply errorReply(unsigned status, const std::string& sentence) {
     Reply r;
     r.status = status;
@@ -85,7 +122,9 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
     database_->migrate();
+    load();
     refresh();
+    commits_ = std::make_unique<GroupCommit>(*database_);
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -97,6 +136,14 @@ ScoresService::~ScoresService() {
     maintainWake_.notify_all();
     maintainer_.join();
     pool_.join();
+    commits_.reset();
+}
+
+void ScoresService::load() {
+    const std::int64_t now = Clock::nowMillis();
+    const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
+    const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
+    board_.loaded(day, week, last);
 }
 
 void ScoresService::refresh() {
@@ -125,6 +172,15 @@ void ScoresService::maintain() {
             gameLimit_.purge();
             readLimit_.purge();
         }
+        if (ticks % 3600 == 10) {
+            // The bests of days and weeks before the last are no board's.
+            const std::int64_t now = Clock::nowMillis();
+            try {
+                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                       periodStart(Period::week, now) - 7 * kDayMillis);
+            } catch (const DatabaseLost&) {
+            }
+        }
         lock.lock();
     }
 }
@@ -134,9 +190,35 @@ void ScoresService::addCors(const Request& request, Reply& reply) const {
     for (const auto& allowed : settings_.origins) {
         if (allowed != request.origin) continue;
         reply.headers.emplace_back("Access-Control-Allow-Origin", allowed);
+        // The page waits as long as a 429 or 503 asks.
+        reply.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
         reply.headers.emplace_back("Vary", "Origin");
         return;
     }
+}
+
+bool ScoresService::allowedOrigin(const Request& request) const {
+    if (request.origin.empty()) return true;
+    for (const auto& o : settings_.origins)
+        if (o == request.origin) return true;
+    // The site's own page: the origin's host (and port) is the one asked for.
+    const auto scheme = request.origin.find("://");
+    if (scheme == std::string::npos || request.host.empty()) return false;
+    const std::string_view kind = std::string_view(request.origin).substr(0, scheme);
+    std::string_view host = std::string_view(request.origin).substr(scheme + 3);
+    std::string_view asked = request.host;
+    auto withoutDefaultPort = [&](std::string_view h) {
+        const std::string_view port = kind == "https" ? ":443" : kind == "http" ? ":80" : "";
+        if (!port.empty() && h.size() > port.size() && h.substr(h.size() - port.size()) == port)
+            h.remove_suffix(port.size());
+        return h;
+    };
+    auto lower = [](std::string_view h) {
+        std::string out(h);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return (kind == "http" || kind == "https") && lower(withoutDefaultPort(host)) == lower(withoutDefaultPort(asked));
 }
 
 void ScoresService::handle(Request request, std::function<void(Reply)> done) {
@@ -150,6 +232,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         return done(file(request));
     }
     Reply reply;
+    // HEAD answers as GET would, without the body.
+    const bool isRead = request.method == "GET" || request.method == "HEAD";
     if (request.method == "OPTIONS") {
         bool allowed = false;
         for (const auto& o : settings_.origins) allowed = allowed || o == request.origin;
@@ -158,14 +242,32 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         } else {
             reply.status = 204;
             reply.type.clear();
-            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, POST");
             reply.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
             reply.headers.emplace_back("Access-Control-Max-Age", "600");
         }
     } else if (path == "/api/v1/health") {
-        reply = request.method == "GET" ? health() : errorReply(405, "health is read with GET");
+        reply = isRead ? health() : errorReply(405, "health is read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else if (path == "/api/v1/games") {
         if (request.method == "POST") {
+            // A browser sends a cross-site form or text/plain POST without
+            // asking: only JSON, which it asks for first, is taken, and
+            // never from a page elsewhere.
+            if (!allowedOrigin(request)) {
+                reply = errorReply(403, "games are sent only from the game's own pages");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
+            const std::string_view type = std::string_view(request.contentType).substr(0, request.contentType.find(';'));
+            std::string plain(type);
+            while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+            for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (plain != "application/json") {
+                reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
                 Request from;
                 from.origin = origin;
@@ -175,10 +277,10 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             return listGame(std::move(request), std::move(finish));
         }
         reply = errorReply(405, "games are sent with POST");
-        reply.headers.emplace_back("Allow", "POST");
+        reply.headers.emplace_back("Allow", "POST, OPTIONS");
     } else if (path.rfind("/api/v1/boards/", 0) == 0) {
-        reply = request.method == "GET" ? board(request, std::string_view(path).substr(15))
-                                        : errorReply(405, "boards are read with GET");
+        reply = isRead ? board(request, std::string_view(path).substr(15)) : errorReply(405, "boards are read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else {
         reply = errorReply(404, "there is no such API call; see /api/v1/health");
     }
@@ -204,6 +306,12 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
             return errorReply(400, "top must be a whole number from 1 to 100");
         top = std::stoi(*t);
     }
+    Period period = Period::all;
+    if (const auto p = queryValue(request.query, "period")) {
+        const auto named = periodNamed(*p);
+        if (!named) return errorReply(400, "period must be day, week or all");
+        period = *named;
+    }
     std::string player;
     if (const auto p = queryValue(request.query, "player")) {
         const auto id = PlayerName::canonicalId(*p);
@@ -214,7 +322,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, top, player);
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis());
     std::string entries = "[";
     for (const auto& e : page.entries) {
         if (entries.size() > 1) entries += ',';
@@ -323,8 +431,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed");
 
-    ListedGame listing{game, player, mode, score, nowMillis(), 0};
-    if (!database_->insert(listing)) {
+    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
+    if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.
         const auto known = database_->find(game);
         if (!known) throw DatabaseLost("the game vanished after a conflict");
