@@ -88,7 +88,7 @@ bool isBackground(const engine::Node* node) {
 // the visible area, but the texts stand on it by design.
 bool isBacking(const engine::Node* node) {
     auto* sprite = dynamic_cast<const engine::Sprite*>(node);
-    return sprite && sprite->picture() == "panelBack.png";
+    return sprite && (sprite->picture() == "panelBack.png" || sprite->picture() == "panelFrame.png");
 }
 
 // A scores service that is never reached: every board read fails at once, so
