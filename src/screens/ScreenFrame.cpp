@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Screen.h"
 #include "engine/Director.h"
 
 namespace ScreenFrame {
@@ -26,7 +27,7 @@ float rowX(engine::Size win, double a, float width, double outermost) {
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win) {
     auto background = engine::Sprite::create("pBackground.png");
     background->setPosition(win.width / 2, win.height / 2);
-    background->setBackdrop(true);
+    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
     return background;
 }
 

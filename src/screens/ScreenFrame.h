@@ -38,7 +38,8 @@ float columnX(engine::Size win, float width);
 float rowX(engine::Size win, double a, float width, double outermost);
 
 // "pBackground.png" centred on the window, unscaled, marked as the screen's
-// backdrop (it also fills the sides of screens wider than 16:9); not yet added.
+// backdrop (Screen::kBackdrop fills the sides of wider or taller screens);
+// not yet added.
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
 // Makes the background and adds it to the layer at z 0.
 engine::Sprite* addBackground(engine::Layer& layer, engine::Size win);
