@@ -45,4 +45,8 @@ if(HUEMUNCH_TESTS)
           --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
     endforeach()
   endforeach()
+  # The door: limits per address, proxies, origins, HTTP refused (no store in it).
+  add_test(NAME scores_door
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_door.py
+      --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>)
 endif()

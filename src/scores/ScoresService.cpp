@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -189,9 +190,35 @@ void ScoresService::addCors(const Request& request, Reply& reply) const {
     for (const auto& allowed : settings_.origins) {
         if (allowed != request.origin) continue;
         reply.headers.emplace_back("Access-Control-Allow-Origin", allowed);
+        // The page waits as long as a 429 or 503 asks.
+        reply.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
         reply.headers.emplace_back("Vary", "Origin");
         return;
     }
+}
+
+bool ScoresService::allowedOrigin(const Request& request) const {
+    if (request.origin.empty()) return true;
+    for (const auto& o : settings_.origins)
+        if (o == request.origin) return true;
+    // The site's own page: the origin's host (and port) is the one asked for.
+    const auto scheme = request.origin.find("://");
+    if (scheme == std::string::npos || request.host.empty()) return false;
+    const std::string_view kind = std::string_view(request.origin).substr(0, scheme);
+    std::string_view host = std::string_view(request.origin).substr(scheme + 3);
+    std::string_view asked = request.host;
+    auto withoutDefaultPort = [&](std::string_view h) {
+        const std::string_view port = kind == "https" ? ":443" : kind == "http" ? ":80" : "";
+        if (!port.empty() && h.size() > port.size() && h.substr(h.size() - port.size()) == port)
+            h.remove_suffix(port.size());
+        return h;
+    };
+    auto lower = [](std::string_view h) {
+        std::string out(h);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return (kind == "http" || kind == "https") && lower(withoutDefaultPort(host)) == lower(withoutDefaultPort(asked));
 }
 
 void ScoresService::handle(Request request, std::function<void(Reply)> done) {
@@ -205,6 +232,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         return done(file(request));
     }
     Reply reply;
+    // HEAD answers as GET would, without the body.
+    const bool isRead = request.method == "GET" || request.method == "HEAD";
     if (request.method == "OPTIONS") {
         bool allowed = false;
         for (const auto& o : settings_.origins) allowed = allowed || o == request.origin;
@@ -213,14 +242,32 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         } else {
             reply.status = 204;
             reply.type.clear();
-            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, POST");
             reply.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
             reply.headers.emplace_back("Access-Control-Max-Age", "600");
         }
     } else if (path == "/api/v1/health") {
-        reply = request.method == "GET" ? health() : errorReply(405, "health is read with GET");
+        reply = isRead ? health() : errorReply(405, "health is read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else if (path == "/api/v1/games") {
         if (request.method == "POST") {
+            // A browser sends a cross-site form or text/plain POST without
+            // asking: only JSON, which it asks for first, is taken, and
+            // never from a page elsewhere.
+            if (!allowedOrigin(request)) {
+                reply = errorReply(403, "games are sent only from the game's own pages");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
+            const std::string_view type = std::string_view(request.contentType).substr(0, request.contentType.find(';'));
+            std::string plain(type);
+            while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+            for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (plain != "application/json") {
+                reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
                 Request from;
                 from.origin = origin;
@@ -230,10 +277,10 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             return listGame(std::move(request), std::move(finish));
         }
         reply = errorReply(405, "games are sent with POST");
-        reply.headers.emplace_back("Allow", "POST");
+        reply.headers.emplace_back("Allow", "POST, OPTIONS");
     } else if (path.rfind("/api/v1/boards/", 0) == 0) {
-        reply = request.method == "GET" ? board(request, std::string_view(path).substr(15))
-                                        : errorReply(405, "boards are read with GET");
+        reply = isRead ? board(request, std::string_view(path).substr(15)) : errorReply(405, "boards are read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else {
         reply = errorReply(404, "there is no such API call; see /api/v1/health");
     }

@@ -31,6 +31,8 @@ struct Request {
     std::string body;
     std::string address;  // the client's, as a rate limit key
     std::string origin;
+    std::string host;         // the Host header: the site's own origin is on it
+    std::string contentType;
     std::string acceptEncoding;
     std::string ifNoneMatch;
 };
@@ -69,6 +71,7 @@ private:
     Reply listed(const ListedGame& game, unsigned status) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
+    bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed
     void maintain();

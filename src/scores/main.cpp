@@ -39,6 +39,8 @@ const char* const kUsage =
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
     "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
     "  --max-connections N      connections held at once (default 16000)\n"
+    "  --connections-per-address N  connections one address may hold at once (default 64; an IPv6 address counts\n"
+    "                           by its /64; --proxy addresses are not held to it)\n"
     "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
     "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
     "  --proxy ADDR             a load balancer whose X-Forwarded-For names the client (repeatable)\n"
@@ -79,7 +81,8 @@ boost::asio::ip::tcp::endpoint parseListen(const std::string& text) {
     boost::system::error_code ec;
     const auto address = boost::asio::ip::make_address(host, ec);
     if (ec) usageError("--listen: '" + host + "' is not an IP address");
-    return {address, static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
+    // ::ffff:127.0.0.1 is 127.0.0.1, listened on as IPv4.
+    return {scores::plainAddress(address), static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
 }
 
 }  // namespace
@@ -121,16 +124,20 @@ int main(int argc, char** argv) {
         else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
         else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
+        else if (a == "--connections-per-address")
+            httpLimits.connectionsPerAddress = static_cast<std::size_t>(number(a, value(), 1, 1000000));
         else if (a == "--read-timeout") httpLimits.read = std::chrono::seconds(number(a, value(), 1, 3600));
         else if (a == "--idle-timeout") httpLimits.idle = std::chrono::seconds(number(a, value(), 1, 86400));
         else if (a == "--proxy") {
             boost::system::error_code ec;
-            httpLimits.proxies.push_back(boost::asio::ip::make_address(value(), ec));
+            httpLimits.proxies.push_back(scores::plainAddress(boost::asio::ip::make_address(value(), ec)));
             if (ec) usageError("--proxy wants an IP address, not '" + args[i] + "'");
         }
         else usageError("unknown option '" + a + "'");
     }
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
+    // A request refused unread (too large, not HTTP) counts as a game sent.
+    httpLimits.refusedPerMinute = settings.gamesPerMinute;
     if (game.empty()) {
         std::error_code ec;
         game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
