@@ -1,6 +1,7 @@
 #pragma once
 // The API's answers: listing a game after its replay, the boards, health;
 // and the site's files beside them.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // After an operator removed (or put back) a game of `player`, or the
+    // player: the boards take the player's bests again from the database.
+    void reloadPlayer(const std::string& player);  // throws DatabaseLost
 
 private:
     Reply health() const;
@@ -84,6 +88,17 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    // The entries' JSON of each mode, period and top, as of a board version:
+    // most reads differ only in their `you`.
+    struct CachedEntries {
+        std::uint64_t version = 0;
+        std::string json;
+    };
+    struct EntriesSlot {
+        std::mutex mutex;
+        std::shared_ptr<const CachedEntries> entries;
+    };
+    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
