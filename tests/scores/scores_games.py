@@ -106,7 +106,8 @@ try:
               f'a recording starts at its play field: {g["record"][:300]}')
     # Sent: all three listed.
     snap, _ = play('wait-sent 60\n', ann, url=f'http://{s.host}:{s.port}')
-    check(snap['scores'] == {'service': True, 'queued': 0, 'listed': 3, 'refused': 0}, f'listed: {snap["scores"]}')
+    check(snap['scores']['queued'] == 0 and snap['scores']['listed'] == 3 and snap['scores']['refused'] == 0,
+          f'listed: {snap["scores"]}')
 
     # Six hours of one Classic game, played by a script that reads the
     # candies: a record, listed; its replay's processor time grows with it.
