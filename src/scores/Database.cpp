@@ -85,6 +85,20 @@ bool Database::insert(ListedGame& game) {
     return listed;
 }
 
+const char* const Database::kBestsOfPlayer[2] = {
+    "DELETE FROM bests WHERE player = $1",
+    "INSERT INTO bests (kind, starts, mode, player, seq, score, listed_at) "
+    "SELECT kind, starts, mode, player, seq, score, listed_at FROM ("
+    " SELECT kind, starts, mode, player, seq, score, listed_at, ROW_NUMBER() OVER ("
+    "  PARTITION BY kind, starts, mode ORDER BY score DESC, seq) AS n FROM ("
+    "  SELECT p.kind, CASE p.kind WHEN 0 THEN 0 WHEN 1 THEN g.listed_at - g.listed_at % 86400000"
+    "   ELSE (g.listed_at / 86400000 - (g.listed_at / 86400000 + 3) % 7) * 86400000 END AS starts,"
+    "   g.mode, g.player, g.seq, g.score, g.listed_at"
+    "  FROM games g CROSS JOIN (SELECT 0 AS kind UNION ALL SELECT 1 UNION ALL SELECT 2) AS p"
+    "  WHERE g.player = $1 AND g.removed_at IS NULL AND g.player NOT IN (SELECT player FROM removed_players)"
+    " ) AS periods) AS ranked WHERE n = 1",
+};
+
 std::unique_ptr<Database> Database::open(const std::string& url) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string file = url.substr(7);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 namespace scores {
@@ -73,7 +75,9 @@ private:
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
-    void refresh();  // takes in what other copies of the service listed
+    void refresh();  // takes in what other copies of the service listed, and the operator's changes
+    void reload();   // the boards loaded afresh, after an operator's removal
+    bool removedPlayer(const std::string& player) const;
     void maintain();
 
     ServiceSettings settings_;
@@ -81,6 +85,10 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    SeqCursor seen_;     // of the games
+    SeqCursor changes_;  // of the operator's changes
+    mutable std::mutex removedMutex_;
+    std::unordered_set<std::string> removedPlayers_;
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
