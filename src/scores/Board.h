@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "replay/GameModes.h"
 #include "scores/ListedGame.h"
 #include "scores/Period.h"
 #include "scores/PlayerIndex.h"
@@ -32,7 +33,7 @@ struct BoardPage {
 
 class Board {
 public:
-    static constexpr int kModes = 3;
+    static constexpr int kModes = GameModes::Count;
 
     Board();
 

@@ -78,6 +78,9 @@ private:
     void refresh();  // takes in what other copies of the service listed, and the operator's changes
     void reload();   // the boards loaded afresh, after an operator's removal
     bool removedPlayer(const std::string& player) const;
+    // The service's own trouble with replays ("" once a replay ran), which
+    // health reports.
+    void noteTrouble(const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -95,6 +98,9 @@ private:
     boost::asio::thread_pool pool_;
     std::atomic<int> pending_{0};
 
+    mutable std::mutex troubleMutex_;
+    std::string trouble_;
+
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;
     bool stopping_ = false;
@@ -106,7 +112,8 @@ std::string isoTime(std::int64_t millis);
 // The milliseconds since 1970 of such a time (a fraction of a second allowed),
 // or nothing.
 std::optional<std::int64_t> parseIsoTime(std::string_view text);
-// A JSON error reply.
-Reply errorReply(unsigned status, const std::string& sentence);
+// A JSON error reply: {"error": sentence}, and "reason" (a stable code) when
+// one is given.
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason = "");
 
 }  // namespace scores
