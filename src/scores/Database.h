@@ -57,6 +57,9 @@ public:
     // starting at `dayStart` and `weekStart`; then the last seq listed.
     virtual std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
                                const std::function<void(const BestGame&)>& each) = 0;
+    // One player's bests, as bests() gives them.
+    virtual void bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                         const std::function<void(const BestGame&)>& each) = 0;
     // Drops the bests of days and weeks that began before these.
     virtual void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
 
@@ -75,7 +78,8 @@ public:
     // in seq order.
     virtual std::vector<Change> changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) = 0;
     // Applies an operator's change (`what` as in Change) in one transaction
-    // with its line in the changes and the player's bests worked out again.
+    // with its line in the changes (the database's triggers count the
+    // player's bests again).
     // False when there is nothing to change: no such listed game, a player
     // removed already or not removed.
     virtual bool change(const std::string& what, const std::string& id) = 0;
@@ -96,9 +100,6 @@ protected:
         const char* postgresql;
     };
     static const std::vector<Migration>& migrations();
-    // A player's ($1) bests worked out again from the games still listed, the
-    // same way the listing's own transaction keeps them.
-    static const char* const kBestsOfPlayer[2];
 };
 
 }  // namespace scores

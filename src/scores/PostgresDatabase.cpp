@@ -280,6 +280,26 @@ std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekSta
     return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
 }
 
+void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                               const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    const Result r = query("SELECT kind, mode, score, seq, listed_at FROM bests WHERE player = $1 AND "
+                           "(kind = 0 OR (kind = 1 AND starts = $2) OR (kind = 2 AND starts = $3))",
+                           {player, std::to_string(dayStart), std::to_string(weekStart)});
+    for (int i = 0; i < r.rows(); ++i) {
+        BestGame best;
+        const auto kind = r.integer(i, 0);
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(r.integer(i, 1));
+        best.player = player;
+        best.score = r.integer(i, 2);
+        best.seq = r.integer(i, 3);
+        best.at = r.integer(i, 4);
+        each(best);
+    }
+}
+
 void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     const Hold hold(*this, kAnswerTime);
     query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
@@ -390,14 +410,11 @@ bool PostgresDatabase::change(const std::string& what, const std::string& id) {
     query("BEGIN", {});
     try {
         const std::string now = std::to_string(Clock::nowMillis());
-        std::string player = id;
         bool changed = false;
         if (what == "remove-game") {
-            const Result r = query((std::string("UPDATE games SET removed_at = $2 WHERE game = $1 AND ") + kListed +
-                                    " RETURNING player").c_str(),
-                                   {id, now});
-            changed = r.rows() > 0;
-            if (changed) player = r.text(0, 0);
+            changed = query((std::string("UPDATE games SET removed_at = $2 WHERE game = $1 AND ") + kListed +
+                             " RETURNING player").c_str(),
+                            {id, now}).rows() > 0;
         } else if (what == "remove-player") {
             changed = query("INSERT INTO removed_players (player, removed_at) VALUES ($1, $2) ON CONFLICT DO NOTHING "
                             "RETURNING player",
@@ -406,7 +423,6 @@ bool PostgresDatabase::change(const std::string& what, const std::string& id) {
             changed = query("DELETE FROM removed_players WHERE player = $1 RETURNING player", {id}).rows() > 0;
         }
         if (changed) {
-            for (const char* sql : kBestsOfPlayer) query(sql, {player});
             query("INSERT INTO changes (what, id, at) VALUES ($1, $2, $3)", {what, id, now});
         }
         query("COMMIT", {});

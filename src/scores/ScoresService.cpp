@@ -2,8 +2,10 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "scores/Clock.h"
@@ -81,11 +83,31 @@ Reply troubled(const std::string& reason, const std::string& sentence) {
 }  // namespace
 
 std::string isoTime(std::int64_t millis) {
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // The civil date of a day count, by hand: gmtime_r takes the time zone's
+    // lock, and every board read formats ten of these.
+    std::int64_t seconds = millis / 1000;
+    if (millis % 1000 < 0) --seconds;
+    std::int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, --days;
+    days += 719468;  // from 0000-03-01
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2);
+    std::string text = "0000-00-00T00:00:00Z";
+    auto put = [&](std::size_t at, std::int64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, std::clamp<std::int64_t>(year, 0, 9999), 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, rest / 3600, 2);
+    put(14, rest / 60 % 60, 2);
+    put(17, rest % 60, 2);
     return text;
 }
 
@@ -180,20 +202,13 @@ void ScoresService::load() {
     for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
 }
 
-void ScoresService::reload() {
+void ScoresService::reloadPlayer(const std::string& player) {
     const std::int64_t now = Clock::nowMillis();
-    const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
-    Board fresh;
-    const std::int64_t last = database_->bests(day, week, [&](const BestGame& best) { fresh.load(best); });
-    fresh.loaded(day, week, last);
-    board_.swap(fresh);
-    // What this copy listed while the bests were read.
-    for (std::int64_t from = last;;) {
-        const auto games = database_->after(from, 50000);
-        for (const auto& g : games) board_.add(g);
-        if (games.size() < 50000) break;
-        from = games.back().seq;
-    }
+    std::vector<BestGame> bests;
+    database_->bestsOf(player, periodStart(Period::day, now), periodStart(Period::week, now),
+                       [&](const BestGame& best) { bests.push_back(best); });
+    for (BestGame& b : bests) b.player = player;
+    board_.replace(player, bests);
 }
 
 bool ScoresService::removedPlayer(const std::string& player) const {
@@ -219,16 +234,22 @@ void ScoresService::refresh() {
         if (games.size() < 50000) break;
     }
     seen_.aged();
-    bool removals = false;
     for (const Change& c : database_->changesAfter(changes_.high(), changes_.awaited())) {
+        std::string player = c.id;
+        if (c.what == "remove-game") {
+            const auto removed = database_->find(c.id);
+            if (!removed) continue;
+            player = removed->player;
+        } else {
+            std::lock_guard lock(removedMutex_);
+            if (c.what == "remove-player") removedPlayers_.insert(c.id);
+            else if (c.what == "restore-player") removedPlayers_.erase(c.id);
+        }
+        // The database has counted the player's bests again.
+        reloadPlayer(player);
         changes_.saw(c.seq);
-        removals = true;
-        std::lock_guard lock(removedMutex_);
-        if (c.what == "remove-player") removedPlayers_.insert(c.id);
-        else if (c.what == "restore-player") removedPlayers_.erase(c.id);
     }
     changes_.aged();
-    if (removals) reload();
 }
 
 void ScoresService::maintain() {
@@ -414,13 +435,29 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis());
-    std::string entries = "[";
-    for (const auto& e : page.entries) {
-        if (entries.size() > 1) entries += ',';
-        entries += entryJson(e);
+    EntriesSlot& slot = entriesCache_[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
+    std::shared_ptr<const CachedEntries> cached;
+    {
+        std::lock_guard lock(slot.mutex);
+        cached = slot.entries;
     }
-    entries += ']';
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis(), cached ? cached->version : 0);
+    if (!page.entriesKept) {
+        auto fresh = std::make_shared<CachedEntries>();
+        fresh->version = page.version;
+        fresh->json = "[";
+        for (const auto& e : page.entries) {
+            if (fresh->json.size() > 1) fresh->json += ',';
+            fresh->json += entryJson(e);
+        }
+        fresh->json += ']';
+        cached = fresh;
+        if (page.version != 0) {
+            std::lock_guard lock(slot.mutex);
+            slot.entries = cached;
+        }
+    }
+    const std::string& entries = cached->json;
     Reply r;
     r.body = JsonObject()
                  .add("mode", mode)

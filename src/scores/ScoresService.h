@@ -1,6 +1,7 @@
 #pragma once
 // The API's answers: listing a game after its replay, the boards, health;
 // and the site's files beside them.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // After an operator removed (or put back) a game of `player`, or the
+    // player: the boards take the player's bests again from the database.
+    void reloadPlayer(const std::string& player);  // throws DatabaseLost
 
 private:
     Reply health() const;
@@ -76,7 +80,6 @@ private:
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed, and the operator's changes
-    void reload();   // the boards loaded afresh, after an operator's removal
     bool removedPlayer(const std::string& player) const;
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
@@ -92,6 +95,17 @@ private:
     SeqCursor changes_;  // of the operator's changes
     mutable std::mutex removedMutex_;
     std::unordered_set<std::string> removedPlayers_;
+    // The entries' JSON of each mode, period and top, as of a board version:
+    // most reads differ only in their `you`.
+    struct CachedEntries {
+        std::uint64_t version = 0;
+        std::string json;
+    };
+    struct EntriesSlot {
+        std::mutex mutex;
+        std::shared_ptr<const CachedEntries> entries;
+    };
+    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;

@@ -191,6 +191,27 @@ std::int64_t SqliteDatabase::bests(std::int64_t dayStart, std::int64_t weekStart
     return last.step() ? last.integer(0) : 0;
 }
 
+void SqliteDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                             const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT kind, mode, score, seq, listed_at FROM bests WHERE player = ? AND "
+                "(kind = 0 OR (kind = 1 AND starts = ?) OR (kind = 2 AND starts = ?))");
+    s.bind(1, player).bind(2, dayStart).bind(3, weekStart);
+    while (s.step()) {
+        BestGame best;
+        const auto kind = s.integer(0);
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(s.integer(1));
+        best.player = player;
+        best.score = s.integer(2);
+        best.seq = s.integer(3);
+        best.at = s.integer(4);
+        each(best);
+    }
+}
+
 void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
@@ -293,13 +314,11 @@ bool SqliteDatabase::change(const std::string& what, const std::string& id) {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("change");
     try {
         const std::int64_t now = Clock::nowMillis();
-        std::string player = id;
         bool changed = false;
         if (what == "remove-game") {
-            Statement find(*this, db, std::string("SELECT player FROM games WHERE game = ? AND ") + kListed);
+            Statement find(*this, db, std::string("SELECT 1 FROM games WHERE game = ? AND ") + kListed);
             find.bind(1, id);
             if (find.step()) {
-                player = std::string(find.text(0));
                 Statement s(*this, db, "UPDATE games SET removed_at = ? WHERE game = ?");
                 s.bind(1, now).bind(2, id).step();
                 changed = true;
@@ -315,10 +334,6 @@ bool SqliteDatabase::change(const std::string& what, const std::string& id) {
             changed = sqlite3_changes(db) > 0;
         }
         if (changed) {
-            for (const char* sql : kBestsOfPlayer) {
-                Statement s(*this, db, sql);
-                s.bind(1, player).step();
-            }
             Statement s(*this, db, "INSERT INTO changes (what, id, at) VALUES (?, ?, ?)");
             s.bind(1, what).bind(2, id).bind(3, now).step();
         }

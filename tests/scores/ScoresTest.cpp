@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include "replay/RecordingCheck.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
+#include "scores/ScoresService.h"
 #include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
@@ -187,6 +189,19 @@ TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     EXPECT_EQ(p.you->rank, 1);
     EXPECT_FALSE(page(1, 10, a).you);
     EXPECT_EQ(page(3, 10, "").total, 1);
+
+    // An operator removed c's best: the database's count of c's bests replaces the board's.
+    const std::uint64_t before = page(2, 10, "").version;
+    board.replace(c, {{Period::all, 0, 2, c, 10, 3, 3000}});
+    p = page(2, 10, c);
+    EXPECT_NE(p.version, before);
+    EXPECT_EQ(p.total, 3);
+    EXPECT_EQ(p.you->rank, 3);
+    EXPECT_EQ(p.you->score, 10);
+    board.replace(a, {});  // a removed player: on no board
+    EXPECT_EQ(page(2, 10, "").total, 2);
+    EXPECT_EQ(page(3, 10, "").total, 0);
+    EXPECT_FALSE(page(2, 10, a).you);
 }
 
 // Many players, taken in one by one and loaded at once, against a plain sort
@@ -334,6 +349,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         }
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
+        void bestsOf(const std::string&, std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override {}
         void forgetBests(std::int64_t, std::int64_t) override {}
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
@@ -393,4 +409,15 @@ TEST(ScoresSeqCursor, AwaitsANumberPassedOverUntilItComesOrIsLongGone) {
     cursor.saw(16 + 1 + static_cast<std::int64_t>(SeqCursor::kMostAwaited) * 2);
     EXPECT_EQ(cursor.awaited().size(), SeqCursor::kMostAwaited);  // the latest only
     EXPECT_EQ(cursor.awaited().back(), cursor.high() - 1);
+}
+
+TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
+    for (std::int64_t seconds = -86400LL * 400; seconds < 86400LL * 365 * 500; seconds += 86400LL * 13 + 3607) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char want[32];
+        std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
+    }
 }
