@@ -1,6 +1,6 @@
 # huemunch-scores (src/scores/): the scores service, beside the game and
-# knowing nothing of its code; it replays games by running the huemunch
-# executable.
+# knowing nothing of its play; it replays games by running the huemunch
+# executable, and shares the replay format (src/replay/) with it.
 # Its libraries come with the web packages (tools/packages-web.txt): ./play
 # alone builds the game without them.
 find_package(Boost 1.74 QUIET)
@@ -22,7 +22,7 @@ file(GLOB HUEMUNCH_SCORES_SOURCES CONFIGURE_DEPENDS src/scores/*.cpp)
 list(FILTER HUEMUNCH_SCORES_SOURCES EXCLUDE REGEX "src/scores/main\\.cpp$")
 add_library(huemunch_scores STATIC ${HUEMUNCH_SCORES_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
 target_include_directories(huemunch_scores PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
+target_link_libraries(huemunch_scores PUBLIC huemunch_replay Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)

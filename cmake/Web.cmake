@@ -29,12 +29,13 @@ set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 # --- the game --------------------------------------------------------------
 file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
   src/engine/*.cpp src/platform/*.cpp src/app/*.cpp src/play/*.cpp src/screens/*.cpp
-  src/engine/web/*.cpp src/platform/web/*.cpp)
+  src/engine/web/*.cpp src/platform/web/*.cpp src/replay/*.cpp)
 # What a page has no use for, or has its own of: the SQLite store and the JNI
 # bridge (src/engine/web/ has the page's), the desktop window and its input,
-# and the Java host's entry points.
+# the Java host's entry points, and the scores service's side of the replay
+# format.
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient))\\.cpp$")
+  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
 
 # The font library's table is the one file built twice: the page reaches
 # SDL2_ttf in a WebAssembly of its own that follows the first frame (the

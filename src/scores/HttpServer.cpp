@@ -317,6 +317,12 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+HttpServer::HttpServer(std::vector<asio::io_context*> contexts, const tcp::endpoint& at, ScoresService& service,
+                       HttpLimits limits)
+    : HttpServer(*contexts.front(), at, service, std::move(limits)) {
+    contexts_ = std::move(contexts);
+}
+
 HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, ScoresService& service, HttpLimits limits)
     : io_(io), acceptor_(io), retry_(io), service_(service), limits_(limits), refused_(limits.refusedPerMinute) {
     acceptor_.open(at.protocol());
@@ -330,7 +336,10 @@ unsigned short HttpServer::port() const { return acceptor_.local_endpoint().port
 void HttpServer::start() { accept(); }
 
 void HttpServer::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    // On several contexts, the socket belongs to the next one in turn and its
+    // session starts there; the accepting stays on the first.
+    asio::io_context* to = contexts_.empty() ? nullptr : contexts_[next_++ % contexts_.size()];
+    auto accepted = [this, to](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             // Out of file descriptors and the like: wait a moment rather than spin.
             std::fprintf(stderr, "huemunch-scores: accepting: %s\n", ec.message().c_str());
@@ -348,11 +357,17 @@ void HttpServer::accept() {
             // This address holds its share: the rest is kept for others.
             --connections_;
             socket.close(ignored);
+        } else if (to) {
+            asio::post(*to, [this, socket = std::move(socket), address = peer.address(), key]() mutable {
+                std::make_shared<HttpSession>(std::move(socket), *this, address, key)->start();
+            });
         } else {
             std::make_shared<HttpSession>(std::move(socket), *this, peer.address(), key)->start();
         }
         accept();
-    });
+    };
+    if (to) return acceptor_.async_accept(*to, std::move(accepted));
+    acceptor_.async_accept(asio::make_strand(io_), std::move(accepted));
 }
 
 bool HttpServer::isProxy(const asio::ip::address& a) const {

@@ -53,6 +53,11 @@ public:
     // Listens at once (throws boost::system::system_error when it can't).
     HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at, ScoresService& service,
                HttpLimits limits);
+    // The same, its connections dealt in turn to `contexts`, each run by one
+    // thread of its own: no connection's work waits on another thread's lock
+    // or wakes another thread. It accepts on the first.
+    HttpServer(std::vector<boost::asio::io_context*> contexts, const boost::asio::ip::tcp::endpoint& at,
+               ScoresService& service, HttpLimits limits);
     unsigned short port() const;
     void start();
 
@@ -61,6 +66,8 @@ private:
     void accept();
 
     boost::asio::io_context& io_;
+    std::vector<boost::asio::io_context*> contexts_;  // empty: strands on io_, run by several threads
+    std::size_t next_ = 0;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
     ScoresService& service_;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
@@ -170,23 +171,34 @@ int main(int argc, char** argv) {
         scores::ScoresService service(settings, scores::Database::open(db),
                                       scores::Replayer(game, resources, replayLimits,
                                                        static_cast<std::size_t>(replayWorkers < 0 ? settings.replayThreads : replayWorkers)), std::move(served));
-        boost::asio::io_context io(threads);
+        // One context per network thread, each run by that thread alone.
+        std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+        std::vector<boost::asio::io_context*> running;
+        for (int i = 0; i < threads; ++i) {
+            contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+            running.push_back(contexts.back().get());
+        }
+        boost::asio::io_context& io = *contexts.front();
         std::unique_ptr<scores::HttpServer> server;
         try {
-            server = std::make_unique<scores::HttpServer>(io, endpoint, service, httpLimits);
+            server = std::make_unique<scores::HttpServer>(running, endpoint, service, httpLimits);
         } catch (const boost::system::system_error& e) {
             std::fprintf(stderr, "huemunch-scores: can't listen on %s: %s\n", listen.c_str(), e.code().message().c_str());
             return 1;
         }
         server->start();
+        std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy;
+        for (auto* c : running) busy.push_back(boost::asio::make_work_guard(*c));
         boost::asio::signal_set stop(io, SIGINT, SIGTERM);
-        stop.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+        stop.async_wait([&](const boost::system::error_code&, int) {
+            for (auto* c : running) c->stop();
+        });
         const auto address = endpoint.address();
         const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
         std::printf("listening on http://%s:%u\n", host.c_str(), server->port());
         std::fflush(stdout);
         std::vector<std::thread> workers;
-        for (int i = 1; i < threads; ++i) workers.emplace_back([&] { io.run(); });
+        for (int i = 1; i < threads; ++i) workers.emplace_back([c = running[static_cast<std::size_t>(i)]] { c->run(); });
         io.run();
         for (auto& w : workers) w.join();
     } catch (const std::exception& e) {
