@@ -16,6 +16,7 @@
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
+#include "replay/RunResult.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SoundPlayer.h"
@@ -77,6 +78,7 @@ void appendScores(std::string& out) {
     o.integer("queued", static_cast<long long>(board.queued()));
     o.integer("listed", board.listed());
     o.integer("refused", board.refused());
+    o.integer("setAside", board.setAside());
 }
 
 void appendNode(std::string& out, const engine::Node& node) {
@@ -258,13 +260,6 @@ std::string Snapshot::capture() {
 
 std::string Snapshot::lastGame() {
     const auto& game = GameState::getInstance()->getLastGame();
-    if (!game) return "null";
-    std::string out;
-    {
-        Object o(out);
-        o.integer("mode", game->mode);
-        o.integer("score", game->score);
-        o.integer("startLevel", game->startLevel);
-    }
-    return out;
+    if (!game) return RunResult::gameJson(std::nullopt);
+    return RunResult::gameJson(RunResult::Game{game->mode, game->score, game->startLevel});
 }

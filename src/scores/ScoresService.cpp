@@ -2,22 +2,38 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
+#include "scores/Clock.h"
 #include "scores/Json.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
-#include "scores/RecordingCheck.h"
+#include "replay/GameModes.h"
+#include "replay/RecordingCheck.h"
 
 namespace scores {
 
 namespace {
 
-constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
+// "Quick Run", or a stand-in for a number that is no mode.
+std::string modeName(long long mode) {
+    const GameModeInfo* info = GameModes::find(mode);
+    return info ? std::string(info->name) : "of no mode";
+}
 
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+// "1, 2 or 3", and "1 (Quick Run), 2 (Classic) and 3 (Casual)".
+std::string modeList(bool named) {
+    std::string out;
+    for (int i = 0; i < GameModes::Count; ++i) {
+        if (i > 0) out += i + 1 == GameModes::Count ? (named ? " and " : " or ") : ", ";
+        out += std::to_string(GameModes::All[i].id);
+        if (named) out += " (" + std::string(GameModes::All[i].name) + ")";
+    }
+    return out;
 }
 
 // The value of `name` in a query string, undecoded (ids and numbers need no
@@ -52,26 +68,97 @@ Reply tooMany(int seconds, const char* what) {
 }
 
 Reply unavailable() {
-    Reply r = errorReply(503, "the scores' database can't be reached just now; try again soon");
+    Reply r = errorReply(503, "the scores' database can't be reached just now; try again soon", "no-database");
     r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
+
+// The service can't judge the game now, for a reason of its own: the client
+// keeps the game and sends it again.
+Reply troubled(const std::string& reason, const std::string& sentence) {
+    Reply r = errorReply(503, "the service can't replay games just now (" + sentence + "); try again later", reason);
+    r.headers.emplace_back("Retry-After", "30");
     return r;
 }
 
 }  // namespace
 
 std::string isoTime(std::int64_t millis) {
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // The civil date of a day count, by hand: gmtime_r takes the time zone's
+    // lock, and every board read formats ten of these.
+    std::int64_t seconds = millis / 1000;
+    if (millis % 1000 < 0) --seconds;
+    std::int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, --days;
+    days += 719468;  // from 0000-03-01
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2);
+    std::string text = "0000-00-00T00:00:00Z";
+    auto put = [&](std::size_t at, std::int64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, std::clamp<std::int64_t>(year, 0, 9999), 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, rest / 3600, 2);
+    put(14, rest / 60 % 60, 2);
+    put(17, rest % 60, 2);
     return text;
 }
 
-Reply errorReply(unsigned status, const std::string& sentence) {
+std::optional<std::int64_t> parseIsoTime(std::string_view text) {
+    // 2026-12-24T20:13:19Z or 2026-12-24T20:13:19.123Z
+    auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        if (at + n > text.size()) return std::nullopt;
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text.back() != 'Z')
+        return std::nullopt;
+    const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+               minute = digits(14, 2), second = digits(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    int millis = 0;
+    if (text.size() > 20) {
+        if (text[19] != '.' || text.size() < 22 || text.size() > 30) return std::nullopt;
+        const auto fraction = digits(20, text.size() - 21);
+        if (!fraction) return std::nullopt;
+        std::string_view f = text.substr(20, text.size() - 21);
+        millis = *digits(20, std::min<std::size_t>(3, f.size()));
+        for (std::size_t i = f.size(); i < 3; ++i) millis *= 10;
+    }
+    std::tm tm{};
+    tm.tm_year = *year - 1900;
+    tm.tm_mon = *month - 1;
+    tm.tm_mday = *day;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    const std::time_t seconds = timegm(&tm);
+    if (seconds < 0) return std::nullopt;
+    return static_cast<std::int64_t>(seconds) * 1000 + millis;
+}
+
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason) {
     Reply r;
     r.status = status;
-    r.body = JsonObject().add("error", sentence).str();
+    JsonObject body;
+    body.add("error", sentence);
+    if (!reason.empty()) body.add("reason", reason);
+    r.body = body.str();
     return r;
 }
 
@@ -85,7 +172,9 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
     database_->migrate();
+    load();
     refresh();
+    commits_ = std::make_unique<GroupCommit>(*database_);
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -97,33 +186,98 @@ ScoresService::~ScoresService() {
     maintainWake_.notify_all();
     maintainer_.join();
     pool_.join();
+    commits_.reset();
+}
+
+void ScoresService::load() {
+    const std::int64_t now = Clock::nowMillis();
+    const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
+    const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
+    board_.loaded(day, week, last);
+    seen_ = SeqCursor(last);
+    {
+        const auto removed = database_->removedPlayers();
+        std::lock_guard lock(removedMutex_);
+        removedPlayers_ = {removed.begin(), removed.end()};
+    }
+    for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
+}
+
+void ScoresService::reloadPlayer(const std::string& player) {
+    const std::int64_t now = Clock::nowMillis();
+    std::vector<BestGame> bests;
+    database_->bestsOf(player, periodStart(Period::day, now), periodStart(Period::week, now),
+                       [&](const BestGame& best) { bests.push_back(best); });
+    for (BestGame& b : bests) b.player = player;
+    board_.replace(player, bests);
+}
+
+bool ScoresService::removedPlayer(const std::string& player) const {
+    std::lock_guard lock(removedMutex_);
+    return removedPlayers_.count(player) > 0;
 }
 
 void ScoresService::refresh() {
-    // A little before the last seen: another copy's game may commit after a
-    // later one of ours. Taking a game in twice changes nothing.
-    std::int64_t from = std::max<std::int64_t>(0, board_.lastSeq() - 1000);
-    for (;;) {
-        const auto games = database_->after(from, 50000);
-        for (const auto& g : games) board_.add(g);
-        if (games.size() < 50000) break;
-        from = games.back().seq;
+    // Every listing of every copy, whatever order their commits land in: the
+    // numbers passed over are asked for again until they come.
+    if (const auto late = seen_.awaited(); !late.empty()) {
+        for (const auto& g : database_->gamesIn(late)) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
     }
+    for (;;) {
+        const auto games = database_->after(seen_.high(), 50000);
+        for (const auto& g : games) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
+        if (games.size() < 50000) break;
+    }
+    seen_.aged();
+    for (const Change& c : database_->changesAfter(changes_.high(), changes_.awaited())) {
+        std::string player = c.id;
+        if (c.what == "remove-game") {
+            const auto removed = database_->find(c.id);
+            if (!removed) continue;
+            player = removed->player;
+        } else {
+            std::lock_guard lock(removedMutex_);
+            if (c.what == "remove-player") removedPlayers_.insert(c.id);
+            else if (c.what == "restore-player") removedPlayers_.erase(c.id);
+        }
+        // The database has counted the player's bests again.
+        reloadPlayer(player);
+        changes_.saw(c.seq);
+    }
+    changes_.aged();
 }
 
 void ScoresService::maintain() {
     std::unique_lock lock(maintainMutex_);
     int ticks = 0;
-    while (!maintainWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+    // Four times a second: another copy's listing shows here within half a second.
+    constexpr int kTicksPerSecond = 4;
+    while (!maintainWake_.wait_for(lock, std::chrono::milliseconds(1000 / kTicksPerSecond),
+                                   [this] { return stopping_; })) {
         lock.unlock();
         try {
             refresh();
         } catch (const DatabaseLost&) {
             // Said by the requests that meet it; tried again next second.
         }
-        if (++ticks % 30 == 0) {
+        if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
             readLimit_.purge();
+        }
+        if (ticks % (3600 * kTicksPerSecond) == 10) {
+            // The bests of days and weeks before the last are no board's.
+            const std::int64_t now = Clock::nowMillis();
+            try {
+                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                       periodStart(Period::week, now) - 7 * kDayMillis);
+            } catch (const DatabaseLost&) {
+            }
         }
         lock.lock();
     }
@@ -134,9 +288,35 @@ void ScoresService::addCors(const Request& request, Reply& reply) const {
     for (const auto& allowed : settings_.origins) {
         if (allowed != request.origin) continue;
         reply.headers.emplace_back("Access-Control-Allow-Origin", allowed);
+        // The page waits as long as a 429 or 503 asks.
+        reply.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
         reply.headers.emplace_back("Vary", "Origin");
         return;
     }
+}
+
+bool ScoresService::allowedOrigin(const Request& request) const {
+    if (request.origin.empty()) return true;
+    for (const auto& o : settings_.origins)
+        if (o == request.origin) return true;
+    // The site's own page: the origin's host (and port) is the one asked for.
+    const auto scheme = request.origin.find("://");
+    if (scheme == std::string::npos || request.host.empty()) return false;
+    const std::string_view kind = std::string_view(request.origin).substr(0, scheme);
+    std::string_view host = std::string_view(request.origin).substr(scheme + 3);
+    std::string_view asked = request.host;
+    auto withoutDefaultPort = [&](std::string_view h) {
+        const std::string_view port = kind == "https" ? ":443" : kind == "http" ? ":80" : "";
+        if (!port.empty() && h.size() > port.size() && h.substr(h.size() - port.size()) == port)
+            h.remove_suffix(port.size());
+        return h;
+    };
+    auto lower = [](std::string_view h) {
+        std::string out(h);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return (kind == "http" || kind == "https") && lower(withoutDefaultPort(host)) == lower(withoutDefaultPort(asked));
 }
 
 void ScoresService::handle(Request request, std::function<void(Reply)> done) {
@@ -150,6 +330,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         return done(file(request));
     }
     Reply reply;
+    // HEAD answers as GET would, without the body.
+    const bool isRead = request.method == "GET" || request.method == "HEAD";
     if (request.method == "OPTIONS") {
         bool allowed = false;
         for (const auto& o : settings_.origins) allowed = allowed || o == request.origin;
@@ -158,14 +340,32 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         } else {
             reply.status = 204;
             reply.type.clear();
-            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, POST");
             reply.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
             reply.headers.emplace_back("Access-Control-Max-Age", "600");
         }
     } else if (path == "/api/v1/health") {
-        reply = request.method == "GET" ? health() : errorReply(405, "health is read with GET");
+        reply = isRead ? health() : errorReply(405, "health is read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else if (path == "/api/v1/games") {
         if (request.method == "POST") {
+            // A browser sends a cross-site form or text/plain POST without
+            // asking: only JSON, which it asks for first, is taken, and
+            // never from a page elsewhere.
+            if (!allowedOrigin(request)) {
+                reply = errorReply(403, "games are sent only from the game's own pages");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
+            const std::string_view type = std::string_view(request.contentType).substr(0, request.contentType.find(';'));
+            std::string plain(type);
+            while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+            for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (plain != "application/json") {
+                reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
                 Request from;
                 from.origin = origin;
@@ -175,10 +375,10 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             return listGame(std::move(request), std::move(finish));
         }
         reply = errorReply(405, "games are sent with POST");
-        reply.headers.emplace_back("Allow", "POST");
+        reply.headers.emplace_back("Allow", "POST, OPTIONS");
     } else if (path.rfind("/api/v1/boards/", 0) == 0) {
-        reply = request.method == "GET" ? board(request, std::string_view(path).substr(15))
-                                        : errorReply(405, "boards are read with GET");
+        reply = isRead ? board(request, std::string_view(path).substr(15)) : errorReply(405, "boards are read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else {
         reply = errorReply(404, "there is no such API call; see /api/v1/health");
     }
@@ -186,23 +386,49 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
     done(std::move(reply));
 }
 
+void ScoresService::noteTrouble(const std::string& reason, const std::string& why) {
+    std::lock_guard lock(troubleMutex_);
+    troubleReason_ = reason;
+    trouble_ = why;
+}
+
 Reply ScoresService::health() const {
+    // Replays need a folder of their own: looked at now, so that health says
+    // so before a game meets it, and stops saying so once it is back.
+    std::string why = Replayer::folderProblem();
+    if (why.empty()) {
+        std::lock_guard lock(troubleMutex_);
+        // A folder that is back is no longer the trouble, before the next
+        // replay shows it.
+        if (troubleReason_ == "no-replay-folder") troubleReason_.clear(), trouble_.clear();
+        why = trouble_;
+    }
     Reply r;
-    r.body = JsonObject().add("ok", true).add("rules", settings_.rules).add("db", database_->kind()).str();
+    JsonObject body;
+    body.add("ok", why.empty()).add("rules", settings_.rules).add("db", database_->kind());
+    if (!why.empty()) body.add("why", why);
+    r.body = body.str();
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
 
 Reply ScoresService::board(const Request& request, std::string_view modeText) {
-    if (modeText != "1" && modeText != "2" && modeText != "3")
-        return errorReply(404, "there is no such board; the boards are 1 (Quick Run), 2 (Classic) and 3 (Casual)");
-    const int mode = modeText[0] - '0';
+    int mode = 0;
+    if (modeText.size() != 1 || !GameModes::isMode(modeText[0] - '0'))
+        return errorReply(404, "there is no such board; the boards are " + modeList(true));
+    mode = modeText[0] - '0';
     int top = 10;
     if (const auto t = queryValue(request.query, "top")) {
         if (t->empty() || t->size() > 3 || t->find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(*t) < 1 || std::stoi(*t) > 100)
             return errorReply(400, "top must be a whole number from 1 to 100");
         top = std::stoi(*t);
+    }
+    Period period = Period::all;
+    if (const auto p = queryValue(request.query, "period")) {
+        const auto named = periodNamed(*p);
+        if (!named) return errorReply(400, "period must be day, week or all");
+        period = *named;
     }
     std::string player;
     if (const auto p = queryValue(request.query, "player")) {
@@ -214,13 +440,29 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, top, player);
-    std::string entries = "[";
-    for (const auto& e : page.entries) {
-        if (entries.size() > 1) entries += ',';
-        entries += entryJson(e);
+    EntriesSlot& slot = entriesCache_[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
+    std::shared_ptr<const CachedEntries> cached;
+    {
+        std::lock_guard lock(slot.mutex);
+        cached = slot.entries;
     }
-    entries += ']';
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis(), cached ? cached->version : 0);
+    if (!page.entriesKept) {
+        auto fresh = std::make_shared<CachedEntries>();
+        fresh->version = page.version;
+        fresh->json = "[";
+        for (const auto& e : page.entries) {
+            if (fresh->json.size() > 1) fresh->json += ',';
+            fresh->json += entryJson(e);
+        }
+        fresh->json += ']';
+        cached = fresh;
+        if (page.version != 0) {
+            std::lock_guard lock(slot.mutex);
+            slot.entries = cached;
+        }
+    }
+    const std::string& entries = cached->json;
     Reply r;
     r.body = JsonObject()
                  .add("mode", mode)
@@ -267,19 +509,20 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     const std::int64_t score = scoreValue && scoreValue->integer() ? *scoreValue->integer() : -1;
     if (!game) return done(errorReply(400, "game must be a UUID"));
     if (!player) return done(errorReply(400, "player must be a UUID"));
-    if (mode < 1 || mode > 3) return done(errorReply(400, "mode must be 1, 2 or 3"));
+    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + modeList(false)));
     if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
+    if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
     if (*rules != settings_.rules)
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
-                                        "; this service replays rules " + settings_.rules));
+                                        "; this service replays rules " + settings_.rules, "rules-differ"));
 
     // The replays wait in a short queue; past it the client is asked to come back.
     if (pending_.fetch_add(1) >= settings_.replayThreads * 8) {
         --pending_;
-        Reply busy = errorReply(503, "the service is busy replaying games; try again soon");
+        Reply busy = errorReply(503, "the service is busy replaying games; try again soon", "busy");
         busy.headers.emplace_back("Retry-After", "2");
         return done(std::move(busy));
     }
@@ -301,40 +544,90 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
                                    const std::string& record) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
+                              "id-taken");
         board_.add(*known);
         return listed(*known, 200);
     }
-    if (const std::string why = RecordingCheck::problem(record, settings_.rules); !why.empty())
-        return errorReply(422, why);
-    const ReplayOutcome replay = replayer_.replay(record);
-    if (!replay.problem.empty()) return errorReply(422, replay.problem);
-    if (replay.rules != settings_.rules)
-        return errorReply(422, "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules);
-    if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended");
-    const ReplayedGame& last = *replay.lastGame;
-    if (last.mode != mode) {
-        const char* was = last.mode >= 1 && last.mode <= 3 ? kModeNames[last.mode] : "of no mode";
-        return errorReply(422, std::string("the replay's last game was ") + was + ", not " + kModeNames[mode]);
+    RecordingFacts facts;
+    if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
+        return errorReply(422, refusal->sentence, refusal->reason);
+    const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    if (replay.trouble) {
+        std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
+        noteTrouble(replay.reason, replay.problem);
+        return troubled(replay.reason, replay.problem);
     }
+    noteTrouble("", "");
+    if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
+    if (replay.rules != settings_.rules) {
+        // The game beside the service isn't the one it says it replays for.
+        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
+        noteTrouble("replay-rules", why);
+        return troubled("replay-rules", why);
+    }
+    if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
+    const RunResult::Game& last = *replay.lastGame;
+    if (last.mode != mode)
+        return errorReply(422, "the replay's last game was " + modeName(last.mode) + ", not " + modeName(mode),
+                          "mode-differs");
     if (last.score != score)
-        return errorReply(422, "the replay scored " + std::to_string(last.score) + ", not " + std::to_string(score));
-    if (mode == 1 && last.startLevel != 1)
+        return errorReply(422, "the replay scored " + std::to_string(last.score) + ", not " + std::to_string(score),
+                          "score-differs");
+    if (mode == GameModes::All[0].id && last.startLevel != 1)
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
-                                   "; only runs from level 1 are listed");
+                                   "; only runs from level 1 are listed", "quick-run-level");
 
-    ListedGame listing{game, player, mode, score, nowMillis(), 0};
-    if (!database_->insert(listing)) {
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy.
+    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
+        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
+        if (holder != game)
+            if (const auto original = database_->find(holder)) return copied(*original);
+    }
+    // Whether this game becomes its player's best: its recording is then kept.
+    const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
+    const bool best = !before || score > before->score;
+
+    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
+    if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.
         const auto known = database_->find(game);
         if (!known) throw DatabaseLost("the game vanished after a conflict");
         if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
+                              "id-taken");
         board_.add(*known);
         return listed(*known, 200);
     }
+    if (best) {
+        try {
+            database_->keepRecord(listing.game, record);
+        } catch (const DatabaseLost& lost) {
+            // Listed all the same: the recording is for watching, not for the board.
+            std::fprintf(stderr, "huemunch-scores: the recording of %s wasn't kept: %s\n", listing.game.c_str(),
+                         lost.what());
+        }
+    }
     board_.add(listing);
     return listed(listing, 201);
+}
+
+Reply ScoresService::copied(const ListedGame& original) const {
+    Reply r = errorReply(409, "this recorded play is listed already, as " + PlayerName::of(original.player) + "'s " +
+                                  modeName(original.mode) + " game of " + std::to_string(original.score) + " on " +
+                                  isoTime(original.at),
+                         "copy");
+    r.body.pop_back();
+    r.body += ", \"copies\": " +
+              JsonObject()
+                  .add("name", PlayerName::of(original.player))
+                  .add("mode", original.mode)
+                  .add("score", original.score)
+                  .add("at", isoTime(original.at))
+                  .str() +
+              "}";
+    return r;
 }
 
 Reply ScoresService::file(const Request& request) const {

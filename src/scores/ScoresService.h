@@ -1,6 +1,7 @@
 #pragma once
 // The API's answers: listing a game after its replay, the boards, health;
 // and the site's files beside them.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,10 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 namespace scores {
@@ -30,6 +34,8 @@ struct Request {
     std::string body;
     std::string address;  // the client's, as a rate limit key
     std::string origin;
+    std::string host;         // the Host header: the site's own origin is on it
+    std::string contentType;
     std::string acceptEncoding;
     std::string ifNoneMatch;
 };
@@ -52,12 +58,20 @@ struct ServiceSettings {
 
 class ScoresService {
 public:
+    // A recorded play with fewer finger changes than this may well be two
+    // players' own (an untouched game at one frame size is the same play for
+    // everyone); with this many it is one person's, and listed once.
+    static constexpr int kOwnPlayFingerChanges = 20;
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
     ~ScoresService();
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // After an operator removed (or put back) a game of `player`, or the
+    // player: the boards take the player's bests again from the database.
+    void reloadPlayer(const std::string& player);  // throws DatabaseLost
 
 private:
     Reply health() const;
@@ -66,9 +80,17 @@ private:
     Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
                         const std::string& record);
     Reply listed(const ListedGame& game, unsigned status) const;
+    // 409: the recording is the play of `original`, listed before.
+    Reply copied(const ListedGame& original) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
-    void refresh();  // takes in what other copies of the service listed
+    bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
+    void load();     // the boards as the database keeps them, at start
+    void refresh();  // takes in what other copies of the service listed, and the operator's changes
+    bool removedPlayer(const std::string& player) const;
+    // The service's own trouble with replays ("" once a replay ran), which
+    // health reports.
+    void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -76,10 +98,30 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    SeqCursor seen_;     // of the games
+    SeqCursor changes_;  // of the operator's changes
+    mutable std::mutex removedMutex_;
+    std::unordered_set<std::string> removedPlayers_;
+    // The entries' JSON of each mode, period and top, as of a board version:
+    // most reads differ only in their `you`.
+    struct CachedEntries {
+        std::uint64_t version = 0;
+        std::string json;
+    };
+    struct EntriesSlot {
+        std::mutex mutex;
+        std::shared_ptr<const CachedEntries> entries;
+    };
+    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
+    std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
     boost::asio::thread_pool pool_;
     std::atomic<int> pending_{0};
+
+    mutable std::mutex troubleMutex_;
+    mutable std::string troubleReason_;
+    mutable std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;
@@ -89,7 +131,11 @@ private:
 
 // An ISO 8601 UTC time ("2026-12-24T20:13:19Z") of milliseconds since 1970.
 std::string isoTime(std::int64_t millis);
-// A JSON error reply.
-Reply errorReply(unsigned status, const std::string& sentence);
+// The milliseconds since 1970 of such a time (a fraction of a second allowed),
+// or nothing.
+std::optional<std::int64_t> parseIsoTime(std::string_view text);
+// A JSON error reply: {"error": sentence}, and "reason" (a stable code) when
+// one is given.
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason = "");
 
 }  // namespace scores

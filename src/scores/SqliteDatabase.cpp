@@ -1,5 +1,8 @@
 #include "scores/SqliteDatabase.h"
 
+#include "scores/KeptRecording.h"
+#include "scores/Clock.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -7,6 +10,9 @@ namespace scores {
 
 namespace {
 constexpr const char* kColumns = "seq, game, player, mode, score, listed_at";
+// A game is listed unless an operator removed it or its player.
+constexpr const char* kListed =
+    "removed_at IS NULL AND player NOT IN (SELECT player FROM removed_players)";
 }
 
 // One prepared statement, finalised when it goes.
@@ -43,6 +49,18 @@ public:
         return g;
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string_view text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+    }
+    std::optional<std::string> textOrNull(int column) const {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+        return std::string(text(column));
+    }
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     struct Constraint {};
 
 private:
@@ -119,27 +137,264 @@ std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
     return s.game();
 }
 
-bool SqliteDatabase::insert(ListedGame& game) {
+std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
-    Statement s(*this, db,
-                "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
-                "ON CONFLICT (game) DO NOTHING RETURNING seq");
-    s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score).bind(5, game.at);
-    if (!s.step()) return false;
-    game.seq = s.integer(0);
-    while (s.step()) {}  // to the statement's end: the commit
-    return true;
+    auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) lost("insert");
+    };
+    std::vector<bool> listed;
+    listed.reserve(games.size());
+    exec("BEGIN IMMEDIATE");
+    try {
+        Statement s(*this, db,
+                    "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                    "ON CONFLICT (game) DO NOTHING RETURNING seq");
+        for (ListedGame& game : games) {
+            s.reset();
+            s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
+                .bind(5, game.at);
+            const bool row = s.step();
+            if (row) game.seq = s.integer(0);
+            while (s.step()) {}
+            listed.push_back(row);
+        }
+        exec("COMMIT");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return listed;
+}
+
+std::int64_t SqliteDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
+                                   const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    for (const auto& [period, starts] : {std::pair{Period::all, std::int64_t{0}}, std::pair{Period::day, dayStart},
+                                         std::pair{Period::week, weekStart}}) {
+        Statement s(*this, db,
+                    "SELECT mode, player, score, seq, listed_at FROM bests WHERE kind = ? AND starts = ?");
+        s.bind(1, std::int64_t{static_cast<int>(period)}).bind(2, starts);
+        BestGame best;
+        best.period = period;
+        best.starts = starts;
+        while (s.step()) {
+            best.mode = static_cast<int>(s.integer(0));
+            best.player = s.text(1);
+            best.score = s.integer(2);
+            best.seq = s.integer(3);
+            best.at = s.integer(4);
+            each(best);
+        }
+    }
+    Statement last(*this, db, "SELECT COALESCE(MAX(seq), 0) FROM games");
+    return last.step() ? last.integer(0) : 0;
+}
+
+void SqliteDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                             const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT kind, mode, score, seq, listed_at FROM bests WHERE player = ? AND "
+                "(kind = 0 OR (kind = 1 AND starts = ?) OR (kind = 2 AND starts = ?))");
+    s.bind(1, player).bind(2, dayStart).bind(3, weekStart);
+    while (s.step()) {
+        BestGame best;
+        const auto kind = s.integer(0);
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(s.integer(1));
+        best.player = player;
+        best.score = s.integer(2);
+        best.seq = s.integer(3);
+        best.at = s.integer(4);
+        each(best);
+    }
+}
+
+void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "DELETE FROM bests WHERE (kind = 1 AND starts < ?) OR (kind = 2 AND starts < ?)");
+    s.bind(1, dayBefore).bind(2, weekBefore);
+    while (s.step()) {}
 }
 
 std::vector<ListedGame> SqliteDatabase::after(std::int64_t seq, int limit) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
-                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? ORDER BY seq LIMIT ?");
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? AND " + kListed + " ORDER BY seq LIMIT ?");
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<ListedGame> out;
     while (s.step()) out.push_back(s.game());
     return out;
+}
+
+std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at, r.record FROM games g "
+                "LEFT JOIN kept_records r ON r.game = g.game WHERE g.seq > ? AND " +
+                    std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
+    s.bind(1, seq).bind(2, std::int64_t{limit});
+    std::vector<KeptGame> out;
+    while (s.step()) {
+        auto record = s.textOrNull(6);
+        if (record) record = KeptRecording::unpack(*record);
+        out.push_back({s.game(), std::move(record)});
+    }
+    return out;
+}
+
+std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import");
+    std::size_t added = 0;
+    try {
+        Statement insert(*this, db,
+                         "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                         "ON CONFLICT (game) DO NOTHING RETURNING seq");
+        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+        for (const KeptGame& k : games) {
+            const ListedGame& g = k.listing;
+            insert.bind(1, g.game).bind(2, g.player).bind(3, std::int64_t{g.mode}).bind(4, g.score).bind(5, g.at);
+            const bool isNew = insert.step();
+            while (isNew && insert.step()) {}
+            insert.reset();
+            if (!isNew) continue;
+            ++added;
+            if (k.record) {
+                keep.bind(1, g.game).bind(2, KeptRecording::pack(*k.record));
+                while (keep.step()) {}
+                keep.reset();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import's commit");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return added;
+}
+
+namespace {
+std::string jsonList(const std::vector<std::int64_t>& seqs) {
+    std::string out = "[";
+    for (const auto seq : seqs) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(seq);
+    }
+    return out + "]";
+}
+}  // namespace
+
+std::vector<ListedGame> SqliteDatabase::gamesIn(const std::vector<std::int64_t>& seqs) {
+    if (seqs.empty()) return {};
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq IN (SELECT value FROM json_each(?)) AND " +
+                    kListed + " ORDER BY seq");
+    s.bind(1, jsonList(seqs));
+    std::vector<ListedGame> out;
+    while (s.step()) out.push_back(s.game());
+    return out;
+}
+
+std::vector<Change> SqliteDatabase::changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT seq, what, id, at FROM changes WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
+                "ORDER BY seq");
+    s.bind(1, seq).bind(2, jsonList(alsoSeqs));
+    std::vector<Change> out;
+    while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2)), s.integer(3)});
+    return out;
+}
+
+bool SqliteDatabase::change(const std::string& what, const std::string& id) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("change");
+    try {
+        const std::int64_t now = Clock::nowMillis();
+        bool changed = false;
+        if (what == "remove-game") {
+            Statement find(*this, db, std::string("SELECT 1 FROM games WHERE game = ? AND ") + kListed);
+            find.bind(1, id);
+            if (find.step()) {
+                Statement s(*this, db, "UPDATE games SET removed_at = ? WHERE game = ?");
+                s.bind(1, now).bind(2, id).step();
+                changed = true;
+            }
+        } else if (what == "remove-player") {
+            Statement s(*this, db,
+                        "INSERT INTO removed_players (player, removed_at) VALUES (?, ?) ON CONFLICT DO NOTHING");
+            s.bind(1, id).bind(2, now).step();
+            changed = sqlite3_changes(db) > 0;
+        } else if (what == "restore-player") {
+            Statement s(*this, db, "DELETE FROM removed_players WHERE player = ?");
+            s.bind(1, id).step();
+            changed = sqlite3_changes(db) > 0;
+        }
+        if (changed) {
+            Statement s(*this, db, "INSERT INTO changes (what, id, at) VALUES (?, ?, ?)");
+            s.bind(1, what).bind(2, id).bind(3, now).step();
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("change's commit");
+        return changed;
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<std::string> SqliteDatabase::removedPlayers() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT player FROM removed_players");
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
+}
+
+std::vector<ListedGame> SqliteDatabase::top(int mode, int n) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at FROM bests b JOIN games g ON g.seq = b.seq "
+                "WHERE b.kind = 0 AND b.mode = ? ORDER BY b.score DESC, b.seq LIMIT ?");
+    s.bind(1, std::int64_t{mode}).bind(2, std::int64_t{n});
+    std::vector<ListedGame> out;
+    while (s.step()) out.push_back(s.game());
+    return out;
+}
+
+void SqliteDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+    s.bind(1, game).bind(2, packed);
+    while (s.step()) {}
+}
+
+std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
+    s.bind(1, game);
+    if (!s.step()) return std::nullopt;
+    return s.textOrNull(0);
+}
+
+std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+                "RETURNING game");
+    s.bind(1, key).bind(2, game);
+    std::string holder = game;
+    if (s.step()) holder = std::string(s.text(0));
+    while (s.step()) {}
+    return holder;
 }
 
 }  // namespace scores

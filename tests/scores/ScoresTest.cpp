@@ -6,16 +6,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <random>
 #include <string>
 
 #include "scores/Board.h"
+#include "scores/GroupCommit.h"
 #include "scores/Json.h"
+#include "replay/RecordingCheck.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
-#include "scores/RecordingCheck.h"
+#include "scores/ScoresService.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 using namespace scores;
@@ -54,60 +67,121 @@ TEST(ScoresNames, AreFixedForEveryIdAndReadTheIdInAnyCase) {
         EXPECT_FALSE(PlayerName::canonicalId(bad)) << bad;
 }
 
+// The checks are the replay library's, which the service and the game share.
 TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
     const std::string head = "# a recorded game\nrules 0123456789ab\nframe 960x640\nstore high_score 3\n";
     struct Case {
         std::string body;
-        std::string problem;  // "" when fine; else a part of the sentence
+        std::string reason;   // "" when fine
+        std::string problem;  // a part of the sentence
     };
-    std::string twentyOne = "down 0 10 10\n", twenty, spread, sliding = "down 0 10 10\n";
+    std::string twentyOne = "down 0 10 10\n", twenty, spread, sliding = "down 0 10 10\n", toggles, rushing;
     for (int i = 0; i < 10; ++i) twentyOne += "up 0 10 10\nframes 1\ndown 0 10 10\n";
     for (int i = 0; i < 120; ++i) sliding += "move 0 " + std::to_string(10 + i) + " 10\nframes 1\n";
+    for (int i = 0; i < 241; ++i) rushing += "move 0 " + std::to_string(10 + i % 100) + " 10\n";
     for (int i = 0; i < 10; ++i) twenty += "tap 10 10\n";
     for (int i = 0; i < 30; ++i) spread += "tap 10 10\nframes 4\n";  // 20 changes in every 60 steps, no more
+    for (int i = 0; i < 5000; ++i) toggles += "sound off\nsound on\n";
+    const std::string tenHours = std::to_string(10 * 60 * 60 * 60);
     const Case cases[] = {
-        {"frames 100\ntap 959 639\ndown 1 0 0\nup 1 960 640\nkey back\n", ""},
-        {"wait 7200\n", ""},
-        {"frames 431999\ntap 1 1\n", "longer than the 2 hours"},
-        {"wait 7200.01\n", "longer than the 2 hours"},
-        {"frames 9007199254740992\nframes 9007199254740992\n", "longer than the 2 hours"},
-        {twenty, ""},
-        {spread, ""},
-        {twenty + "tap 1 1\n", "more than 20 touch changes"},
-        {twentyOne, "more than 20 touch changes"},
-        {sliding + "up 0 130 10\n", ""},
-        {sliding + "move 0 961 10\n", "outside the screen"},
-        {"down 0 -1 5\n", "line 5 of the recording touches outside the screen"},
-        {"tap 5 641\n", "outside the screen"},
-        {"resize 100x100\ntap 150 50\n", "outside the screen"},
-        {"resize 1000x1000\ntap 999 999\n", ""},
-        {"autoplay on\n", "lets the built-in player play"},
-        {"autoplay off\n", ""},
-        {"snapshot\n", "no player's input"},
-        {"frames 1\nframe 10x10\n", "after the game has started"},
-        {"jump 1\n", "not a command the game knows"},
-        {"frames 1e5\n", "not a command the game knows"},
-        {"down 0 1\n", "not a command the game knows"},
-        {"frames 1\x7f\n", "characters that no script has"},
-        {"", "holds no input"},
+        {"frames 100\ntap 959 639\ndown 1 0 0\nup 1 960 640\nkey back\n", "", ""},
+        {"wait 21600\n", "", ""},  // six hours of one game
+        {"frames " + tenHours + "\n", "", ""},
+        {"frames " + tenHours + "\ntap 1 1\n", "too-long", "longer than the 10 hours"},
+        {"wait 36000.01\n", "too-long", "longer than the 10 hours"},
+        {"frames 9007199254740992\nframes 9007199254740992\n", "too-long", "longer than the 10 hours"},
+        {twenty, "", ""},
+        {spread, "", ""},
+        {twenty + "tap 1 1\n", "too-fast", "more than 20 touch changes"},
+        {twentyOne, "too-fast", "more than 20 touch changes"},
+        {toggles, "too-fast", "more than 20"},
+        {"key back\n" + twenty, "too-fast", "more than 20"},  // keys count as changes too
+        {sliding + "up 0 130 10\n", "", ""},
+        {"down 0 10 10\n" + rushing, "too-dense", "more than 240 finger moves"},
+        {sliding + "move 0 961 10\n", "outside-screen", "outside the screen"},
+        {"down 0 -1 5\n", "outside-screen", "line 5 of the recording touches outside the screen"},
+        {"tap 5 641\n", "outside-screen", "outside the screen"},
+        {"resize 100x100\ntap 150 50\n", "outside-screen", "outside the screen"},
+        {"resize 1000x1000\ntap 999 999\n", "", ""},
+        {"autoplay on\n", "not-input", "lets the built-in player play"},
+        {"autoplay off\n", "", ""},
+        {"snapshot\n", "not-input", "no player's input"},
+        {"frames 1\nframe 10x10\n", "not-a-script", "belongs to the header"},
+        {"jump 1\n", "not-a-script", "not a command the game knows"},
+        {"frames 1e5\n", "not-a-script", "not a command the game knows"},
+        {"down 0 1\n", "not-a-script", "not a command the game knows"},
+        {"frames 1\x7f\n", "not-a-script", "characters that no script has"},
+        {"draws 250000\nframes 1\n", "", ""},
+        {"draws 250001\nframes 1\n", "random-position", "past the 250000 draws a day of play can reach"},
+        {"", "no-input", "holds no input"},
     };
     for (const Case& c : cases) {
-        const std::string why = RecordingCheck::problem(head + c.body, "0123456789ab");
-        if (c.problem.empty())
-            EXPECT_EQ(why, "") << c.body;
-        else
-            EXPECT_NE(why.find(c.problem), std::string::npos) << c.body << " -> " << why;
+        const auto refusal = RecordingCheck::check(head + c.body, "0123456789ab");
+        const std::string shown = c.body.substr(0, 80);
+        if (c.reason.empty()) {
+            EXPECT_FALSE(refusal) << shown << " -> " << refusal->sentence;
+            continue;
+        }
+        ASSERT_TRUE(refusal) << shown;
+        EXPECT_EQ(refusal->reason, c.reason) << shown << " -> " << refusal->sentence;
+        EXPECT_NE(refusal->sentence.find(c.problem), std::string::npos) << shown << " -> " << refusal->sentence;
     }
-    EXPECT_EQ(RecordingCheck::problem(head + "frames 1\n", "ba9876543210"),
-              "the recording was made under rules 0123456789ab; this service replays rules ba9876543210");
-    EXPECT_NE(RecordingCheck::problem("frame 960x640\nframes 1\n", "0123456789ab").find("what rules"),
-              std::string::npos);
-    EXPECT_NE(RecordingCheck::problem("rules 0123456789ab\nframes 1\n", "0123456789ab").find("how big"),
-              std::string::npos);
+    auto reasonOf = [](const std::string& record, const char* rules) {
+        const auto refusal = RecordingCheck::check(record, rules);
+        return refusal ? refusal->reason + ": " + refusal->sentence : "";
+    };
+    EXPECT_EQ(reasonOf(head + "frames 1\n", "ba9876543210"),
+              "rules-differ: the recording was made under rules 0123456789ab; this service replays rules "
+              "ba9876543210");
+    EXPECT_EQ(reasonOf("frame 960x640\nframes 1\n", "0123456789ab").substr(0, 9), "no-rules:");
+    EXPECT_EQ(reasonOf("rules 0123456789ab\nframes 1\n", "0123456789ab").substr(0, 9), "no-frame:");
+}
+
+// What the check finds in a recording it lets through: its length, its
+// finger changes, and its play spelt one way, so that a copy respelt is the
+// same play.
+TEST(ScoresRecording, FindsTheSamePlayHoweverItIsSpelt) {
+    RecordingFacts a, b, c;
+    ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nstore high_score 3\nscene ClassicPlay\n"
+                                       "frames 10\ntap 10 10\nframes 5\ndown 3 100 100\nframes 1\nup 3 100 100\n",
+                                       "r", &a));
+    ASSERT_FALSE(RecordingCheck::check("# copied\nrules r\nframe 960x640\nstore high_score 9\nmute\n"
+                                       "scene ClassicPlay\nwait 0.1\nframes 0\nframes 4\n  tap   10.0 10  # a tap\nframes 2\n"
+                                       "frames 3\ndown 3 100.000 100\nframes 1\nup 3 100 100\n",
+                                       "r", &b));
+    ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nscene ClassicPlay\nframes 10\ntap 10 10\nframes 6\n"
+                                       "down 3 100 100\nframes 1\nup 3 100 100\n",
+                                       "r", &c));
+    EXPECT_EQ(a.play, b.play);
+    EXPECT_NE(a.play, c.play);  // a step later is other play
+    EXPECT_EQ(a.steps, 18u);
+    EXPECT_EQ(a.fingerChanges, 4);
+}
+
+// Kept recordings are compressed text; one kept before (plain text) reads as
+// it is, and a damaged one reads as nothing rather than as garbage.
+TEST(ScoresKeptRecording, ComesBackAsSentAndTellsDamageApart) {
+    std::string record = "# a recorded game\nrules 0123456789ab\nframe 960x640\n";
+    for (int i = 0; i < 2000; ++i) record += "frames 30\ndown 0 240 320\nframes 30\nup 0 240 320\n";
+    for (const std::string& text : {record, std::string(), std::string("x"), std::string("ab"), std::string("abc")}) {
+        const std::string packed = KeptRecording::pack(text);
+        EXPECT_EQ(packed.rfind("deflate:", 0), 0u);
+        EXPECT_EQ(KeptRecording::unpack(packed), text);
+    }
+    EXPECT_LT(KeptRecording::pack(record).size(), record.size() / 20);
+    EXPECT_EQ(KeptRecording::unpack("frames 1\n"), "frames 1\n");
+    std::string damaged = KeptRecording::pack(record);
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(KeptRecording::unpack(damaged));
+    EXPECT_FALSE(KeptRecording::unpack("deflate:not base64!"));
+    EXPECT_EQ(KeptRecording::playKey("a").size(), 32u);
+    EXPECT_NE(KeptRecording::playKey("frames 1\n"), KeptRecording::playKey("frames 2\n"));
 }
 
 TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     Board board;
+    const std::int64_t now = 10 * kDayMillis;
+    auto page = [&](int mode, int top, const std::string& player) { return board.page(mode, Period::all, top, player, now); };
     const std::string a = "00000000-0000-0000-0000-00000000000a", b = "00000000-0000-0000-0000-00000000000b",
                       c = "ffffffff-0000-0000-0000-00000000000c";
     board.add({"g1", a, 2, 10, 1000, 1});
@@ -115,27 +189,109 @@ TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     board.add({"g3", c, 2, 10, 3000, 3});  // ties with a, later
     board.add({"g4", a, 2, 5, 4000, 4});   // worse than a's best: nothing changes
     board.add({"g5", a, 3, 7, 5000, 5});   // another mode
-    BoardPage page = board.page(2, 10, c);
-    ASSERT_EQ(page.total, 3);
-    ASSERT_EQ(page.entries.size(), 3u);
-    EXPECT_EQ(page.entries[0].player, b);
-    EXPECT_EQ(page.entries[1].player, a);
-    EXPECT_EQ(page.entries[1].at, 1000);
-    EXPECT_EQ(page.entries[2].player, c);
-    EXPECT_EQ(page.entries[2].rank, 3);
-    ASSERT_TRUE(page.you);
-    EXPECT_EQ(page.you->rank, 3);
+    BoardPage p = page(2, 10, c);
+    ASSERT_EQ(p.total, 3);
+    ASSERT_EQ(p.entries.size(), 3u);
+    EXPECT_EQ(p.entries[0].player, b);
+    EXPECT_EQ(p.entries[1].player, a);
+    EXPECT_EQ(p.entries[1].at, 1000);
+    EXPECT_EQ(p.entries[2].player, c);
+    EXPECT_EQ(p.entries[2].rank, 3);
+    ASSERT_TRUE(p.you);
+    EXPECT_EQ(p.you->rank, 3);
     EXPECT_EQ(board.rankOf({"g4", a, 2, 5, 4000, 4}), 4);  // behind a's own best too
 
     board.add({"g6", c, 2, 31, 6000, 6});
     board.add({"g6", c, 2, 31, 6000, 6});  // taken in twice: once
-    page = board.page(2, 1, c);
-    EXPECT_EQ(page.total, 3);
-    ASSERT_EQ(page.entries.size(), 1u);
-    EXPECT_EQ(page.entries[0].player, c);
-    EXPECT_EQ(page.you->rank, 1);
-    EXPECT_FALSE(board.page(1, 10, a).you);
-    EXPECT_EQ(board.page(3, 10, "").total, 1);
+    p = page(2, 1, c);
+    EXPECT_EQ(p.total, 3);
+    ASSERT_EQ(p.entries.size(), 1u);
+    EXPECT_EQ(p.entries[0].player, c);
+    EXPECT_EQ(p.you->rank, 1);
+    EXPECT_FALSE(page(1, 10, a).you);
+    EXPECT_EQ(page(3, 10, "").total, 1);
+
+    // An operator removed c's best: the database's count of c's bests replaces the board's.
+    const std::uint64_t before = page(2, 10, "").version;
+    board.replace(c, {{Period::all, 0, 2, c, 10, 3, 3000}});
+    p = page(2, 10, c);
+    EXPECT_NE(p.version, before);
+    EXPECT_EQ(p.total, 3);
+    EXPECT_EQ(p.you->rank, 3);
+    EXPECT_EQ(p.you->score, 10);
+    board.replace(a, {});  // a removed player: on no board
+    EXPECT_EQ(page(2, 10, "").total, 2);
+    EXPECT_EQ(page(3, 10, "").total, 0);
+    EXPECT_FALSE(page(2, 10, a).you);
+}
+
+// Many players, taken in one by one and loaded at once, against a plain sort
+// of each player's best: the runs split and empty as players improve.
+TEST(ScoresBoard, RanksAsAFullSortDoesAtAnySize) {
+    std::mt19937_64 rng(7);
+    const int players = 5000;
+    std::vector<std::string> ids;
+    for (int i = 0; i < players; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012llx", static_cast<unsigned>(rng()),
+                      static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+        ids.push_back(id);
+    }
+    Board added, loaded;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> best;  // player: -score, seq
+    for (std::int64_t seq = 1; seq <= 40000; ++seq) {
+        const std::string& player = ids[rng() % players];
+        const std::int64_t score = static_cast<std::int64_t>(rng() % 3000);
+        added.add({"g", player, 1, score, seq * 1000, seq});
+        auto [it, fresh] = best.try_emplace(player, -score, seq);
+        if (!fresh && std::pair{-score, seq} < it->second) it->second = {-score, seq};
+    }
+    for (const auto& [player, key] : best) loaded.load({Period::all, 0, 1, player, -key.first, key.second, key.second * 1000});
+    loaded.loaded(0, 0, 40000);
+    std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, std::string>> sorted;
+    for (const auto& [player, key] : best) sorted.push_back({key, player});
+    std::sort(sorted.begin(), sorted.end());
+    for (const Board* board : {&added, &loaded}) {
+        const BoardPage top = board->page(1, Period::all, 100, sorted[1234].second, 40000000);
+        ASSERT_EQ(top.total, static_cast<std::int64_t>(sorted.size()));
+        for (std::size_t i = 0; i < top.entries.size(); ++i) EXPECT_EQ(top.entries[i].player, sorted[i].second);
+        ASSERT_TRUE(top.you);
+        EXPECT_EQ(top.you->rank, 1235);
+        EXPECT_EQ(top.you->score, -sorted[1234].first.first);
+        for (std::size_t i = 0; i < sorted.size(); i += 97)
+            EXPECT_EQ(board->page(1, Period::all, 1, sorted[i].second, 40000000).you->rank,
+                      static_cast<std::int64_t>(i) + 1);
+    }
+}
+
+// A day from 00:00 UTC, a week from Monday 00:00: a board shows only its own
+// period's games, and is empty once that period is over.
+TEST(ScoresBoard, KeepsTheDaysAndTheWeeksBoardsApart) {
+    // 4 January 2027 is a Monday.
+    const std::int64_t monday = 1799020800000, hour = 3600000;
+    EXPECT_EQ(periodStart(Period::week, monday + 6 * kDayMillis + 23 * hour), monday);
+    EXPECT_EQ(periodStart(Period::week, monday - 1), monday - 7 * kDayMillis);
+    EXPECT_EQ(periodStart(Period::day, monday + 30 * hour), monday + kDayMillis);
+    const std::string a = "00000000-0000-0000-0000-00000000000a", b = "00000000-0000-0000-0000-00000000000b";
+    Board board;
+    auto total = [&](Period period, std::int64_t now) { return board.page(2, period, 10, "", now).total; };
+    board.add({"g1", a, 2, 10, monday - hour, 1});  // Sunday night
+    EXPECT_EQ(total(Period::day, monday - 1), 1);
+    EXPECT_EQ(total(Period::week, monday - 1), 1);
+    EXPECT_EQ(total(Period::day, monday), 0);  // Monday: a new day and a new week
+    EXPECT_EQ(total(Period::week, monday), 0);
+    EXPECT_EQ(total(Period::all, monday), 1);
+    board.add({"g2", b, 2, 5, monday + 2 * hour, 2});
+    board.add({"g0", a, 2, 99, monday - 2 * hour, 3});  // Sunday's, heard late: all time's only
+    BoardPage day = board.page(2, Period::day, 10, a, monday + 3 * hour);
+    EXPECT_EQ(day.total, 1);
+    EXPECT_EQ(day.entries.at(0).player, b);
+    EXPECT_FALSE(day.you);
+    EXPECT_EQ(board.page(2, Period::all, 10, a, monday + 3 * hour).you->score, 99);
+    board.add({"g3", a, 2, 1, monday + kDayMillis, 4});  // Tuesday
+    EXPECT_EQ(total(Period::day, monday + kDayMillis), 1);
+    EXPECT_EQ(board.page(2, Period::week, 10, a, monday + kDayMillis).you->rank, 2);
+    EXPECT_EQ(total(Period::week, monday + kDayMillis), 2);
 }
 
 TEST(ScoresRateLimiter, CountsTheLastMinuteExactly) {
@@ -185,4 +341,106 @@ TEST(ScoresSite, ServesOnlyWhatIsInsideItsFolderWithItsTypeAndEncoding) {
     EXPECT_EQ(Site::typeOf("/a/b.webmanifest"), "application/manifest+json");
     EXPECT_EQ(Site::typeOf("/a.b/c"), "application/octet-stream");
     fs::remove_all(top);
+}
+
+// While one commit is on its way to disk, the listings that come meanwhile
+// wait and go together in the next; each caller hears its own game's fate.
+TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
+    struct SlowDatabase : Database {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstMayEnd = false;
+        std::vector<std::size_t> batches;
+        std::int64_t seq = 0;
+        const char* kind() const override { return "test"; }
+        void migrate() override {}
+        std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
+        std::vector<bool> insertAll(std::vector<ListedGame>& games) override {
+            std::unique_lock lock(mutex);
+            batches.push_back(games.size());
+            changed.notify_all();
+            if (batches.size() == 1) changed.wait(lock, [&] { return firstMayEnd; });
+            if (games.front().game == "lost") throw DatabaseLost("the disk is gone");
+            std::vector<bool> listed;
+            for (auto& g : games) {
+                listed.push_back(g.game != "again");
+                if (listed.back()) g.seq = ++seq;
+            }
+            return listed;
+        }
+        std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
+        std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
+        void bestsOf(const std::string&, std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override {}
+        void forgetBests(std::int64_t, std::int64_t) override {}
+        std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
+        std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
+        void keepRecord(const std::string&, const std::string&) override {}
+        std::string claimPlay(const std::string&, const std::string& game) override { return game; }
+        std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>&) override { return {}; }
+        std::vector<Change> changesAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
+        bool change(const std::string&, const std::string&) override { return false; }
+        std::vector<std::string> removedPlayers() override { return {}; }
+        std::vector<ListedGame> top(int, int) override { return {}; }
+        std::optional<std::string> keptRecord(const std::string&) override { return std::nullopt; }
+    } db;
+    GroupCommit commits(db);
+    std::vector<std::thread> callers;
+    std::vector<int> outcome(6, -1);
+    auto call = [&](int i, std::string id) {
+        callers.emplace_back([&, i, id] {
+            ListedGame g{id, "p", 1, i, 0, 0};
+            outcome[static_cast<std::size_t>(i)] = commits.list(g) ? static_cast<int>(g.seq) : 0;
+        });
+    };
+    call(0, "first");
+    {
+        std::unique_lock lock(db.mutex);
+        db.changed.wait(lock, [&] { return db.batches.size() == 1; });
+    }
+    for (int i = 1; i < 5; ++i) call(i, i == 3 ? "again" : "g" + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all four wait behind the first
+    {
+        std::lock_guard lock(db.mutex);
+        db.firstMayEnd = true;
+    }
+    db.changed.notify_all();
+    for (auto& c : callers) c.join();
+    // {1, 4}; a thread that was slow to start, on a loaded machine, may come a commit late.
+    ASSERT_GE(db.batches.size(), 2u);
+    EXPECT_EQ(db.batches[0], 1u);
+    EXPECT_GE(db.batches[1], 2u);
+    EXPECT_EQ(std::accumulate(db.batches.begin(), db.batches.end(), std::size_t{0}), 5u);
+    EXPECT_EQ(outcome[0], 1);
+    EXPECT_EQ(outcome[3], 0);  // its id was listed already
+    EXPECT_EQ(outcome[1] + outcome[2] + outcome[4], 2 + 3 + 4);
+    ListedGame lost{"lost", "p", 1, 0, 0, 0};
+    EXPECT_THROW(commits.list(lost), DatabaseLost);
+}
+
+// Commits land in any order: a number passed over is asked for until it
+// comes, and given up only after reads enough that nothing still writes it.
+TEST(ScoresSeqCursor, AwaitsANumberPassedOverUntilItComesOrIsLongGone) {
+    SeqCursor cursor(10);
+    for (const std::int64_t seq : {11, 12, 15, 16}) cursor.saw(seq);
+    EXPECT_EQ(cursor.high(), 16);
+    EXPECT_EQ(cursor.awaited(), (std::vector<std::int64_t>{13, 14}));
+    cursor.aged();
+    cursor.saw(14);  // committed late
+    EXPECT_EQ(cursor.awaited(), (std::vector<std::int64_t>{13}));
+    for (int i = 0; i < SeqCursor::kRounds; ++i) cursor.aged();
+    EXPECT_TRUE(cursor.awaited().empty());  // 13 was taken by a write that failed
+    cursor.saw(16 + 1 + static_cast<std::int64_t>(SeqCursor::kMostAwaited) * 2);
+    EXPECT_EQ(cursor.awaited().size(), SeqCursor::kMostAwaited);  // the latest only
+    EXPECT_EQ(cursor.awaited().back(), cursor.high() - 1);
+}
+
+TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
+    for (std::int64_t seconds = -86400LL * 400; seconds < 86400LL * 365 * 500; seconds += 86400LL * 13 + 3607) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char want[32];
+        std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
+    }
 }

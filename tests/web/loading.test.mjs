@@ -26,6 +26,13 @@ async function hold(context, pattern) {
   return release;
 }
 
+// The pictures the build found on a screen's first frame (index.html's list).
+function firstPictures(folder, scene) {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const first = JSON.parse(/window\.HUEMUNCH_FIRST = (.*);/.exec(html)[1]);
+  return (first[folder] ?? first['*'])[scene];
+}
+
 // The paths of the files the page asked for before its first frame (and
 // has by now).
 const askedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntriesByType('resource')
@@ -35,7 +42,8 @@ const newContext = (options = {}) => game.browser.newContext(
     {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true, serviceWorkers: 'block', ...options});
 
 test('the loading screen: the name and a bar from the first paint, the bytes counted up to the first frame', async () => {
-  assert.ok(fs.statSync(path.join(site, 'index.html')).size < 8 * 1024, 'index.html is a few KB');
+  // It carries the game's first requests and the facts they need: a few KB on the wire.
+  assert.ok(fs.statSync(path.join(site, 'index.html.br')).size < 5 * 1024, 'index.html is a few KB');
   const context = await newContext();
   // Every fraction the bar shows.
   await context.addInitScript(() => {
@@ -79,6 +87,30 @@ test('the loading screen: the name and a bar from the first paint, the bytes cou
   await context.close();
 });
 
+test("the first requests leave with the page: the game's WebAssembly, JavaScript and first pictures before page.js runs", async () => {
+  for (const [frame, folder] of [['960x640', 'hd1'], ['1920x1080', 'hd2']]) {
+    const context = await newContext();
+    const asked = [];
+    context.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    // page.js (and files.js before it) can't have run while they wait.
+    const release = await hold(context, /\/(files|page)\.js$/);
+    const page = await context.newPage();
+    await page.goto(game.server.url + '?frame=' + frame, {waitUntil: 'commit'});
+    const first = ['/huemunch.wasm', '/huemunch.js', `/${folder}.json`,
+                   ...firstPictures(folder, 'MainMenuScene').map((p) => `/${folder}/${p}`)];
+    const deadline = Date.now() + 10000;
+    while (first.some((f) => !asked.includes(f)) && Date.now() < deadline) await page.waitForTimeout(20);
+    assert.deepEqual(first.filter((f) => !asked.includes(f)), [], `${frame}: asked before page.js: ${asked.join(' ')}`);
+    assert.equal(await page.evaluate(() => typeof window.HueMunch), 'undefined', 'page.js has not run');
+    release();
+    await waitForFirstFrame(page);
+    // Each asked for once: page.js took the answers already on their way.
+    const twice = first.filter((f) => asked.filter((a) => a === f).length > 1);
+    assert.deepEqual(twice, [], `${frame}: asked twice`);
+    await context.close();
+  }
+});
+
 test('a failed load says why, and the button tries again', async () => {
   const context = await newContext();
   let refused = 0;
@@ -112,9 +144,6 @@ test('before the first frame only the first screen: its pictures, and the fonts 
     {query: '&scene=LevelScene', scene: 'LevelScene', fonts: true},
   ]) {
     const context = await newContext();
-    // The folder's package waits, so all that came before the first frame is
-    // what the first frame waited for.
-    const release = await hold(context, /\/hd1\.data$/);
     const page = await context.newPage();
     await page.goto(game.server.url + '?frame=960x640' + query);
     await waitForFirstFrame(page);
@@ -123,8 +152,8 @@ test('before the first frame only the first screen: its pictures, and the fonts 
     const single = before.filter((p) => p.startsWith('/hd1/')).map((p) => p.slice('/hd1/'.length));
     assert.deepEqual(new Set(single), pictures(snap), scene);
     assert.equal(before.some((p) => p.startsWith('/fonts.')), fonts, `${scene}: fonts before the first frame`);
-    assert.ok(!before.includes('/sounds.data') && !before.includes('/sd.data') && !before.includes('/hd2.data'));
-    release();
+    assert.equal(before.some((p) => p.startsWith('/huemunch-text.')), fonts, `${scene}: the text library before it`);
+    assert.ok(!before.includes('/sounds.data') && !before.some((p) => /^\/(sd|hd1|hd2)\.data$/.test(p)));
     await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
     await context.close();
   }
@@ -134,7 +163,9 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const context = await newContext();
   const releasePlay = await hold(context, /\/hd1\/play\.png$/);
   const releaseFonts = await hold(context, /\/fonts\.data$/);
-  const releasePictures = await hold(context, /\/hd1\.data$/);
+  // The mode selection's own pictures, and with them every other picture
+  // fetched after the first frame.
+  const releasePictures = await hold(context, /\/hd1\/(?!(play|scores|Leaderboard|pBackground)\.png$)/);
   const page = await context.newPage();
   await page.goto(game.server.url + '?frame=960x640&renderer=software');
   await page.waitForTimeout(1500);
@@ -149,21 +180,24 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
 
   // Play, before the fonts and the mode selection's pictures are in: the
   // touch waits for the fonts, and the screen it opens for its pictures,
-  // while the menu stays as it is under a thin bar of what they wait for.
+  // while the menu stays as it is under the loading bar of what they wait
+  // for (left out of the canvas's pictures below).
+  const underBar = async (page) => readPng(await page.locator('#canvas').screenshot(
+      {style: '#waiting { display: none !important; }'}));
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
   await page.waitForTimeout(800);
   assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the touch waits for the fonts');
-  assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
+  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
+  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
   releaseFonts();
   await waitForScene(page, 'MainPlayScene');
   await page.waitForTimeout(500);
   const time = (await snapshot(page)).time;
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nor is it drawn');
+  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nor is it drawn');
 
   // The player, still seeing the menu, taps its Scores button: that is not a
   // tap on Classic, which lies there on the screen not yet shown.

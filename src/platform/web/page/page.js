@@ -32,17 +32,14 @@
   // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
   const args = ['--resources', '/resources'];
-  let fixedFrame = null;
-  // What the page must know before the game is there, from the game's code
-  // (game-facts.js, made by the build).
+  // The frame and the picture folder, as index.html chose them for its first
+  // requests; what the page must know before the game is there, from the
+  // game's code (tools/PageFacts.cpp).
+  const start = window.HueMunchStart;
   const facts = window.HUEMUNCH_FACTS;
-  const frameText = query.get('frame');
-  if (frameText !== null) {
-    const m = /^([1-9][0-9]*)x([1-9][0-9]*)$/.exec(frameText);
-    const fits = m && Number(m[1]) <= facts.maxFrameSide && Number(m[2]) <= facts.maxFrameSide;
-    if (fits) fixedFrame = {width: Number(m[1]), height: Number(m[2])};
-    else console.warn('huemunch: ignoring frame=' + frameText + ' (wanted WxH up to ' + facts.maxFrameSide + ', as 960x640)');
-  }
+  const fixedFrame = start.fixedFrame;
+  if (start.ignoredFrame !== null)
+    console.warn('huemunch: ignoring frame=' + start.ignoredFrame + ' (wanted WxH up to ' + facts.maxFrameSide + ', as 960x640)');
   for (const name of ['scene', 'mode', 'level']) {
     const value = query.get(name);
     if (value !== null) args.push('--' + name, value);
@@ -57,14 +54,7 @@
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
-  function frameNow() {
-    if (fixedFrame) return fixedFrame;
-    const ratio = window.devicePixelRatio || 1;
-    return {
-      width: Math.max(1, Math.round(window.innerWidth * ratio)),
-      height: Math.max(1, Math.round(window.innerHeight * ratio)),
-    };
-  }
+  const frameNow = start.frameNow;
   function fitCanvas(frame) {
     const ratio = window.devicePixelRatio || 1;
     canvas.width = frame.width;
@@ -93,16 +83,10 @@
       bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
     };
   }
-  let frame = frameNow();
+  let frame = start.frame;
   fitCanvas(frame);
   args.push('--frame', frame.width + 'x' + frame.height);
-
-  // Start-up's rule: the pictures are chosen by the height of the frame the
-  // game draws in, the largest rectangle on the canvas no longer than the
-  // game's widest shape either way.
-  const [long, short] = facts.frameShape;
-  const frameHeight = frame.height * short > frame.width * long ? Math.floor(frame.width * long / short) : frame.height;
-  const folder = facts.folders.find((f) => f.upTo === null || frameHeight <= f.upTo).name;
+  const folder = start.folder;
 
   // --- the host (the Android app's activity, or the console) -------------------
   function hostCall(name) {
@@ -424,24 +408,34 @@
   const rest = new Map();  // file -> [loaded, total]
   function restCounter(name, total) {
     rest.set(name, [0, total]);
+    if (waitedFor) waitedFor.add(name);
     return (loaded, size) => rest.set(name, [loaded, Math.max(total, size)]);
   }
+  // The bar counts the files on their way when the wait began (and those
+  // asked for since): what the screen can be waiting for.
   let waitingSince = null;
+  let waitedFor = null;  // Set of file names
   function showWaiting(waiting) {
     if (!waiting) {
-      waitingSince = null;
+      waitingSince = waitedFor = null;
       waitingBar.classList.remove('shown');
       return;
     }
     const now = performance.now();
-    if (waitingSince === null) waitingSince = now;
+    if (waitingSince === null) {
+      waitingSince = now;
+      waitedFor = new Set([...rest].filter(([, [l, t]]) => l < t || t === 0).map(([name]) => name));
+    }
     if (now - waitingSince < 250) return;
     let loaded = 0, total = 0;
-    for (const [l, t] of rest.values()) {
+    for (const [name, [l, t]] of rest) {
+      if (!waitedFor.has(name)) continue;
       loaded += l;
       total += Math.max(l, t);
     }
-    waitingBar.firstElementChild.style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    document.getElementById('waiting-fill').style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    document.getElementById('waiting-text').textContent =
+        total ? Math.round(loaded / 1024) + ' of ' + Math.round(total / 1024) + ' KB' : '';
     waitingBar.classList.add('shown');
   }
   const pictureIndex = files.fetchJson(versioned(folder + '.json'), counter(folder + '.json'));
@@ -449,18 +443,43 @@
   const wasmBytes = files.fetchBytes(versioned('huemunch.wasm'), counter('huemunch.wasm', sizes['huemunch.wasm']));
   wasmBytes.catch(() => {});  // said when the game takes it
   // The first screen's pictures from the start too, as the build found them
-  // (index.html's HUEMUNCH_FIRST); the game's own list, once it runs, fetches
+  // (index.html asked for them); the game's own list, once it runs, fetches
   // whatever this missed.
   const pictureFetches = new Map();  // file in the site -> promise of its bytes
   function fetchPicture(file, size = 0) {
     if (!pictureFetches.has(file)) pictureFetches.set(file, files.fetchBytes(versioned(file), counter(file, size)));
     return pictureFetches.get(file);
   }
-  const firstScreen = query.get('scene') || 'MainMenuScene';
+  for (const file of start.pictures) fetchPicture(file).catch(() => {});  // said when the game asks for it
   const firstPictures = window.HUEMUNCH_FIRST || {};
-  for (const name of (firstPictures[folder] || firstPictures['*'] || {})[firstScreen] || [])
-    fetchPicture(folder + '/' + name).catch(() => {});  // said when the game asks for it
-  const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
+  // The text library (SDL2_ttf in a WebAssembly of its own): with the fonts,
+  // as only text needs it.
+  let textLibrary = null;
+  function loadTextLibrary(later) {
+    if (!textLibrary) {
+      if (later) stats.afterFirstFrame.push('huemunch-text.js', 'huemunch-text.wasm');
+      const wasm = files.fetchBytes(versioned('huemunch-text.wasm'),
+                                    (later ? restCounter : counter)('huemunch-text.wasm', sizes['huemunch-text.wasm']));
+      wasm.catch(() => {});  // said below
+      textLibrary = load(versioned('huemunch-text.js')).then(() => new Promise((resolve, reject) => {
+        window.HueMunchText({
+          locateFile: (path) => versioned(path),
+          instantiateWasm(imports, receive) {
+            wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+              .then((result) => receive(result.instance, result.module))
+              .catch((e) => reject(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError
+                ? new Error('huemunch-text.wasm is damaged') : e));
+            return {};
+          },
+        }).then(resolve, reject);
+      })).then((library) => {
+        Module.textLibrary = library;
+      });
+      textLibrary.catch(() => (textLibrary = null));  // asked for again
+    }
+    return textLibrary;
+  }
+  const fontsFirst = textFirst ? Promise.all([loadPackage('fonts', false), loadTextLibrary(false)]).then(([fonts]) => fonts) : null;
   window.Module = {
     canvas,
     arguments: args,
@@ -518,30 +537,63 @@
       }));
     });
   }
-  // After the first frame: the rest of the picture folder and the fonts,
-  // then the sounds. What can't be had is asked for again a little later,
-  // for as long as the page is open: a screen may be waiting for it.
+  // After the first frame, in the order the player can reach them: the
+  // pictures of the screens a tap away beside the text library and the fonts
+  // (those screens have text, and wait for both), then the pictures of the
+  // screens two taps away and on, then the rest of the folder, each picture
+  // on its own, then the sounds. What can't be had is asked for again a
+  // little later, for as long as the page is open: a screen may be waiting
+  // for it.
+  function screensByTaps(from) {
+    const next = window.HUEMUNCH_NEXT || {};
+    const seen = new Set([from]);
+    const rings = [];
+    for (let ring = [from]; ring.length;) {
+      ring = [...new Set(ring.flatMap((scene) => next[scene] || []))].filter((scene) => !seen.has(scene));
+      for (const scene of ring) seen.add(scene);
+      if (ring.length) rings.push(ring);
+    }
+    return rings;
+  }
+  const retrying = (what, attempt = 0) => what().catch((e) => {
+    const wait = Math.min(15000, 1000 * 2 ** attempt);
+    console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+    return new Promise((resolve) => setTimeout(resolve, wait)).then(() => retrying(what, attempt + 1));
+  });
+  // Pictures of the folder (their paths in the site), each fetched once.
+  function fetchLater(list, sizeOf) {
+    return Promise.all(list.filter((file) => !pictureFetches.has(file)).map((file) => {
+      stats.afterFirstFrame.push(file);
+      const count = restCounter(file, sizeOf.get(file));
+      const got = retrying(() => files.fetchBytes(versioned(file), count));
+      pictureFetches.set(file, got);
+      return got.then((bytes) => files.write(Module, files.root + '/' + file, bytes));
+    }));
+  }
   function loadRest() {
-    registerWorker();
-    const retry = (what, attempt) => (e) => {
-      const wait = Math.min(15000, 1000 * 2 ** attempt);
-      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+    const get = (what) => retrying(() => loadPackage(what, true).catch((e) => {
       delete packages[what];
-      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => get(what, attempt + 1));
-    };
-    const get = (what, attempt = 0) => loadPackage(what, true)
-      .then(({index, data}) => files.unpack(Module, index, data))
-      .catch(retry(what, attempt));
-    const fonts = get('fonts').then(() => call(() => Module._hm_fonts_arrived()));
-    Promise.all([get(folder), fonts]).then(() => {
+      throw e;
+    })).then(({index, data}) => files.unpack(Module, index, data));
+    const byScreen = (firstPictures[folder] || firstPictures['*'] || {});
+    const picturesOf = (scenes) => [...new Set(scenes.flatMap((scene) => byScreen[scene] || []))]
+      .map((name) => folder + '/' + name);
+    pictureIndex.then(async (ix) => {
+      const sizeOf = new Map(ix.files.map((e) => [e.path, e.size]));
+      const [near, ...further] = screensByTaps(start.firstScreen);
+      const text = Promise.all([get('fonts'), retrying(() => loadTextLibrary(true))])
+        .then(() => call(() => Module._hm_fonts_arrived()));
+      await Promise.all([fetchLater(picturesOf(near || []), sizeOf), text]);
+      for (const ring of further) await fetchLater(picturesOf(ring), sizeOf);
+      await fetchLater(ix.files.map((e) => e.path), sizeOf);
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
-      return get('sounds');
-    }).then(() => {
+      await get('sounds');
       call(() => Module._hm_sounds_arrived());
       stats.soundsAt = performance.now();
-      keepOffline();
-    });
+      registerWorker();
+      keepOffline(ix);
+    }).catch(failLoading);
   }
   function load(src) {
     return new Promise((resolve, reject) => {
@@ -558,8 +610,8 @@
   // --- offline: the service worker (not in the Android app, which has the files) --
   // It keeps what this visit loaded and, unless the player saves data, the
   // other picture folders too, so that the game starts offline at any size.
-  // Its first install fetches the game's files again, so it waits for the
-  // first frame, not to share the line with it.
+  // It is registered once the page has all its files, so that it finds
+  // them in the browser's cache rather than fetching them beside the page.
   let worker = null;
   function registerWorker() {
     if (worker || android() || !('serviceWorker' in navigator) || !window.isSecureContext) return;
@@ -570,12 +622,15 @@
     });
     worker.catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
-  function keepOffline() {
+  // The visit's own folder is kept as the page fetched it, picture by
+  // picture (from the browser's cache, not down the line again); the others
+  // as their packages.
+  function keepOffline(index) {
     if (!worker) return;
     const saveData = navigator.connection && navigator.connection.saveData;
-    const folders = saveData ? [folder] : facts.folders.map((f) => f.name);
-    const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
-      .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
+    const folders = saveData ? [] : facts.folders.map((f) => f.name).filter((name) => name !== folder);
+    const keep = [...folders, 'fonts', 'sounds'].flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')])
+      .concat([versioned(folder + '.json')], index.files.map((e) => versioned(e.path)));
     stats.kept = keep;
     // Asked again when a new build's worker takes over from the old one.
     const ask = () => worker.then((registration) => registration && registration.active &&

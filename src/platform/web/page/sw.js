@@ -16,10 +16,26 @@ const CACHE = 'huemunch-' + BUILD;
 const CORE = @CORE@;
 const PAGE = 'huemunch-page';
 const PICTURE_FOLDERS = ['sd', 'hd1', 'hd2'];
+// SCOPE/FOLDER/PATH, PATH perhaps in a folder of its own (hd2/pngs/...).
+const PICTURE_PATH = new RegExp('^(.*/)(' + PICTURE_FOLDERS.join('|') + ')/(.+)$');
+
+// A file of this build (?v=) that the page has already fetched comes out of
+// the browser's own cache, not down the line a second time: its name says it
+// is the right one, whatever the server says of its freshness; so does the
+// page the worker was just registered from. Other files go to the server,
+// which can answer that its copy has not changed.
+function keepFile(cache, url) {
+  const at = new URL(url, self.registration.scope);
+  const built = at.searchParams.has('v') || at.href === self.registration.scope;
+  return fetch(url, built ? {cache: 'force-cache'} : {}).then((response) => {
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    return cache.put(url, response);
+  });
+}
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(CORE).then(() => cache.match('./')))
+    .then((cache) => Promise.all(CORE.map((url) => keepFile(cache, url))).then(() => cache.match('./')))
     .then((page) => caches.open(PAGE).then((kept) => kept.put('./', page)))
     .then(() => self.skipWaiting()));
 });
@@ -41,14 +57,14 @@ self.addEventListener('message', (event) => {
   const scope = self.registration.scope;
   const urls = keep.map((u) => new URL(u, scope)).filter((u) => u.origin === self.location.origin);
   event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(urls.map((url) =>
-    cache.match(url).then((hit) => hit || cache.add(url)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
+    cache.match(url).then((hit) => hit || keepFile(cache, url.href)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
 });
 
 // A picture of a kept package, cut out of it; null when the package isn't kept.
 const unpacked = new Map();  // package URL -> promise of {files: Map(path -> entry), data}
 async function fromPackage(url) {
-  const m = /^(.*\/)([^/]+)\/(.+)$/.exec(url.pathname);
-  if (!m || !PICTURE_FOLDERS.includes(m[2])) return null;
+  const m = PICTURE_PATH.exec(url.pathname);
+  if (!m) return null;
   const base = m[1] + m[2];
   const key = base + url.search;
   if (!unpacked.has(key)) {
