@@ -1,5 +1,7 @@
 #include "scores/ScoresService.h"
 
+#include <malloc.h>
+
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -193,6 +195,8 @@ void ScoresService::load() {
     const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
     const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
     board_.loaded(day, week, last);
+    // What loading held (the rows, the sorting's copies) goes back to the system.
+    ::malloc_trim(0);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
