@@ -1,6 +1,8 @@
 #include "scores/ScoresService.h"
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <boost/asio/post.hpp>
 
@@ -486,21 +488,35 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() {
-        Reply reply;
+                              record = *record, done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record);
+            reply = verifyAndList(game, player, mode, score, record, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
             reply = unavailable();
         }
         --pending_;
-        done(std::move(reply));
+        if (reply) done(std::move(*reply));
     });
 }
 
-Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                                   const std::string& record) {
+void ScoresService::keepToReplayCpus() const {
+    // Once per replay thread; the workers it starts inherit it.
+    thread_local bool kept = false;
+    if (kept || settings_.replayCpus.empty()) return;
+    kept = true;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : settings_.replayCpus) CPU_SET(cpu, &cpus);
+    if (::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "huemunch-scores: the replays can't be kept to --replay-cpus; they run anywhere\n");
+}
+
+std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
+                                                  std::int64_t score, const std::string& record,
+                                                  std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -537,19 +553,33 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
-    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
-    if (!commits_->list(listing)) {
-        // Sent twice at once: the other copy was stored first.
-        const auto known = database_->find(game);
-        if (!known) throw DatabaseLost("the game vanished after a conflict");
-        if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
-                              "id-taken");
-        board_.add(*known);
-        return listed(*known, 200);
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0},
+                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+                       Reply reply;
+                       try {
+                           if (failed) std::rethrow_exception(failed);
+                           reply = committed(stored, isNew);
+                       } catch (const DatabaseLost& lost) {
+                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+                           reply = unavailable();
+                       }
+                       done(std::move(reply));
+                   });
+    return std::nullopt;
+}
+
+Reply ScoresService::committed(const ListedGame& game, bool isNew) {
+    if (isNew) {
+        board_.add(game);
+        return listed(game, 201);
     }
-    board_.add(listing);
-    return listed(listing, 201);
+    // Sent twice at once: the other copy was stored first.
+    const auto known = database_->find(game.game);
+    if (!known) throw DatabaseLost("the game vanished after a conflict");
+    if (known->player != game.player || known->mode != game.mode || known->score != game.score)
+        return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
+    board_.add(*known);
+    return listed(*known, 200);
 }
 
 Reply ScoresService::file(const Request& request) const {
