@@ -66,6 +66,10 @@ cores = sorted(os.sched_getaffinity(0))
 service_cores = ','.join(map(str, cores[:2]))
 client_cores = ','.join(map(str, cores[2:4]))
 replay_cores = ','.join(map(str, cores[4:6]))
+# Everything else of the benchmark (this script, the flooding clients, the
+# PostgreSQL server it starts) stays off the service's and the client's cores.
+if len(cores) > 6:
+    os.sched_setaffinity(0, cores[6:])
 fast = ['--games-per-minute', '1000000000', '--reads-per-minute', '1000000000', '--connections-per-address', '20000']
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
