@@ -78,6 +78,7 @@ void appendScores(std::string& out) {
     o.integer("queued", static_cast<long long>(board.queued()));
     o.integer("listed", board.listed());
     o.integer("refused", board.refused());
+    o.integer("setAside", board.setAside());
 }
 
 void appendNode(std::string& out, const engine::Node& node) {

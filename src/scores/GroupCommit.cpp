@@ -15,10 +15,10 @@ GroupCommit::~GroupCommit() {
     thread_.join();
 }
 
-void GroupCommit::list(ListedGame game, Then then) {
+void GroupCommit::list(ListedGame game, std::optional<std::string> keep, Then then) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(game), std::move(then)});
+        queue_.push_back({std::move(game), std::move(keep), std::move(then)});
     }
     wake_.notify_one();
 }
@@ -26,7 +26,7 @@ void GroupCommit::list(ListedGame game, Then then) {
 bool GroupCommit::list(ListedGame& game) {
     std::promise<bool> listed;
     std::future<bool> done = listed.get_future();
-    list(game, [&](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+    list(game, std::nullopt, [&](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
         if (failed) return listed.set_exception(failed);
         game = stored;
         listed.set_value(isNew);
@@ -43,12 +43,16 @@ void GroupCommit::run() {
         queue_.clear();
         lock.unlock();
         std::vector<ListedGame> games;
+        std::vector<const std::string*> records;
         games.reserve(batch.size());
-        for (const Waiting& w : batch) games.push_back(w.game);
+        for (const Waiting& w : batch) {
+            games.push_back(w.game);
+            records.push_back(w.keep ? &*w.keep : nullptr);
+        }
         std::vector<bool> listed;
         std::exception_ptr failed;
         try {
-            listed = database_.insertAll(games);
+            listed = database_.insertAll(games, records);
         } catch (...) {
             // The whole batch was rolled back: each of its callers hears why.
             failed = std::current_exception();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "scores/Database.h"
@@ -23,13 +25,15 @@ public:
     // committing thread with it (its seq set) and true, or false when a game
     // of its id was listed already, or with why nothing was stored.
     using Then = std::function<void(const ListedGame& game, bool listed, std::exception_ptr failed)>;
-    void list(ListedGame game, Then then);
+    // `keep`: its recording, kept in the same commit when it is listed.
+    void list(ListedGame game, std::optional<std::string> keep, Then then);
     // The same, waiting: true when listed. Throws what the commit threw.
     bool list(ListedGame& game);
 
 private:
     struct Waiting {
         ListedGame game;
+        std::optional<std::string> keep;
         Then then;
     };
     void run();

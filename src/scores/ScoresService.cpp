@@ -14,6 +14,7 @@
 
 #include "scores/Clock.h"
 #include "scores/Json.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
 #include "replay/RecordingCheck.h"
@@ -197,6 +198,13 @@ void ScoresService::load() {
     const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
     const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
     board_.loaded(day, week, last);
+    seen_ = SeqCursor(last);
+    {
+        const auto removed = database_->removedPlayers();
+        std::lock_guard lock(removedMutex_);
+        removedPlayers_ = {removed.begin(), removed.end()};
+    }
+    for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
     // What loading held (the rows, the sorting's copies) goes back to the system.
     ::malloc_trim(0);
 }
@@ -210,33 +218,65 @@ void ScoresService::reloadPlayer(const std::string& player) {
     board_.replace(player, bests);
 }
 
+bool ScoresService::removedPlayer(const std::string& player) const {
+    std::lock_guard lock(removedMutex_);
+    return removedPlayers_.count(player) > 0;
+}
+
 void ScoresService::refresh() {
-    // A little before the last seen: another copy's game may commit after a
-    // later one of ours. Taking a game in twice changes nothing.
-    std::int64_t from = std::max<std::int64_t>(0, board_.lastSeq() - 1000);
-    for (;;) {
-        const auto games = database_->after(from, 50000);
-        for (const auto& g : games) board_.add(g);
-        if (games.size() < 50000) break;
-        from = games.back().seq;
+    // Every listing of every copy, whatever order their commits land in: the
+    // numbers passed over are asked for again until they come.
+    if (const auto late = seen_.awaited(); !late.empty()) {
+        for (const auto& g : database_->gamesIn(late)) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
     }
+    for (;;) {
+        const auto games = database_->after(seen_.high(), 50000);
+        for (const auto& g : games) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
+        if (games.size() < 50000) break;
+    }
+    seen_.aged();
+    for (const Change& c : database_->changesAfter(changes_.high(), changes_.awaited())) {
+        std::string player = c.id;
+        if (c.what == "remove-game") {
+            const auto removed = database_->find(c.id);
+            if (!removed) continue;
+            player = removed->player;
+        } else {
+            std::lock_guard lock(removedMutex_);
+            if (c.what == "remove-player") removedPlayers_.insert(c.id);
+            else if (c.what == "restore-player") removedPlayers_.erase(c.id);
+        }
+        // The database has counted the player's bests again.
+        reloadPlayer(player);
+        changes_.saw(c.seq);
+    }
+    changes_.aged();
 }
 
 void ScoresService::maintain() {
     std::unique_lock lock(maintainMutex_);
     int ticks = 0;
-    while (!maintainWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+    // Four times a second: another copy's listing shows here within half a second.
+    constexpr int kTicksPerSecond = 4;
+    while (!maintainWake_.wait_for(lock, std::chrono::milliseconds(1000 / kTicksPerSecond),
+                                   [this] { return stopping_; })) {
         lock.unlock();
         try {
             refresh();
         } catch (const DatabaseLost&) {
             // Said by the requests that meet it; tried again next second.
         }
-        if (++ticks % 30 == 0) {
+        if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
             readLimit_.purge();
         }
-        if (ticks % 3600 == 10) {
+        if (ticks % (3600 * kTicksPerSecond) == 10) {
             // The bests of days and weeks before the last are no board's.
             const std::int64_t now = Clock::nowMillis();
             try {
@@ -352,8 +392,9 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
     done(std::move(reply));
 }
 
-void ScoresService::noteTrouble(const std::string& why) {
+void ScoresService::noteTrouble(const std::string& reason, const std::string& why) {
     std::lock_guard lock(troubleMutex_);
+    troubleReason_ = reason;
     trouble_ = why;
 }
 
@@ -363,6 +404,9 @@ Reply ScoresService::health() const {
     std::string why = Replayer::folderProblem();
     if (why.empty()) {
         std::lock_guard lock(troubleMutex_);
+        // A folder that is back is no longer the trouble, before the next
+        // replay shows it.
+        if (troubleReason_ == "no-replay-folder") troubleReason_.clear(), trouble_.clear();
         why = trouble_;
     }
     Reply r;
@@ -476,6 +520,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
+    if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
     if (*rules != settings_.rules)
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
                                         "; this service replays rules " + settings_.rules, "rules-differ"));
@@ -530,15 +575,15 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
     const ReplayOutcome replay = replayer_.replay(record, facts.steps);
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
-        noteTrouble(replay.problem);
+        noteTrouble(replay.reason, replay.problem);
         return troubled(replay.reason, replay.problem);
     }
-    noteTrouble("");
+    noteTrouble("", "");
     if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
     if (replay.rules != settings_.rules) {
         // The game beside the service isn't the one it says it replays for.
         const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
-        noteTrouble(why);
+        noteTrouble("replay-rules", why);
         return troubled("replay-rules", why);
     }
     if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
@@ -553,7 +598,19 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
-    commits_->list({game, player, mode, score, Clock::nowMillis(), 0},
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy.
+    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
+        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
+        if (holder != game)
+            if (const auto original = database_->find(holder)) return copied(*original);
+    }
+    // Whether this game becomes its player's best: its recording is then kept,
+    // in the listing's own commit.
+    const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
+    const bool best = !before || score > before->score;
+
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
                    [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
                        Reply reply;
                        try {
@@ -580,6 +637,23 @@ Reply ScoresService::committed(const ListedGame& game, bool isNew) {
         return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
     board_.add(*known);
     return listed(*known, 200);
+}
+
+Reply ScoresService::copied(const ListedGame& original) const {
+    Reply r = errorReply(409, "this recorded play is listed already, as " + PlayerName::of(original.player) + "'s " +
+                                  modeName(original.mode) + " game of " + std::to_string(original.score) + " on " +
+                                  isoTime(original.at),
+                         "copy");
+    r.body.pop_back();
+    r.body += ", \"copies\": " +
+              JsonObject()
+                  .add("name", PlayerName::of(original.player))
+                  .add("mode", original.mode)
+                  .add("score", original.score)
+                  .add("at", isoTime(original.at))
+                  .str() +
+              "}";
+    return r;
 }
 
 Reply ScoresService::file(const Request& request) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 namespace scores {
@@ -59,6 +61,11 @@ struct ServiceSettings {
 
 class ScoresService {
 public:
+    // A recorded play with fewer finger changes than this may well be two
+    // players' own (an untouched game at one frame size is the same play for
+    // everyone); with this many it is one person's, and listed once.
+    static constexpr int kOwnPlayFingerChanges = 20;
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
     ~ScoresService();
@@ -82,14 +89,17 @@ private:
                                        std::function<void(Reply)>& done);
     Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
+    // 409: the recording is the play of `original`, listed before.
+    Reply copied(const ListedGame& original) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
-    void refresh();  // takes in what other copies of the service listed
+    void refresh();  // takes in what other copies of the service listed, and the operator's changes
+    bool removedPlayer(const std::string& player) const;
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
-    void noteTrouble(const std::string& why);
+    void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -97,6 +107,10 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    SeqCursor seen_;     // of the games
+    SeqCursor changes_;  // of the operator's changes
+    mutable std::mutex removedMutex_;
+    std::unordered_set<std::string> removedPlayers_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.
     struct CachedEntries {
@@ -115,7 +129,8 @@ private:
     std::atomic<int> pending_{0};
 
     mutable std::mutex troubleMutex_;
-    std::string trouble_;
+    mutable std::string troubleReason_;
+    mutable std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;

@@ -14,7 +14,8 @@ public:
     const char* kind() const override { return "sqlite"; }
     void migrate() override;
     std::optional<ListedGame> find(const std::string& game) override;
-    std::vector<bool> insertAll(std::vector<ListedGame>& games) override;
+    std::vector<bool> insertAll(std::vector<ListedGame>& games,
+                                const std::vector<const std::string*>& records = {}) override;
     std::vector<ListedGame> after(std::int64_t seq, int limit) override;
     std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
                        const std::function<void(const BestGame&)>& each) override;
@@ -23,6 +24,14 @@ public:
     void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
     std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
     std::size_t importGames(const std::vector<KeptGame>& games) override;
+    std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>& seqs) override;
+    std::vector<Change> changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) override;
+    bool change(const std::string& what, const std::string& id) override;
+    std::vector<std::string> removedPlayers() override;
+    std::vector<ListedGame> top(int mode, int n) override;
+    void keepRecord(const std::string& game, const std::string& record) override;
+    std::string claimPlay(const std::string& key, const std::string& game) override;
+    std::optional<std::string> keptRecord(const std::string& game) override;
 
 private:
     class Statement;
