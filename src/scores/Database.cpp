@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/PostgresDatabase.h"
 #include "scores/SqliteDatabase.h"
@@ -165,17 +166,21 @@ const std::vector<Database::Migration>& Database::migrations() {
         // Removed games and players are on no board: their bests are counted
         // again from the games still listed, by the database, whoever removes.
         {8, removalsSqlite().c_str(), removalsPostgresql().c_str()},
+        // The plays listed, by a key of the recorded play: one play is listed
+        // once, whoever sends it.
+        {9, "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)",
+         "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)"},
         // Each player's board name, one player's only: a new player whose
         // generated name is taken is given the next (renamed_players lists
         // those, in order, for the copies to follow). names_filled says the
         // players listed before names were kept have been given theirs.
-        {9, "CREATE TABLE player_names (player TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+        {10, "CREATE TABLE player_names (player TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
          "CREATE TABLE player_names (player TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)"},
-        {10,
+        {11,
          "CREATE TABLE renamed_players (seq INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL UNIQUE, "
          "name TEXT NOT NULL)",
          "CREATE TABLE renamed_players (seq BIGSERIAL PRIMARY KEY, player TEXT NOT NULL UNIQUE, name TEXT NOT NULL)"},
-        {11, "CREATE TABLE names_filled (done INTEGER NOT NULL)", "CREATE TABLE names_filled (done INTEGER NOT NULL)"},
+        {12, "CREATE TABLE names_filled (done INTEGER NOT NULL)", "CREATE TABLE names_filled (done INTEGER NOT NULL)"},
     };
     return list;
 }
@@ -215,6 +220,12 @@ void Database::name(const std::vector<std::string>& players) {
             if (!claimNames({{p, PlayerName::of(p, variant)}}, true).empty()) break;
         }
     }
+}
+
+std::optional<std::string> Database::keptRecording(const std::string& game) {
+    const auto kept = keptRecord(game);
+    if (!kept) return std::nullopt;
+    return KeptRecording::unpack(*kept);
 }
 
 bool Database::insert(ListedGame& game) {
