@@ -249,7 +249,7 @@ TEST_F(LeaderboardTest, EachGameHasItsFate) {
         const char* what;
         int mode, startLevel, status;
         std::string body;
-        bool readBoard;
+        bool readBoard;  // the week's tab chosen, and the week's board read
         Fate fate;
         std::string line;
     } cases[] = {
@@ -271,6 +271,7 @@ TEST_F(LeaderboardTest, EachGameHasItsFate) {
         TearDown();
         SetUp();
         EXPECT_EQ(board().lastGame(c.mode).fate, Fate::None);
+        if (c.readBoard) Leaderboard::choosePeriod(Leaderboard::Period::Week);
         board().gameFinished(c.mode, 9, c.startLevel);
         // The panel opens in the step the game ended in.
         EXPECT_EQ(GameOverPanel::fateLine(board().lastGame(c.mode)), "Sending\u2026");
@@ -283,6 +284,7 @@ TEST_F(LeaderboardTest, EachGameHasItsFate) {
             EXPECT_NE(reads[0].url.find("&period=week"), std::string::npos);
             answerRead(200, weekBoard);
         }
+        reads.clear();
         EXPECT_EQ(board().lastGame(c.mode).fate, c.fate);
         EXPECT_EQ(GameOverPanel::fateLine(board().lastGame(c.mode)), c.line);
         // Each mode's own last game.
@@ -306,12 +308,12 @@ TEST_F(LeaderboardTest, BoardLinesSayWhatIsWrong) {
         std::string line;
     } cases[] = {
         {0, Why::Offline, -1, Leaderboard::Status::Offline, "No connection"},
-        {0, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "The leaderboard server doesn't answer"},
+        {0, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "Server down"},
         {0, Why::Blocked, -1, Leaderboard::Status::Refused, "This game can't reach its leaderboard server"},
         {403, Why::Unreachable, -1, Leaderboard::Status::Refused, "This game can't reach its leaderboard server"},
         {429, Why::Unreachable, 17, Leaderboard::Status::Busy, "Busy: try again in 17 s"},
         {503, Why::Unreachable, 2, Leaderboard::Status::Busy, "Busy: try again in 2 s"},
-        {500, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "The leaderboard server doesn't answer"},
+        {500, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "Server down"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -323,6 +325,7 @@ TEST_F(LeaderboardTest, BoardLinesSayWhatIsWrong) {
         EXPECT_EQ(LeaderboardPanel::statusLine(state), c.line);
     }
     // The busy wait counts down.
+    pump();
     board().requestBoard(2, Leaderboard::Period::Day);
     answerRead(429, "{}", 10);
     now += 4.2;
@@ -335,7 +338,7 @@ TEST_F(LeaderboardTest, BoardLinesSayWhatIsWrong) {
     board().requestBoard(2, Leaderboard::Period::Day);
     answerRead(0, "{}", -1, Why::Unreachable);
     EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)).rfind(
-                  "The leaderboard server doesn't answer: the board as of ", 0),
+                  "Server down: the board as of ", 0),
               0u);
     board().disconnect();
     EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)),
@@ -345,7 +348,7 @@ TEST_F(LeaderboardTest, BoardLinesSayWhatIsWrong) {
 // The periods: asked for by name (all time as before, with no query), each
 // kept apart, the one chosen remembered on the device.
 TEST_F(LeaderboardTest, PeriodsAreAskedForKeptAndRemembered) {
-    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::Week);
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::All);
     const std::pair<Leaderboard::Period, const char*> cases[] = {
         {Leaderboard::Period::Day, "http://scores.test/api/v1/boards/3?top=10&period=day"},
         {Leaderboard::Period::Week, "http://scores.test/api/v1/boards/3?top=10&period=week"},
@@ -362,7 +365,7 @@ TEST_F(LeaderboardTest, PeriodsAreAskedForKeptAndRemembered) {
     EXPECT_EQ(Store::instance().getText("scores_period"), "day");
     EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::Day);
     Store::instance().setText("scores_period", "fortnight");
-    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::Week);
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::All);
 }
 
 // Back online: what waits goes at once (the page's `online`, a board read
@@ -393,7 +396,9 @@ TEST_F(LeaderboardTest, ReconnectingSendsAtOnce) {
     pump();
     ASSERT_EQ(requests.size(), 1u);
 
-    // Listed: the board on screen is read again at once.
+    // Listed: the board on screen is read again at once, and the board of
+    // the chosen period for the player's place.
+    Leaderboard::choosePeriod(Leaderboard::Period::Week);
     answer(201, R"({"rank": 1, "name": "Happy Moose 54"})");
     std::vector<std::string> urls;
     for (const auto& r : reads) urls.push_back(r.url.substr(0, r.url.find("&player")));

@@ -329,8 +329,8 @@ const char* Leaderboard::periodQuery(Period period) {
 Leaderboard::Period Leaderboard::chosenPeriod() {
     const std::string kept = engine::Store::instance().getText(kPeriodKey);
     if (kept == "day") return Period::Day;
-    if (kept == "all") return Period::All;
-    return Period::Week;
+    if (kept == "week") return Period::Week;
+    return Period::All;
 }
 
 void Leaderboard::choosePeriod(Period period) { engine::Store::instance().setText(kPeriodKey, periodQuery(period)); }

@@ -70,7 +70,8 @@ public:
     // --- boards -------------------------------------------------------------
     enum class Period { Day, Week, All };
     static const char* periodQuery(Period period);  // "day", "week", "all"
-    // The period the player chose last on this device (this week at first).
+    // The period the player chose last on this device (all time at first,
+    // the one board there was before there were periods).
     static Period chosenPeriod();
     static void choosePeriod(Period period);
 

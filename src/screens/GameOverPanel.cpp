@@ -37,7 +37,9 @@ std::string grouped(long long n) {
     return out;
 }
 
-// The fate line's room: the visible width less a margin, at most the design's.
+// The fate line's room: between the lollipops either side of the middle,
+// or the visible width less a margin where that is narrower.
+constexpr float kFateWidth = 236;
 constexpr float kFateMargin = 24;
 constexpr float kFateLines = 3;
 
@@ -116,10 +118,18 @@ bool GameOverPanel::init() {
     addChild(makeScoreLine(recent, win, 1.7));
     addChild(makeScoreLine(best, win, 1.5));
 
+    auto mainMenu =
+        ScreenFrame::makeButton("Mainmenu.png", [this](engine::Node* s) { mainmenuBtnCallback(s); });
+    const float h = mainMenu->contentSize().height;
+    mainMenu->setPosition(ScreenFrame::columnX(win), h + h - h / 2);
+    std::vector<std::unique_ptr<engine::ImageButton>> buttons;
+    buttons.push_back(std::move(mainMenu));
+    addChild(ScreenFrame::makeMenu(std::move(buttons)));
+
     // What became of the game, in the same style, as far below the recent
     // line as the best line stands above it; it wraps in the visible width.
     const engine::Director& director = engine::Director::instance();
-    const float room = std::min(win.width, director.visibleSize().width) - 2 * kFateMargin;
+    const float room = std::min(kFateWidth, director.visibleSize().width - 2 * kFateMargin);
     auto fate = engine::Label::create("", "Arial", 14, {room, kFateLines * 14 * 1.2f}, engine::HAlign::Center,
                                       engine::VAlign::Top);
     fate->setAnchor({0.5f, 1.0f});
@@ -142,14 +152,6 @@ bool GameOverPanel::init() {
         ScreenFrame::leaveFor(LeaderboardPanel::createScene());
     };
     addTouchListener(std::move(listener));
-
-    auto mainMenu =
-        ScreenFrame::makeButton("Mainmenu.png", [this](engine::Node* s) { mainmenuBtnCallback(s); });
-    const float h = mainMenu->contentSize().height;
-    mainMenu->setPosition(ScreenFrame::columnX(win), h + h - h / 2);
-    std::vector<std::unique_ptr<engine::ImageButton>> buttons;
-    buttons.push_back(std::move(mainMenu));
-    addChild(ScreenFrame::makeMenu(std::move(buttons)));
 
     return true;
 }

@@ -221,7 +221,8 @@ void LeaderboardPanel::layOut() {
     float width = 0;
     for (Leaderboard::Period period : kPeriods) {
         engine::Label* label = addText(*this, c.textSize, {0, c.tabsTop}, engine::HAlign::Left);
-        label->setText(tabName(period));
+        // Without a service there is no board of any period to choose.
+        label->setText(Leaderboard::instance().isSetUp() ? tabName(period) : "");
         tabs_.push_back({period, label});
         width += label->contentSize().width;
     }
@@ -288,13 +289,20 @@ void LeaderboardPanel::show() {
 
     std::string line = statusLine(state);
     // The first board after the service has named the player says the name,
-    // for as long as this visit lasts.
+    // for as long as this visit lasts: on the player's own line when that is
+    // free, else on the status line when that is.
     const std::string name = leaderboard.playerName();
-    if (!tellName_ && !name.empty() && !leaderboard.nameTold()) {
+    const bool room = you_->text().empty() || line.empty();
+    if (!tellName_ && room && !name.empty() && !leaderboard.nameTold()) {
         tellName_ = true;
         leaderboard.markNameTold();
     }
-    if (tellName_ && !name.empty()) line = line.empty() ? kYouPlayAs + name : kYouPlayAs + name + "\n" + line;
+    if (tellName_ && !name.empty()) {
+        if (you_->text().empty())
+            showFitted(*you_, kYouPlayAs, name, "", columns_.inner);
+        else if (line.empty())
+            line = kYouPlayAs + name;
+    }
     status_->setText(line);
 }
 

@@ -39,7 +39,7 @@ public:
     static constexpr const char* kNotSetUp = "No leaderboard server is set up";
     static constexpr const char* kEmpty = "No games on this board yet";
     static constexpr const char* kOffline = "No connection";
-    static constexpr const char* kUnreachable = "The leaderboard server doesn't answer";
+    static constexpr const char* kUnreachable = "Server down";
     static constexpr const char* kRefused = "This game can't reach its leaderboard server";
     static constexpr const char* kYouPlayAs = "You play as ";
     static constexpr float kRefreshSeconds = 30;
@@ -81,6 +81,6 @@ private:
         engine::Label* label;
     };
     std::vector<Tab> tabs_;
-    Leaderboard::Period period_ = Leaderboard::Period::Week;
+    Leaderboard::Period period_ = Leaderboard::Period::All;
     bool tellName_ = false;  // this visit says the player's name
 };
