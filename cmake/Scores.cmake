@@ -34,9 +34,11 @@ if(HUEMUNCH_TESTS)
   target_link_libraries(ScoresTest PRIVATE huemunch_scores GTest::gtest GTest::gtest_main)
   gtest_discover_tests(ScoresTest DISCOVERY_TIMEOUT 60)
   # The service over HTTP, on SQLite and on a PostgreSQL server the test
-  # starts itself: the API, and the service under abuse.
+  # starts itself: the API, the service under abuse, and its periods and
+  # commits.
   foreach(store sqlite postgresql)
-    foreach(part api robust)
+
+    foreach(part api robust growth admin)
       add_test(NAME scores_${part}_${store}
         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
           --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>

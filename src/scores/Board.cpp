@@ -4,61 +4,72 @@
 
 namespace scores {
 
-Board::Id Board::idOf(const std::string& canonical) {
-    Id id{0, 0};
-    int n = 0;
-    for (const char c : canonical) {
-        if (c == '-') continue;
-        const std::uint64_t v = static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-        (n < 16 ? id.hi : id.lo) = ((n < 16 ? id.hi : id.lo) << 4) | v;
-        ++n;
-    }
-    return id;
-}
+namespace {
+std::uint32_t secondsOf(std::int64_t millis) { return static_cast<std::uint32_t>(millis < 0 ? 0 : millis / 1000); }
+}  // namespace
 
-std::string Board::textOf(const Id& id) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
-    for (int n = 0; n < 32; ++n) {
-        if (n == 8 || n == 12 || n == 16 || n == 20) out += '-';
-        const std::uint64_t word = n < 16 ? id.hi : id.lo;
-        out += kHex[(word >> (4 * (15 - n % 16))) & 15];
-    }
-    return out;
+Board::Board() {
+    boards_.reserve(kModes * kPeriods);
+    for (int i = 0; i < kModes * kPeriods; ++i)
+        boards_.push_back(Held{Ranking(static_cast<Period>(i % kPeriods) == Period::all), 0, {}});
 }
 
 void Board::add(const ListedGame& game) {
     if (game.mode < 1 || game.mode > kModes) return;
     std::unique_lock lock(mutex_);
     if (game.seq > lastSeq_) lastSeq_ = game.seq;
-    Mode& mode = modes_[game.mode - 1];
-    const Id player = idOf(game.player);
-    const Key key{-game.score, game.seq};
-    auto found = mode.best.find(player);
-    if (found != mode.best.end()) {
-        if (!(key < found->second)) return;
-        mode.ranked.erase(found->second);
-        found->second = key;
-    } else {
-        mode.best.emplace(player, key);
+    const Ranking::Entry entry{{-game.score, game.seq}, players_.intern(game.player), secondsOf(game.at)};
+    for (const Period period : {Period::all, Period::day, Period::week}) {
+        Held& h = held(game.mode, period);
+        const std::int64_t starts = periodStart(period, game.at);
+        if (starts < h.starts) continue;  // listed before this board's period: another copy's late news
+        if (starts > h.starts) {
+            h.ranking.clear();
+            h.starts = starts;
+        }
+        h.ranking.offer(entry);
     }
-    mode.ranked.insert({key, Value{player, game.at}});
 }
 
-BoardPage Board::page(int mode, int top, const std::string& player) const {
+void Board::load(const BestGame& best) {
+    if (best.mode < 1 || best.mode > kModes) return;
+    Held& h = held(best.mode, best.period);
+    h.loading.push_back({{-best.score, best.seq}, players_.intern(best.player), secondsOf(best.at)});
+    if (best.seq > lastSeq_) lastSeq_ = best.seq;
+}
+
+void Board::loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t lastSeq) {
+    std::unique_lock lock(mutex_);
+    for (int mode = 1; mode <= kModes; ++mode) {
+        for (const Period period : {Period::all, Period::day, Period::week}) {
+            Held& h = held(mode, period);
+            h.starts = period == Period::day ? dayStart : period == Period::week ? weekStart : 0;
+            h.ranking.load(std::move(h.loading));
+            h.loading = {};
+        }
+    }
+    if (lastSeq > lastSeq_) lastSeq_ = lastSeq;
+}
+
+BoardPage Board::page(int mode, Period period, int top, const std::string& player, std::int64_t now) const {
     BoardPage page;
     std::shared_lock lock(mutex_);
-    const Mode& m = modes_[mode - 1];
-    page.total = static_cast<std::int64_t>(m.ranked.size());
+    const Held& h = held(mode, period);
+    if (h.starts != periodStart(period, now)) return page;  // its period is over; the next has no games yet
+    const Ranking& r = h.ranking;
+    page.total = static_cast<std::int64_t>(r.size());
     std::int64_t rank = 0;
-    for (auto it = m.ranked.begin(); it != m.ranked.end() && rank < top; ++it)
-        page.entries.push_back({++rank, textOf(it->second.player), -it->first.negScore, it->second.at});
+    page.entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(top, page.total)));
+    r.top(static_cast<std::size_t>(top), [&](const Ranking::Entry& e) {
+        page.entries.push_back({++rank, players_.text(e.player), -e.key.negScore, std::int64_t{e.atSeconds} * 1000});
+    });
     if (!player.empty()) {
-        if (auto found = m.best.find(idOf(player)); found != m.best.end()) {
-            const auto it = m.ranked.find(found->second);
-            page.you = BoardEntry{static_cast<std::int64_t>(m.ranked.order_of_key(found->second)) + 1, player,
-                                  -found->second.negScore, it->second.at};
+        if (const auto number = players_.find(player)) {
+            if (const auto best = r.bestOf(*number)) {
+                const Ranking::Entry* e = r.entryOf(*best);
+                page.you = BoardEntry{r.rankOf(*best), player, -best->negScore,
+                                      e ? std::int64_t{e->atSeconds} * 1000 : 0};
+            }
         }
     }
     return page;
@@ -66,8 +77,7 @@ BoardPage Board::page(int mode, int top, const std::string& player) const {
 
 std::int64_t Board::rankOf(const ListedGame& game) const {
     std::shared_lock lock(mutex_);
-    const Mode& m = modes_[game.mode - 1];
-    return static_cast<std::int64_t>(m.ranked.order_of_key(Key{-game.score, game.seq})) + 1;
+    return held(game.mode, Period::all).ranking.rankOf({-game.score, game.seq});
 }
 
 std::int64_t Board::lastSeq() const {

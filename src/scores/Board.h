@@ -1,18 +1,19 @@
 #pragma once
-// The boards in memory: each player's best game per mode, in rank order, so
-// that a read costs a few tree steps and never the database.
+// The boards in memory: each player's best game per mode, of all time, of
+// this day and of this week (UTC), in rank order, so that a read costs a few
+// binary searches and never the database.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
-
 #include "scores/ListedGame.h"
+#include "scores/Period.h"
+#include "scores/PlayerIndex.h"
+#include "scores/Ranking.h"
 
 namespace scores {
 
@@ -33,43 +34,39 @@ class Board {
 public:
     static constexpr int kModes = 3;
 
-    // Takes a listed game in; a player's worse game changes nothing.
+    Board();
+
+    // Takes a listed game into its mode's boards: all time's, and its day's
+    // and week's when those are the boards' own or later ones (a later one
+    // empties the board first: a new period has begun).
     void add(const ListedGame& game);
-    BoardPage page(int mode, int top, const std::string& player) const;
-    // Where `game` stands among the bests of its mode: 1 + how many rank
-    // before it (its player's own better game included).
+    // At start, before anything else: the bests of the periods starting at
+    // `dayStart` and `weekStart`, one by one, then loaded().
+    void load(const BestGame& best);
+    void loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t lastSeq);
+
+    // A board as it stands at `now`: a day's or a week's board from before
+    // the period holding `now` is empty.
+    BoardPage page(int mode, Period period, int top, const std::string& player, std::int64_t now) const;
+    // Where `game` stands among the all-time bests of its mode: 1 + how many
+    // rank before it (its player's own better game included).
     std::int64_t rankOf(const ListedGame& game) const;
     std::int64_t lastSeq() const;
 
 private:
-    struct Id {
-        std::uint64_t hi, lo;
-        bool operator==(const Id&) const = default;
+    struct Held {
+        Ranking ranking;
+        std::int64_t starts = 0;
+        std::vector<Ranking::Entry> loading;
     };
-    struct IdHash {
-        std::size_t operator()(const Id& id) const { return id.hi * 31 + id.lo; }
-    };
-    // Higher scores first; of equal ones, the earlier listed.
-    struct Key {
-        std::int64_t negScore;
-        std::int64_t seq;
-        bool operator<(const Key& o) const { return negScore != o.negScore ? negScore < o.negScore : seq < o.seq; }
-    };
-    struct Value {
-        Id player;
-        std::int64_t at;
-    };
-    using Tree = __gnu_pbds::tree<Key, Value, std::less<Key>, __gnu_pbds::rb_tree_tag,
-                                  __gnu_pbds::tree_order_statistics_node_update>;
-    struct Mode {
-        Tree ranked;
-        std::unordered_map<Id, Key, IdHash> best;
-    };
-    static Id idOf(const std::string& canonical);
-    static std::string textOf(const Id& id);
+    Held& held(int mode, Period period) { return boards_[static_cast<std::size_t>((mode - 1) * kPeriods + static_cast<int>(period))]; }
+    const Held& held(int mode, Period period) const {
+        return boards_[static_cast<std::size_t>((mode - 1) * kPeriods + static_cast<int>(period))];
+    }
 
     mutable std::shared_mutex mutex_;
-    std::array<Mode, kModes> modes_;
+    PlayerIndex players_;
+    std::vector<Held> boards_;
     std::int64_t lastSeq_ = 0;
 };
 

@@ -13,8 +13,76 @@ const std::vector<Database::Migration>& Database::migrations() {
          "player TEXT NOT NULL, mode INTEGER NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL)",
          "CREATE TABLE games (seq BIGSERIAL PRIMARY KEY, game TEXT NOT NULL UNIQUE, "
          "player TEXT NOT NULL, mode INTEGER NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL)"},
+        // Each player's best per mode and period (kind 0 all time, 1 a day, 2 a
+        // week from Monday; `starts` its first millisecond, UTC), kept by the
+        // database itself in the listing's own transaction, whoever inserts:
+        // start-up reads one row per player and board, not every game. The
+        // games listed so far fill it once.
+        {2,
+         "CREATE TABLE bests (kind INTEGER NOT NULL, starts BIGINT NOT NULL, mode INTEGER NOT NULL, "
+         "player TEXT NOT NULL, seq BIGINT NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL, "
+         "PRIMARY KEY (kind, starts, mode, player)) WITHOUT ROWID;"
+         "INSERT INTO bests SELECT kind, starts, mode, player, seq, score, listed_at FROM ("
+         " SELECT kind, starts, mode, player, seq, score, listed_at, ROW_NUMBER() OVER ("
+         "  PARTITION BY kind, starts, mode, player ORDER BY score DESC, seq) AS n FROM ("
+         "  SELECT p.kind, CASE p.kind WHEN 0 THEN 0 WHEN 1 THEN g.listed_at - g.listed_at % 86400000"
+         "   ELSE (g.listed_at / 86400000 - (g.listed_at / 86400000 + 3) % 7) * 86400000 END AS starts,"
+         "   g.mode, g.player, g.seq, g.score, g.listed_at"
+         "  FROM games g CROSS JOIN (SELECT 0 AS kind UNION ALL SELECT 1 UNION ALL SELECT 2) p)) WHERE n = 1;"
+         "CREATE TRIGGER games_bests AFTER INSERT ON games BEGIN "
+         " INSERT INTO bests (kind, starts, mode, player, seq, score, listed_at) VALUES"
+         "  (0, 0, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+         "  (1, NEW.listed_at - NEW.listed_at % 86400000, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+         "  (2, (NEW.listed_at / 86400000 - (NEW.listed_at / 86400000 + 3) % 7) * 86400000, NEW.mode, NEW.player,"
+         "   NEW.seq, NEW.score, NEW.listed_at)"
+         " ON CONFLICT (kind, starts, mode, player) DO UPDATE SET"
+         "  seq = excluded.seq, score = excluded.score, listed_at = excluded.listed_at"
+         "  WHERE excluded.score > bests.score OR (excluded.score = bests.score AND excluded.seq < bests.seq);"
+         "END",
+         "CREATE TABLE bests (kind INTEGER NOT NULL, starts BIGINT NOT NULL, mode INTEGER NOT NULL, "
+         "player TEXT NOT NULL, seq BIGINT NOT NULL, score BIGINT NOT NULL, listed_at BIGINT NOT NULL, "
+         "PRIMARY KEY (kind, starts, mode, player));"
+         "INSERT INTO bests SELECT kind, starts, mode, player, seq, score, listed_at FROM ("
+         " SELECT kind, starts, mode, player, seq, score, listed_at, ROW_NUMBER() OVER ("
+         "  PARTITION BY kind, starts, mode, player ORDER BY score DESC, seq) AS n FROM ("
+         "  SELECT p.kind, CASE p.kind WHEN 0 THEN 0 WHEN 1 THEN g.listed_at - g.listed_at % 86400000"
+         "   ELSE (g.listed_at / 86400000 - (g.listed_at / 86400000 + 3) % 7) * 86400000 END AS starts,"
+         "   g.mode, g.player, g.seq, g.score, g.listed_at"
+         "  FROM games g CROSS JOIN (VALUES (0), (1), (2)) AS p (kind)) AS periods) AS ranked WHERE n = 1;"
+         "CREATE FUNCTION games_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+         " INSERT INTO bests AS b (kind, starts, mode, player, seq, score, listed_at) VALUES"
+         "  (0, 0, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+         "  (1, NEW.listed_at - NEW.listed_at % 86400000, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+         "  (2, (NEW.listed_at / 86400000 - (NEW.listed_at / 86400000 + 3) % 7) * 86400000, NEW.mode, NEW.player,"
+         "   NEW.seq, NEW.score, NEW.listed_at)"
+         " ON CONFLICT (kind, starts, mode, player) DO UPDATE SET"
+         "  seq = excluded.seq, score = excluded.score, listed_at = excluded.listed_at"
+         "  WHERE excluded.score > b.score OR (excluded.score = b.score AND excluded.seq < b.seq);"
+         " RETURN NULL; END $$;"
+         "CREATE TRIGGER games_bests AFTER INSERT ON games FOR EACH ROW EXECUTE FUNCTION games_bests()"},
+        // An operator's removals: a removed game stays in the table (its id
+        // is still taken), only no longer listed.
+        {3, "ALTER TABLE games ADD COLUMN removed_at BIGINT", "ALTER TABLE games ADD COLUMN removed_at BIGINT"},
+        {4, "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)",
+         "CREATE TABLE removed_players (player TEXT PRIMARY KEY, removed_at BIGINT NOT NULL)"},
+        {5, "CREATE INDEX games_player ON games (player)", "CREATE INDEX games_player ON games (player)"},
+        // What listed games' recordings the service keeps, to be watched again.
+        {6, "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)",
+         "CREATE TABLE kept_records (game TEXT PRIMARY KEY, record TEXT NOT NULL)"},
+        // Every operator's change, in order: each copy of the service follows it.
+        {7,
+         "CREATE TABLE changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, id TEXT NOT NULL, "
+         "at BIGINT NOT NULL)",
+         "CREATE TABLE changes (seq BIGSERIAL PRIMARY KEY, what TEXT NOT NULL, id TEXT NOT NULL, at BIGINT NOT NULL)"},
     };
     return list;
+}
+
+bool Database::insert(ListedGame& game) {
+    std::vector<ListedGame> one{game};
+    const bool listed = insertAll(one).front();
+    game = one.front();
+    return listed;
 }
 
 std::unique_ptr<Database> Database::open(const std::string& url) {

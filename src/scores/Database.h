@@ -2,6 +2,7 @@
 // Where listed games are kept: SQLite on one machine, PostgreSQL for more.
 // The same schema on both, brought up to date by numbered migrations at
 // start; every query takes its values as parameters.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A listed game with the recording the service kept of it, if it kept one:
+// what an operator exports and imports.
+struct KeptGame {
+    ListedGame listing;
+    std::optional<std::string> record;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -27,11 +35,30 @@ public:
     // Applies the migrations that this database lacks.
     virtual void migrate() = 0;
     virtual std::optional<ListedGame> find(const std::string& game) = 0;
-    // Stores `game` durably (its seq and at are set) and returns true; false
-    // when a game of that id is listed already.
-    virtual bool insert(ListedGame& game) = 0;
+    // Stores `game` durably (its seq is set) and returns true; false when a
+    // game of that id is listed already.
+    bool insert(ListedGame& game);
+    // Stores the games in one transaction, one durable commit for them all
+    // (their seq and at are set); each one's true when it was listed, false
+    // when a game of its id was listed already. Nothing is stored when it
+    // throws.
+    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games) = 0;
     // Games of seq greater than `seq`, in seq order, at most `limit`.
     virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
+    // Every player's best in each mode, of all time and of the day and week
+    // starting at `dayStart` and `weekStart`; then the last seq listed.
+    virtual std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
+                               const std::function<void(const BestGame&)>& each) = 0;
+    // Drops the bests of days and weeks that began before these.
+    virtual void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
+
+    // Listed games (those an operator removed left out) of seq greater than
+    // `seq`, in seq order, at most `limit`, with their kept recordings.
+    virtual std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) = 0;
+    // Lists `games` as they are, in one transaction, with their times and
+    // recordings: nothing replayed. A game id listed already is skipped.
+    // Returns how many were new.
+    virtual std::size_t importGames(const std::vector<KeptGame>& games) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.

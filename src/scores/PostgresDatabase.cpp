@@ -1,5 +1,6 @@
 #include "scores/PostgresDatabase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@ namespace scores {
 
 namespace {
 constexpr const char* kColumns = "seq, game, player, mode, score, listed_at";
+// A game is listed unless an operator removed it or its player.
+constexpr const char* kListed =
+    "removed_at IS NULL AND player NOT IN (SELECT player FROM removed_players)";
 
 // A connection error's message on one line.
 std::string oneLine(const char* text) {
@@ -25,7 +29,10 @@ public:
     Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
     ~Result() { PQclear(r_); }
     int rows() const { return PQntuples(r_); }
-    std::string text(int row, int column) const { return PQgetvalue(r_, row, column); }
+    std::string text(int row, int column) const {
+        return std::string(PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column)));
+    }
+    bool isNull(int row, int column) const { return PQgetisnull(r_, row, column); }
     std::int64_t integer(int row, int column) const { return std::stoll(PQgetvalue(r_, row, column)); }
     ListedGame game(int row) const {
         ListedGame g;
@@ -73,6 +80,10 @@ PGconn* PostgresDatabase::connection() {
 }
 
 PostgresDatabase::Result PostgresDatabase::query(const char* sql, std::initializer_list<std::string> params) {
+    return query(sql, std::vector<std::string>(params));
+}
+
+PostgresDatabase::Result PostgresDatabase::query(const char* sql, const std::vector<std::string>& params) {
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p.c_str());
     PGconn* conn = connection();
@@ -86,6 +97,13 @@ PostgresDatabase::Result PostgresDatabase::query(const char* sql, std::initializ
     lost(std::string("query failed") + (code.empty() ? "" : " (" + code + ")"));
 }
 
+void PostgresDatabase::script(const char* sql) {
+    PGresult* r = PQexec(connection(), sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    if (!ok) lost("migration failed");
+}
+
 void PostgresDatabase::migrate() {
     std::lock_guard lock(mutex_);
     query("BEGIN", {});
@@ -97,7 +115,7 @@ void PostgresDatabase::migrate() {
         const std::int64_t have = query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations", {}).integer(0, 0);
         for (const Migration& m : migrations()) {
             if (m.version <= have) continue;
-            query(m.postgresql, {});
+            script(m.postgresql);
             const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch()).count();
             query("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
@@ -117,25 +135,151 @@ std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
     return r.game(0);
 }
 
-bool PostgresDatabase::insert(ListedGame& game) {
+std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
     std::lock_guard lock(mutex_);
-    const Result r = query(
-        "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
-        "ON CONFLICT (game) DO NOTHING RETURNING seq",
-        {game.game, game.player, std::to_string(game.mode), std::to_string(game.score), std::to_string(game.at)});
-    if (r.rows() == 0) return false;
-    game.seq = r.integer(0, 0);
-    return true;
+    std::vector<bool> listed;
+    listed.reserve(games.size());
+    query("BEGIN", {});
+    try {
+        for (ListedGame& game : games) {
+            const Result r = query(
+                "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
+                "ON CONFLICT (game) DO NOTHING RETURNING seq",
+                {game.game, game.player, std::to_string(game.mode), std::to_string(game.score),
+                 std::to_string(game.at)});
+            if (r.rows() > 0) game.seq = r.integer(0, 0);
+            listed.push_back(r.rows() > 0);
+        }
+        query("COMMIT", {});
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    return listed;
+}
+
+std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
+                                     const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    PGconn* conn = connection();
+    // COPY streams the rows as lines: a million players never sit in one result.
+    const std::string sql = "COPY (SELECT kind, mode, player, score, seq, listed_at FROM bests WHERE kind = 0 "
+                            "OR (kind = 1 AND starts = " + std::to_string(dayStart) + ") "
+                            "OR (kind = 2 AND starts = " + std::to_string(weekStart) + ")) TO STDOUT";
+    PGresult* start = PQexec(conn, sql.c_str());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
+    PQclear(start);
+    if (!copying) lost("reading the bests failed");
+    char* line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+        // kind \t mode \t player \t score \t seq \t listed_at \n, all plain.
+        std::string_view rest(line, static_cast<std::size_t>(length));
+        auto field = [&]() {
+            const auto tab = rest.find_first_of("\t\n");
+            const std::string_view f = rest.substr(0, tab);
+            rest.remove_prefix(tab == std::string_view::npos ? rest.size() : tab + 1);
+            return f;
+        };
+        auto number = [](std::string_view f) {
+            std::int64_t v = 0;
+            const bool negative = !f.empty() && f.front() == '-';
+            for (const char c : f.substr(negative ? 1 : 0)) v = v * 10 + (c - '0');
+            return negative ? -v : v;
+        };
+        BestGame best;
+        const std::int64_t kind = number(field());
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(number(field()));
+        best.player = field();
+        best.score = number(field());
+        best.seq = number(field());
+        best.at = number(field());
+        each(best);
+        PQfreemem(line);
+    }
+    if (length == -2) lost("reading the bests failed");
+    PGresult* end = PQgetResult(conn);
+    const bool ok = PQresultStatus(end) == PGRES_COMMAND_OK;
+    PQclear(end);
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);
+    if (!ok) lost("reading the bests failed");
+    return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
+}
+
+void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+    std::lock_guard lock(mutex_);
+    query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
+          {std::to_string(dayBefore), std::to_string(weekBefore)});
 }
 
 std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {
     std::lock_guard lock(mutex_);
-    const Result r = query((std::string("SELECT ") + kColumns + " FROM games WHERE seq > $1 ORDER BY seq LIMIT $2").c_str(),
+    const Result r = query((std::string("SELECT ") + kColumns + " FROM games WHERE seq > $1 AND " + kListed + " ORDER BY seq LIMIT $2").c_str(),
                            {std::to_string(seq), std::to_string(limit)});
     std::vector<ListedGame> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.game(i));
     return out;
+}
+
+std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit) {
+    std::lock_guard lock(mutex_);
+    const Result r = query((std::string("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at, r.record "
+                                        "FROM games g LEFT JOIN kept_records r ON r.game = g.game WHERE g.seq > $1 AND ") +
+                            kListed + " ORDER BY g.seq LIMIT $2").c_str(),
+                           {std::to_string(seq), std::to_string(limit)});
+    std::vector<KeptGame> out;
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : std::optional<std::string>(r.text(i, 6))});
+    return out;
+}
+
+std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
+    std::lock_guard lock(mutex_);
+    query("BEGIN", {});
+    std::size_t added = 0;
+    try {
+        // Many rows a statement: one round trip for a thousand games.
+        constexpr std::size_t kRows = 1000;
+        for (std::size_t from = 0; from < games.size(); from += kRows) {
+            const std::size_t to = std::min(games.size(), from + kRows);
+            std::string sql = "INSERT INTO games (game, player, mode, score, listed_at) VALUES ";
+            std::vector<std::string> params;
+            for (std::size_t i = from; i < to; ++i) {
+                const ListedGame& g = games[i].listing;
+                const std::size_t n = params.size();
+                sql += (i > from ? ",($" : "($") + std::to_string(n + 1) + ",$" + std::to_string(n + 2) + ",$" +
+                       std::to_string(n + 3) + "::integer,$" + std::to_string(n + 4) + "::bigint,$" +
+                       std::to_string(n + 5) + "::bigint)";
+                params.insert(params.end(), {g.game, g.player, std::to_string(g.mode), std::to_string(g.score),
+                                             std::to_string(g.at)});
+            }
+            sql += " ON CONFLICT (game) DO NOTHING RETURNING game";
+            const Result r = query(sql.c_str(), params);
+            added += static_cast<std::size_t>(r.rows());
+            std::vector<std::string> isNew;
+            for (int i = 0; i < r.rows(); ++i) isNew.push_back(r.text(i, 0));
+            std::sort(isNew.begin(), isNew.end());
+            std::string keep = "INSERT INTO kept_records (game, record) VALUES ";
+            std::vector<std::string> kept;
+            for (std::size_t i = from; i < to; ++i) {
+                const KeptGame& k = games[i];
+                if (!k.record || !std::binary_search(isNew.begin(), isNew.end(), k.listing.game)) continue;
+                keep += (kept.empty() ? "($" : ",($") + std::to_string(kept.size() + 1) + ",$" +
+                        std::to_string(kept.size() + 2) + ")";
+                kept.insert(kept.end(), {k.listing.game, *k.record});
+            }
+            if (!kept.empty()) query((keep + " ON CONFLICT (game) DO NOTHING").c_str(), kept);
+        }
+        query("COMMIT", {});
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    return added;
 }
 
 }  // namespace scores

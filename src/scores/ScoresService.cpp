@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "scores/Clock.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
 #include "scores/RecordingCheck.h"
@@ -14,11 +15,6 @@ namespace scores {
 namespace {
 
 constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
-
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
@@ -68,6 +64,46 @@ std::string isoTime(std::int64_t millis) {
     return text;
 }
 
+std::optional<std::int64_t> parseIsoTime(std::string_view text) {
+    // 2026-12-24T20:13:19Z or 2026-12-24T20:13:19.123Z
+    auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        if (at + n > text.size()) return std::nullopt;
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text.back() != 'Z')
+        return std::nullopt;
+    const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+               minute = digits(14, 2), second = digits(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    int millis = 0;
+    if (text.size() > 20) {
+        if (text[19] != '.' || text.size() < 22 || text.size() > 30) return std::nullopt;
+        const auto fraction = digits(20, text.size() - 21);
+        if (!fraction) return std::nullopt;
+        std::string_view f = text.substr(20, text.size() - 21);
+        millis = *digits(20, std::min<std::size_t>(3, f.size()));
+        for (std::size_t i = f.size(); i < 3; ++i) millis *= 10;
+    }
+    std::tm tm{};
+    tm.tm_year = *year - 1900;
+    tm.tm_mon = *month - 1;
+    tm.tm_mday = *day;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    const std::time_t seconds = timegm(&tm);
+    if (seconds < 0) return std::nullopt;
+    return static_cast<std::int64_t>(seconds) * 1000 + millis;
+}
+
 Reply errorReply(unsigned status, const std::string& sentence) {
     Reply r;
     r.status = status;
@@ -85,7 +121,9 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
     database_->migrate();
+    load();
     refresh();
+    commits_ = std::make_unique<GroupCommit>(*database_);
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -97,6 +135,14 @@ ScoresService::~ScoresService() {
     maintainWake_.notify_all();
     maintainer_.join();
     pool_.join();
+    commits_.reset();
+}
+
+void ScoresService::load() {
+    const std::int64_t now = Clock::nowMillis();
+    const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
+    const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
+    board_.loaded(day, week, last);
 }
 
 void ScoresService::refresh() {
@@ -124,6 +170,15 @@ void ScoresService::maintain() {
         if (++ticks % 30 == 0) {
             gameLimit_.purge();
             readLimit_.purge();
+        }
+        if (ticks % 3600 == 10) {
+            // The bests of days and weeks before the last are no board's.
+            const std::int64_t now = Clock::nowMillis();
+            try {
+                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                       periodStart(Period::week, now) - 7 * kDayMillis);
+            } catch (const DatabaseLost&) {
+            }
         }
         lock.lock();
     }
@@ -204,6 +259,12 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
             return errorReply(400, "top must be a whole number from 1 to 100");
         top = std::stoi(*t);
     }
+    Period period = Period::all;
+    if (const auto p = queryValue(request.query, "period")) {
+        const auto named = periodNamed(*p);
+        if (!named) return errorReply(400, "period must be day, week or all");
+        period = *named;
+    }
     std::string player;
     if (const auto p = queryValue(request.query, "player")) {
         const auto id = PlayerName::canonicalId(*p);
@@ -214,7 +275,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, top, player);
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis());
     std::string entries = "[";
     for (const auto& e : page.entries) {
         if (entries.size() > 1) entries += ',';
@@ -323,8 +384,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed");
 
-    ListedGame listing{game, player, mode, score, nowMillis(), 0};
-    if (!database_->insert(listing)) {
+    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
+    if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.
         const auto known = database_->find(game);
         if (!known) throw DatabaseLost("the game vanished after a conflict");

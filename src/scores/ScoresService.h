@@ -17,6 +17,7 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
 #include "scores/Site.h"
@@ -68,6 +69,7 @@ private:
     Reply listed(const ListedGame& game, unsigned status) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
+    void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed
     void maintain();
 
@@ -76,6 +78,7 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
     boost::asio::thread_pool pool_;
@@ -89,6 +92,9 @@ private:
 
 // An ISO 8601 UTC time ("2026-12-24T20:13:19Z") of milliseconds since 1970.
 std::string isoTime(std::int64_t millis);
+// The milliseconds since 1970 of such a time (a fraction of a second allowed),
+// or nothing.
+std::optional<std::int64_t> parseIsoTime(std::string_view text);
 // A JSON error reply.
 Reply errorReply(unsigned status, const std::string& sentence);
 

@@ -7,6 +7,9 @@ namespace scores {
 
 namespace {
 constexpr const char* kColumns = "seq, game, player, mode, score, listed_at";
+// A game is listed unless an operator removed it or its player.
+constexpr const char* kListed =
+    "removed_at IS NULL AND player NOT IN (SELECT player FROM removed_players)";
 }
 
 // One prepared statement, finalised when it goes.
@@ -43,6 +46,18 @@ public:
         return g;
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string_view text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+    }
+    std::optional<std::string> textOrNull(int column) const {
+        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+        return std::string(text(column));
+    }
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     struct Constraint {};
 
 private:
@@ -119,27 +134,121 @@ std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
     return s.game();
 }
 
-bool SqliteDatabase::insert(ListedGame& game) {
+std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
-    Statement s(*this, db,
-                "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
-                "ON CONFLICT (game) DO NOTHING RETURNING seq");
-    s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score).bind(5, game.at);
-    if (!s.step()) return false;
-    game.seq = s.integer(0);
-    while (s.step()) {}  // to the statement's end: the commit
-    return true;
+    auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) lost("insert");
+    };
+    std::vector<bool> listed;
+    listed.reserve(games.size());
+    exec("BEGIN IMMEDIATE");
+    try {
+        Statement s(*this, db,
+                    "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                    "ON CONFLICT (game) DO NOTHING RETURNING seq");
+        for (ListedGame& game : games) {
+            s.reset();
+            s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
+                .bind(5, game.at);
+            const bool row = s.step();
+            if (row) game.seq = s.integer(0);
+            while (s.step()) {}
+            listed.push_back(row);
+        }
+        exec("COMMIT");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return listed;
+}
+
+std::int64_t SqliteDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
+                                   const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    for (const auto& [period, starts] : {std::pair{Period::all, std::int64_t{0}}, std::pair{Period::day, dayStart},
+                                         std::pair{Period::week, weekStart}}) {
+        Statement s(*this, db,
+                    "SELECT mode, player, score, seq, listed_at FROM bests WHERE kind = ? AND starts = ?");
+        s.bind(1, std::int64_t{static_cast<int>(period)}).bind(2, starts);
+        BestGame best;
+        best.period = period;
+        best.starts = starts;
+        while (s.step()) {
+            best.mode = static_cast<int>(s.integer(0));
+            best.player = s.text(1);
+            best.score = s.integer(2);
+            best.seq = s.integer(3);
+            best.at = s.integer(4);
+            each(best);
+        }
+    }
+    Statement last(*this, db, "SELECT COALESCE(MAX(seq), 0) FROM games");
+    return last.step() ? last.integer(0) : 0;
+}
+
+void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "DELETE FROM bests WHERE (kind = 1 AND starts < ?) OR (kind = 2 AND starts < ?)");
+    s.bind(1, dayBefore).bind(2, weekBefore);
+    while (s.step()) {}
 }
 
 std::vector<ListedGame> SqliteDatabase::after(std::int64_t seq, int limit) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
-                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? ORDER BY seq LIMIT ?");
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq > ? AND " + kListed + " ORDER BY seq LIMIT ?");
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<ListedGame> out;
     while (s.step()) out.push_back(s.game());
     return out;
+}
+
+std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at, r.record FROM games g "
+                "LEFT JOIN kept_records r ON r.game = g.game WHERE g.seq > ? AND " +
+                    std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
+    s.bind(1, seq).bind(2, std::int64_t{limit});
+    std::vector<KeptGame> out;
+    while (s.step()) out.push_back({s.game(), s.textOrNull(6)});
+    return out;
+}
+
+std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import");
+    std::size_t added = 0;
+    try {
+        Statement insert(*this, db,
+                         "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+                         "ON CONFLICT (game) DO NOTHING RETURNING seq");
+        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+        for (const KeptGame& k : games) {
+            const ListedGame& g = k.listing;
+            insert.bind(1, g.game).bind(2, g.player).bind(3, std::int64_t{g.mode}).bind(4, g.score).bind(5, g.at);
+            const bool isNew = insert.step();
+            while (isNew && insert.step()) {}
+            insert.reset();
+            if (!isNew) continue;
+            ++added;
+            if (k.record) {
+                keep.bind(1, g.game).bind(2, *k.record);
+                while (keep.step()) {}
+                keep.reset();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("import's commit");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return added;
 }
 
 }  // namespace scores

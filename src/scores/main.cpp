@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include "scores/Admin.h"
 #include "scores/HttpServer.h"
 #include "scores/ScoresService.h"
 
@@ -41,7 +42,8 @@ const char* const kUsage =
     "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
     "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
     "  --proxy ADDR             a load balancer whose X-Forwarded-For names the client (repeatable)\n"
-    "  --help\n";
+    "  --help\n"
+    "or: huemunch-scores admin COMMAND [ARGS] [--db URL]   an operator's commands (admin --help lists them)\n";
 
 [[noreturn]] void usageError(const std::string& what) {
     std::fprintf(stderr, "huemunch-scores: %s (see --help)\n", what.c_str());
@@ -91,6 +93,11 @@ int main(int argc, char** argv) {
     int threads = 2;
     long replayWorkers = -1;  // as many as replays at once
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "admin") {
+        ::signal(SIGPIPE, SIG_IGN);
+        return scores::Admin::run(std::vector<std::string>(args.begin() + 1, args.end()), defaultDatabase(), std::cin,
+                                  std::cout, std::cerr);
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {

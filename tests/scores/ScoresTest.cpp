@@ -6,12 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <random>
 #include <string>
 
 #include "scores/Board.h"
+#include "scores/GroupCommit.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
@@ -108,6 +117,8 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
 
 TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     Board board;
+    const std::int64_t now = 10 * kDayMillis;
+    auto page = [&](int mode, int top, const std::string& player) { return board.page(mode, Period::all, top, player, now); };
     const std::string a = "00000000-0000-0000-0000-00000000000a", b = "00000000-0000-0000-0000-00000000000b",
                       c = "ffffffff-0000-0000-0000-00000000000c";
     board.add({"g1", a, 2, 10, 1000, 1});
@@ -115,27 +126,96 @@ TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     board.add({"g3", c, 2, 10, 3000, 3});  // ties with a, later
     board.add({"g4", a, 2, 5, 4000, 4});   // worse than a's best: nothing changes
     board.add({"g5", a, 3, 7, 5000, 5});   // another mode
-    BoardPage page = board.page(2, 10, c);
-    ASSERT_EQ(page.total, 3);
-    ASSERT_EQ(page.entries.size(), 3u);
-    EXPECT_EQ(page.entries[0].player, b);
-    EXPECT_EQ(page.entries[1].player, a);
-    EXPECT_EQ(page.entries[1].at, 1000);
-    EXPECT_EQ(page.entries[2].player, c);
-    EXPECT_EQ(page.entries[2].rank, 3);
-    ASSERT_TRUE(page.you);
-    EXPECT_EQ(page.you->rank, 3);
+    BoardPage p = page(2, 10, c);
+    ASSERT_EQ(p.total, 3);
+    ASSERT_EQ(p.entries.size(), 3u);
+    EXPECT_EQ(p.entries[0].player, b);
+    EXPECT_EQ(p.entries[1].player, a);
+    EXPECT_EQ(p.entries[1].at, 1000);
+    EXPECT_EQ(p.entries[2].player, c);
+    EXPECT_EQ(p.entries[2].rank, 3);
+    ASSERT_TRUE(p.you);
+    EXPECT_EQ(p.you->rank, 3);
     EXPECT_EQ(board.rankOf({"g4", a, 2, 5, 4000, 4}), 4);  // behind a's own best too
 
     board.add({"g6", c, 2, 31, 6000, 6});
     board.add({"g6", c, 2, 31, 6000, 6});  // taken in twice: once
-    page = board.page(2, 1, c);
-    EXPECT_EQ(page.total, 3);
-    ASSERT_EQ(page.entries.size(), 1u);
-    EXPECT_EQ(page.entries[0].player, c);
-    EXPECT_EQ(page.you->rank, 1);
-    EXPECT_FALSE(board.page(1, 10, a).you);
-    EXPECT_EQ(board.page(3, 10, "").total, 1);
+    p = page(2, 1, c);
+    EXPECT_EQ(p.total, 3);
+    ASSERT_EQ(p.entries.size(), 1u);
+    EXPECT_EQ(p.entries[0].player, c);
+    EXPECT_EQ(p.you->rank, 1);
+    EXPECT_FALSE(page(1, 10, a).you);
+    EXPECT_EQ(page(3, 10, "").total, 1);
+}
+
+// Many players, taken in one by one and loaded at once, against a plain sort
+// of each player's best: the runs split and empty as players improve.
+TEST(ScoresBoard, RanksAsAFullSortDoesAtAnySize) {
+    std::mt19937_64 rng(7);
+    const int players = 5000;
+    std::vector<std::string> ids;
+    for (int i = 0; i < players; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012llx", static_cast<unsigned>(rng()),
+                      static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+        ids.push_back(id);
+    }
+    Board added, loaded;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> best;  // player: -score, seq
+    for (std::int64_t seq = 1; seq <= 40000; ++seq) {
+        const std::string& player = ids[rng() % players];
+        const std::int64_t score = static_cast<std::int64_t>(rng() % 3000);
+        added.add({"g", player, 1, score, seq * 1000, seq});
+        auto [it, fresh] = best.try_emplace(player, -score, seq);
+        if (!fresh && std::pair{-score, seq} < it->second) it->second = {-score, seq};
+    }
+    for (const auto& [player, key] : best) loaded.load({Period::all, 0, 1, player, -key.first, key.second, key.second * 1000});
+    loaded.loaded(0, 0, 40000);
+    std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, std::string>> sorted;
+    for (const auto& [player, key] : best) sorted.push_back({key, player});
+    std::sort(sorted.begin(), sorted.end());
+    for (const Board* board : {&added, &loaded}) {
+        const BoardPage top = board->page(1, Period::all, 100, sorted[1234].second, 40000000);
+        ASSERT_EQ(top.total, static_cast<std::int64_t>(sorted.size()));
+        for (std::size_t i = 0; i < top.entries.size(); ++i) EXPECT_EQ(top.entries[i].player, sorted[i].second);
+        ASSERT_TRUE(top.you);
+        EXPECT_EQ(top.you->rank, 1235);
+        EXPECT_EQ(top.you->score, -sorted[1234].first.first);
+        for (std::size_t i = 0; i < sorted.size(); i += 97)
+            EXPECT_EQ(board->page(1, Period::all, 1, sorted[i].second, 40000000).you->rank,
+                      static_cast<std::int64_t>(i) + 1);
+    }
+}
+
+// A day from 00:00 UTC, a week from Monday 00:00: a board shows only its own
+// period's games, and is empty once that period is over.
+TEST(ScoresBoard, KeepsTheDaysAndTheWeeksBoardsApart) {
+    // 4 January 2027 is a Monday.
+    const std::int64_t monday = 1799020800000, hour = 3600000;
+    EXPECT_EQ(periodStart(Period::week, monday + 6 * kDayMillis + 23 * hour), monday);
+    EXPECT_EQ(periodStart(Period::week, monday - 1), monday - 7 * kDayMillis);
+    EXPECT_EQ(periodStart(Period::day, monday + 30 * hour), monday + kDayMillis);
+    const std::string a = "00000000-0000-0000-0000-00000000000a", b = "00000000-0000-0000-0000-00000000000b";
+    Board board;
+    auto total = [&](Period period, std::int64_t now) { return board.page(2, period, 10, "", now).total; };
+    board.add({"g1", a, 2, 10, monday - hour, 1});  // Sunday night
+    EXPECT_EQ(total(Period::day, monday - 1), 1);
+    EXPECT_EQ(total(Period::week, monday - 1), 1);
+    EXPECT_EQ(total(Period::day, monday), 0);  // Monday: a new day and a new week
+    EXPECT_EQ(total(Period::week, monday), 0);
+    EXPECT_EQ(total(Period::all, monday), 1);
+    board.add({"g2", b, 2, 5, monday + 2 * hour, 2});
+    board.add({"g0", a, 2, 99, monday - 2 * hour, 3});  // Sunday's, heard late: all time's only
+    BoardPage day = board.page(2, Period::day, 10, a, monday + 3 * hour);
+    EXPECT_EQ(day.total, 1);
+    EXPECT_EQ(day.entries.at(0).player, b);
+    EXPECT_FALSE(day.you);
+    EXPECT_EQ(board.page(2, Period::all, 10, a, monday + 3 * hour).you->score, 99);
+    board.add({"g3", a, 2, 1, monday + kDayMillis, 4});  // Tuesday
+    EXPECT_EQ(total(Period::day, monday + kDayMillis), 1);
+    EXPECT_EQ(board.page(2, Period::week, 10, a, monday + kDayMillis).you->rank, 2);
+    EXPECT_EQ(total(Period::week, monday + kDayMillis), 2);
 }
 
 TEST(ScoresRateLimiter, CountsTheLastMinuteExactly) {
@@ -185,4 +265,69 @@ TEST(ScoresSite, ServesOnlyWhatIsInsideItsFolderWithItsTypeAndEncoding) {
     EXPECT_EQ(Site::typeOf("/a/b.webmanifest"), "application/manifest+json");
     EXPECT_EQ(Site::typeOf("/a.b/c"), "application/octet-stream");
     fs::remove_all(top);
+}
+
+// While one commit is on its way to disk, the listings that come meanwhile
+// wait and go together in the next; each caller hears its own game's fate.
+TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
+    struct SlowDatabase : Database {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstMayEnd = false;
+        std::vector<std::size_t> batches;
+        std::int64_t seq = 0;
+        const char* kind() const override { return "test"; }
+        void migrate() override {}
+        std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
+        std::vector<bool> insertAll(std::vector<ListedGame>& games) override {
+            std::unique_lock lock(mutex);
+            batches.push_back(games.size());
+            changed.notify_all();
+            if (batches.size() == 1) changed.wait(lock, [&] { return firstMayEnd; });
+            if (games.front().game == "lost") throw DatabaseLost("the disk is gone");
+            std::vector<bool> listed;
+            for (auto& g : games) {
+                listed.push_back(g.game != "again");
+                if (listed.back()) g.seq = ++seq;
+            }
+            return listed;
+        }
+        std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
+        std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
+        void forgetBests(std::int64_t, std::int64_t) override {}
+        std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
+        std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
+    } db;
+    GroupCommit commits(db);
+    std::vector<std::thread> callers;
+    std::vector<int> outcome(6, -1);
+    auto call = [&](int i, std::string id) {
+        callers.emplace_back([&, i, id] {
+            ListedGame g{id, "p", 1, i, 0, 0};
+            outcome[static_cast<std::size_t>(i)] = commits.list(g) ? static_cast<int>(g.seq) : 0;
+        });
+    };
+    call(0, "first");
+    {
+        std::unique_lock lock(db.mutex);
+        db.changed.wait(lock, [&] { return db.batches.size() == 1; });
+    }
+    for (int i = 1; i < 5; ++i) call(i, i == 3 ? "again" : "g" + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all four wait behind the first
+    {
+        std::lock_guard lock(db.mutex);
+        db.firstMayEnd = true;
+    }
+    db.changed.notify_all();
+    for (auto& c : callers) c.join();
+    // {1, 4}; a thread that was slow to start, on a loaded machine, may come a commit late.
+    ASSERT_GE(db.batches.size(), 2u);
+    EXPECT_EQ(db.batches[0], 1u);
+    EXPECT_GE(db.batches[1], 2u);
+    EXPECT_EQ(std::accumulate(db.batches.begin(), db.batches.end(), std::size_t{0}), 5u);
+    EXPECT_EQ(outcome[0], 1);
+    EXPECT_EQ(outcome[3], 0);  // its id was listed already
+    EXPECT_EQ(outcome[1] + outcome[2] + outcome[4], 2 + 3 + 4);
+    ListedGame lost{"lost", "p", 1, 0, 0, 0};
+    EXPECT_THROW(commits.list(lost), DatabaseLost);
 }

@@ -1,0 +1,170 @@
+#include "scores/Admin.h"
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "scores/Database.h"
+#include "scores/Json.h"
+#include "scores/PlayerName.h"
+#include "scores/ScoresService.h"
+
+namespace scores {
+
+namespace {
+
+// Said with status 2.
+struct BadCommandLine : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One game of an export's JSON line, or a sentence saying what is wrong.
+std::optional<KeptGame> readLine(const std::string& line, std::string& error) {
+    const auto json = Json::parse(line, error);
+    if (!json) return std::nullopt;
+    if (json->type() != Json::Type::Object) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    auto text = [&](const char* key) -> const std::string* {
+        const Json* v = json->find(key);
+        return v ? v->string() : nullptr;
+    };
+    auto number = [&](const char* key) -> std::optional<std::int64_t> {
+        const Json* v = json->find(key);
+        return v ? v->integer() : std::nullopt;
+    };
+    KeptGame k;
+    const std::string* game = text("game");
+    const std::string* player = text("player");
+    const std::string* at = text("at");
+    const auto gameId = game ? PlayerName::canonicalId(*game) : std::nullopt;
+    const auto playerId = player ? PlayerName::canonicalId(*player) : std::nullopt;
+    const auto mode = number("mode");
+    const auto score = number("score");
+    const auto when = at ? parseIsoTime(*at) : std::nullopt;
+    if (!gameId) error = "game must be a UUID";
+    else if (!playerId) error = "player must be a UUID";
+    else if (!mode || *mode < 1 || *mode > 3) error = "mode must be 1, 2 or 3";
+    else if (!score || *score < 0) error = "score must be a whole number, 0 or more";
+    else if (!when) error = "at must be a UTC time as 2026-12-24T20:13:19Z";
+    if (!error.empty()) return std::nullopt;
+    k.listing = ListedGame{*gameId, *playerId, static_cast<int>(*mode), *score, *when, 0};
+    if (const Json* record = json->find("record"); record && !record->isNull()) {
+        if (!record->string()) {
+            error = "record must be the recorded game, as text";
+            return std::nullopt;
+        }
+        k.record = *record->string();
+    }
+    return k;
+}
+
+int exportGames(Database& db, std::ostream& out, std::ostream& err) {
+    std::int64_t seq = 0;
+    std::size_t written = 0;
+    for (;;) {
+        const auto games = db.exportAfter(seq, 10000);
+        for (const KeptGame& k : games) {
+            const ListedGame& g = k.listing;
+            JsonObject line;
+            line.add("game", g.game).add("player", g.player).add("mode", g.mode).add("score", g.score).add(
+                "at", isoTime(g.at));
+            if (k.record) line.add("record", *k.record);
+            out << line.str() << '\n';
+        }
+        written += games.size();
+        if (games.empty()) break;
+        seq = games.back().listing.seq;
+    }
+    out.flush();
+    if (!out) throw std::runtime_error("can't write the export");
+    err << "huemunch-scores admin: exported " << written << " games\n";
+    return 0;
+}
+
+int importGames(Database& db, std::istream& in, std::ostream& err) {
+    // Committed a batch at a time: a bad line stops the import there, with
+    // every line before it imported (and skipped when imported again).
+    constexpr std::size_t kBatch = 20000;
+    std::vector<KeptGame> batch;
+    std::size_t lineNumber = 0, read = 0, added = 0;
+    std::string line, problem;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string error;
+        auto game = readLine(line, error);
+        if (!game) {
+            problem = "line " + std::to_string(lineNumber) + ": " + error;
+            break;
+        }
+        batch.push_back(std::move(*game));
+        ++read;
+        if (batch.size() == kBatch) {
+            added += db.importGames(batch);
+            batch.clear();
+        }
+    }
+    if (!batch.empty()) added += db.importGames(batch);
+    const std::string counts = std::to_string(added) + " games imported, " + std::to_string(read - added) +
+                               " listed already";
+    if (!problem.empty()) throw std::runtime_error(problem + " (" + counts + " before it)");
+    err << "huemunch-scores admin: " << counts << '\n';
+    return 0;
+}
+
+}  // namespace
+
+const char* Admin::usage() {
+    return "usage: huemunch-scores admin COMMAND [ARGS] [--db URL]\n"
+           "  export                   every listed game as a JSON line on standard output\n"
+           "  import                   list the games of such lines from standard input, as they are (nothing is\n"
+           "                           replayed; a game id listed already is skipped)\n";
+}
+
+int Admin::run(const std::vector<std::string>& args, const std::string& defaultDatabase, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+    std::string url = defaultDatabase;
+    std::vector<std::string> words;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--db") {
+                if (i + 1 >= args.size()) throw BadCommandLine("--db wants a value");
+                url = args[++i];
+            } else if (args[i] == "--help") {
+                out << usage();
+                return 0;
+            } else {
+                words.push_back(args[i]);
+            }
+        }
+        if (words.empty()) throw BadCommandLine("admin wants a command");
+        const std::string command = words[0];
+        const std::vector<std::string> rest(words.begin() + 1, words.end());
+        auto wants = [&](std::size_t n) {
+            if (rest.size() != n)
+                throw BadCommandLine(command + " wants " + (n ? std::to_string(n) : std::string("no")) +
+                                     (n == 1 ? " argument" : " arguments"));
+        };
+        if (command == "export" || command == "import") {
+            wants(0);
+        } else {
+            throw BadCommandLine("unknown admin command '" + command.substr(0, 40) + "'");
+        }
+        auto db = Database::open(url);
+        db->migrate();
+        if (command == "export") return exportGames(*db, out, err);
+        return importGames(*db, in, err);
+    } catch (const BadCommandLine& e) {
+        err << "huemunch-scores admin: " << e.what() << " (see huemunch-scores admin --help)\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "huemunch-scores admin: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace scores

@@ -1,0 +1,115 @@
+#include "scores/Ranking.h"
+
+#include <algorithm>
+
+namespace scores {
+
+namespace {
+bool entryBefore(const Ranking::Entry& e, const Ranking::Key& k) { return e.key < k; }
+}  // namespace
+
+std::optional<Ranking::Key> Ranking::bestOf(std::uint32_t player) const {
+    if (dense_) {
+        if (player < denseBest_.size() && denseBest_[player].seq != 0) return denseBest_[player];
+        return std::nullopt;
+    }
+    const auto found = sparseBest_.find(player);
+    if (found == sparseBest_.end()) return std::nullopt;
+    return found->second;
+}
+
+void Ranking::setBest(std::uint32_t player, const Key& key) {
+    if (dense_) {
+        if (player >= denseBest_.size()) denseBest_.resize(std::max<std::size_t>(player + 1, denseBest_.size() * 3 / 2));
+        denseBest_[player] = key;
+    } else {
+        sparseBest_[player] = key;
+    }
+}
+
+std::size_t Ranking::runOf(const Key& key) const {
+    // The first run whose last entry is not before `key`; past them all, the last.
+    const auto it = std::lower_bound(runs_.begin(), runs_.end(), key,
+                                     [](const std::vector<Entry>& run, const Key& k) { return run.back().key < k; });
+    if (it == runs_.end()) return runs_.empty() ? 0 : runs_.size() - 1;
+    return static_cast<std::size_t>(it - runs_.begin());
+}
+
+void Ranking::insert(const Entry& entry) {
+    ++size_;
+    if (runs_.empty()) {
+        runs_.emplace_back().push_back(entry);
+        return;
+    }
+    const std::size_t r = runOf(entry.key);
+    auto& run = runs_[r];
+    run.insert(std::lower_bound(run.begin(), run.end(), entry.key, entryBefore), entry);
+    if (run.size() >= kRun) {
+        std::vector<Entry> upper(run.begin() + kRun / 2, run.end());
+        run.resize(kRun / 2);
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r) + 1, std::move(upper));
+    }
+}
+
+void Ranking::erase(const Key& key) {
+    if (runs_.empty()) return;
+    const std::size_t r = runOf(key);
+    auto& run = runs_[r];
+    const auto it = std::lower_bound(run.begin(), run.end(), key, entryBefore);
+    if (it == run.end() || !(it->key == key)) return;
+    run.erase(it);
+    --size_;
+    if (run.empty()) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+}
+
+void Ranking::offer(const Entry& entry) {
+    if (const auto best = bestOf(entry.player)) {
+        if (!(entry.key < *best)) return;
+        erase(*best);
+    }
+    setBest(entry.player, entry.key);
+    insert(entry);
+}
+
+void Ranking::load(std::vector<Entry> entries) {
+    clear();
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    if (!dense_) sparseBest_.reserve(entries.size());
+    // Runs three quarters full: room to take games in before the first split.
+    std::vector<Entry> run;
+    for (const Entry& e : entries) {
+        if (bestOf(e.player)) continue;  // a player twice: the better came first
+        setBest(e.player, e.key);
+        if (run.empty()) run.reserve(kRun);
+        run.push_back(e);
+        ++size_;
+        if (run.size() == kRun * 3 / 4) runs_.push_back(std::move(run)), run = {};
+    }
+    if (!run.empty()) runs_.push_back(std::move(run));
+}
+
+void Ranking::clear() {
+    runs_.clear();
+    size_ = 0;
+    denseBest_.clear();
+    sparseBest_.clear();
+}
+
+std::int64_t Ranking::rankOf(const Key& key) const {
+    if (runs_.empty()) return 1;
+    const std::size_t r = runOf(key);
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < r; ++i) before += runs_[i].size();
+    const auto& run = runs_[r];
+    before += static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), key, entryBefore) - run.begin());
+    return static_cast<std::int64_t>(before) + 1;
+}
+
+const Ranking::Entry* Ranking::entryOf(const Key& key) const {
+    if (runs_.empty()) return nullptr;
+    const auto& run = runs_[runOf(key)];
+    const auto it = std::lower_bound(run.begin(), run.end(), key, entryBefore);
+    return it != run.end() && it->key == key ? &*it : nullptr;
+}
+
+}  // namespace scores
