@@ -28,9 +28,10 @@ file(GLOB HUEMUNCH_RULES_FILES CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}"
 list(FILTER HUEMUNCH_RULES_FILES EXCLUDE REGEX
   "^src/engine/(Renderer|Screenshot|SoftwareCopy|SurfaceKey|PictureCache|FontLibrary|Label|ProgressBar|Synth|SoundPlayer|Store|Log|HostBridge|AppInfo|Process)\\.(cpp|h)$")
 list(APPEND HUEMUNCH_RULES_FILES
-  src/platform/Script.cpp src/platform/Script.h src/platform/Digits.h
+  src/replay/Script.cpp src/replay/Script.h src/replay/Digits.h
+  src/replay/RecordingHeader.cpp src/replay/RecordingHeader.h src/replay/GameModes.h
   src/platform/ScriptStream.cpp src/platform/ScriptStream.h
-  src/platform/RecordingHeader.cpp src/platform/RecordingHeader.h
+  src/platform/StartHeader.cpp src/platform/StartHeader.h
   src/platform/HeadlessDriver.cpp src/platform/HeadlessDriver.h
   src/platform/Session.cpp src/platform/Session.h
   src/platform/SceneRegistry.cpp src/platform/SceneRegistry.h

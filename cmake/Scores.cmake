@@ -1,6 +1,6 @@
 # huemunch-scores (src/scores/): the scores service, beside the game and
-# knowing nothing of its code; it replays games by running the huemunch
-# executable.
+# knowing nothing of its play; it replays games by running the huemunch
+# executable, and shares the replay format (src/replay/) with it.
 # Its libraries come with the web packages (tools/packages-web.txt): ./play
 # alone builds the game without them.
 find_package(Boost 1.74 QUIET)
@@ -22,7 +22,7 @@ file(GLOB HUEMUNCH_SCORES_SOURCES CONFIGURE_DEPENDS src/scores/*.cpp)
 list(FILTER HUEMUNCH_SCORES_SOURCES EXCLUDE REGEX "src/scores/main\\.cpp$")
 add_library(huemunch_scores STATIC ${HUEMUNCH_SCORES_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
 target_include_directories(huemunch_scores PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(huemunch_scores PUBLIC Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
+target_link_libraries(huemunch_scores PUBLIC huemunch_replay Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
@@ -45,4 +45,8 @@ if(HUEMUNCH_TESTS)
           --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
     endforeach()
   endforeach()
+  # The door: limits per address, proxies, origins, HTTP refused (no store in it).
+  add_test(NAME scores_door
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_door.py
+      --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>)
 endif()

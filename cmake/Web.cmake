@@ -29,36 +29,49 @@ set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 # --- the game --------------------------------------------------------------
 file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
   src/engine/*.cpp src/platform/*.cpp src/app/*.cpp src/play/*.cpp src/screens/*.cpp
-  src/engine/web/*.cpp src/platform/web/*.cpp)
+  src/engine/web/*.cpp src/platform/web/*.cpp src/replay/*.cpp)
 # What a page has no use for, or has its own of: the SQLite store and the JNI
 # bridge (src/engine/web/ has the page's), the desktop window and its input,
-# and the Java host's entry points.
+# the Java host's entry points, and the scores service's side of the replay
+# format.
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient))\\.cpp$")
+  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
+
+# The font library's table is the one file built twice: the page reaches
+# SDL2_ttf in a WebAssembly of its own that follows the first frame (the
+# main menu draws no letters), the headless game under node links it.
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/FontLibrary\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-target_include_directories(huemunch_web_code PRIVATE
-  "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
-# Smallest code, optimised across the game's files at the link (the download
-# comes before the first frame): about 10 KiB less on the wire than -Os.
-# The same bytes from any folder and machine: no source or build path
-# reaches the wasm (the file names in assertions and the like).
-target_compile_options(huemunch_web_code PRIVATE -Oz -flto
-  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
-target_compile_definitions(huemunch_web_code PRIVATE
-  HUEMUNCH_BUILD_RESOURCES="/resources"
-  HUEMUNCH_INSTALL_RESOURCES="/resources"
-  HUEMUNCH_VERSION="${PROJECT_VERSION}")
+add_library(huemunch_web_fonts_page OBJECT src/engine/FontLibrary.cpp)
+add_library(huemunch_web_fonts_linked OBJECT src/engine/FontLibrary.cpp)
+target_compile_definitions(huemunch_web_fonts_page PRIVATE HUEMUNCH_TEXT_MODULE)
+foreach(code huemunch_web_code huemunch_web_fonts_page huemunch_web_fonts_linked)
+  target_include_directories(${code} PRIVATE
+    "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+  # Smallest code, optimised across the game's files at the link (the download
+  # comes before the first frame): about 10 KiB less on the wire than -Os.
+  # The same bytes from any folder and machine: no source or build path
+  # reaches the wasm (the file names in assertions and the like).
+  target_compile_options(${code} PRIVATE -Oz -flto
+    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+  target_compile_definitions(${code} PRIVATE
+    HUEMUNCH_BUILD_RESOURCES="/resources"
+    HUEMUNCH_INSTALL_RESOURCES="/resources"
+    HUEMUNCH_VERSION="${PROJECT_VERSION}")
+endforeach()
 target_link_libraries(huemunch_web_code PUBLIC
-  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libfreetype.a"
+  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a"
   "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+target_link_libraries(huemunch_web_fonts_linked PUBLIC
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 
 add_executable(huemunch_web)
 set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
-target_link_libraries(huemunch_web PRIVATE huemunch_web_code)
+target_link_libraries(huemunch_web PRIVATE huemunch_web_code huemunch_web_fonts_page)
 set(_web_runtime_methods
   UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
@@ -77,7 +90,30 @@ target_link_options(huemunch_web PRIVATE
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
   --emit-symbol-map)
-add_dependencies(huemunch_web pictures fonts sounds)
+add_dependencies(huemunch_web pictures fonts sounds huemunch_text)
+
+# --- the text library, loaded by the page after the first frame ------------------
+# SDL2_ttf and FreeType behind a few calls (src/platform/web/text/), in a
+# module of its own with its own memory; src/engine/web/TextModule.cpp is
+# the game's side. Only what drawing text asks of SDL comes along.
+add_executable(huemunch_text src/platform/web/text/TextLibrary.cpp)
+set_target_properties(huemunch_text PROPERTIES
+  OUTPUT_NAME huemunch-text SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
+target_include_directories(huemunch_text PRIVATE "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+target_compile_options(huemunch_text PRIVATE -Oz -flto
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+target_link_libraries(huemunch_text PRIVATE
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+target_link_options(huemunch_text PRIVATE
+  -Oz -flto
+  -sENVIRONMENT=web
+  -sMODULARIZE=1
+  -sEXPORT_NAME=HueMunchText
+  -sALLOW_MEMORY_GROWTH=1
+  -sFILESYSTEM=0
+  -sEXPORTED_FUNCTIONS=[_malloc,_free]
+  -sEXPORTED_RUNTIME_METHODS=[UTF8ToString]
+  --no-entry)
 
 # --- the headless game under node ---------------------------------------------
 # The same WebAssembly as the page's, run by node with the machine's own files
@@ -86,7 +122,7 @@ add_dependencies(huemunch_web pictures fonts sounds)
 # both and the two compared.
 add_executable(huemunch_node)
 set_target_properties(huemunch_node PROPERTIES OUTPUT_NAME huemunch-node SUFFIX ".js")
-target_link_libraries(huemunch_node PRIVATE huemunch_web_code)
+target_link_libraries(huemunch_node PRIVATE huemunch_web_fonts_linked huemunch_web_code)
 target_link_options(huemunch_node PRIVATE
   -flto
   -sENVIRONMENT=node

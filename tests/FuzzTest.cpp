@@ -44,7 +44,7 @@
 #include "engine/View.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
-#include "platform/Script.h"
+#include "replay/Script.h"
 #include "play/Autoplay.h"
 #include "play/PopupLayer.h"
 

@@ -17,6 +17,7 @@
 #include "engine/Store.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
+#include "play/GameRandom.h"
 #include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
@@ -86,13 +87,14 @@ TEST_F(PlayCandy, EntryPointTable) {
 }
 
 // One draw for the colour, then one for the entry point, straight from
-// lrand48; the fall takes fallDuration seconds of play and ends on the monster.
+// the game's random sequence; the fall takes fallDuration seconds of play and
+// ends on the monster.
 TEST_F(PlayCandy, ASpawnDrawsColourThenRowAndFallsForItsDuration) {
     auto* field = start<ClassicPlay>();
-    srand48(2024);
-    const long colourDraw = lrand48();
-    const long rowDraw = lrand48();
-    srand48(2024);
+    GameRandom::jumpTo(2024);
+    const long colourDraw = GameRandom::next();
+    const long rowDraw = GameRandom::next();
+    GameRandom::jumpTo(2024);
     steps(60);  // the spawn timer's first tick, at one second
     auto candies = candiesOn(*field);
     ASSERT_EQ(candies.size(), 1u);
@@ -378,4 +380,24 @@ TEST_F(PlayCandy, AnimationsRunThroughTheirFramesAndOverlap) {
     EXPECT_EQ(burstsOn(*field).size(), 2u);
     steps(5);
     EXPECT_TRUE(burstsOn(*field).empty());
+}
+
+// The sequence is lrand48's as an unseeded C library starts it (the first
+// numbers below are glibc's), so that recordings made before it was the
+// game's own replay the same; a jump lands where drawing one by one does.
+TEST(GameRandomSequence, IsUnseededLrand48AndJumpsWhereDrawingLeads) {
+    GameRandom::jumpTo(0);
+    EXPECT_EQ(GameRandom::next(), 0);
+    EXPECT_EQ(GameRandom::next(), 2116118);
+    EXPECT_EQ(GameRandom::next(), 89401895);
+    EXPECT_EQ(GameRandom::draws(), 3u);
+    for (const std::uint64_t n : {1ull, 2ull, 777ull, 65536ull, 246858ull}) {
+        GameRandom::jumpTo(0);
+        for (std::uint64_t i = 0; i < n; ++i) GameRandom::next();
+        const long walked = GameRandom::next();
+        GameRandom::jumpTo(n);
+        EXPECT_EQ(GameRandom::next(), walked) << n;
+        EXPECT_EQ(GameRandom::draws(), n + 1);
+    }
+    GameRandom::jumpTo(0);
 }

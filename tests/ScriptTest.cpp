@@ -13,7 +13,7 @@
 #include "engine/Process.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
-#include "platform/Script.h"
+#include "replay/Script.h"
 #include "platform/ScriptStream.h"
 #include "screens/MainMenuScene.h"
 #include "support/GameFixture.h"

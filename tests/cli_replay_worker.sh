@@ -104,8 +104,29 @@ answer
 [ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/after/result.json" ||
   fail "a replay after the refusals: '$answer'"
 
-# The worker ends with its input.
+# A request over 64 KiB is refused once, and the worker goes on with the next;
+# a replay whose store is ":memory:" writes no store.
+{ head -c 70000 /dev/zero | tr '\0' x; printf '\n'; } >&"$to"
+answer
+[ "$answer" = "refused a request longer than 64 KiB" ] || fail "an oversized request: '$answer'"
+mkdir -p "$tmp/memory-store"
+printf 'folder=%s\tscript=%s\tstore=:memory:\tresult=%s\terrors=%s\t%s\n' "$tmp/memory-store" "$tmp/replay.txt" \
+  "$tmp/memory-store/result.json" "$tmp/memory-store/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
+answer
+[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/memory-store/result.json" ||
+  fail "a replay after an oversized request, on a store in memory: '$answer'"
+[ "$(ls "$tmp/memory-store")" = "$(printf 'errors.txt\nresult.json')" ] ||
+  fail "a replay on a store in memory wrote: $(ls "$tmp/memory-store")"
+
+# The last request needs no line end: it is answered when the input ends,
+# and the worker then ends with it.
+mkdir -p "$tmp/last"
+printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s' "$tmp/last" "$tmp/replay.txt" "$tmp/last/store.db" \
+  "$tmp/last/result.json" "$tmp/last/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
 exec {to}>&-
+answer
+[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/last/result.json" ||
+  fail "a last request without a line end: '$answer'"
 wait "$worker_pid"
 status=$?
 [ "$status" = 0 ] || fail "the worker's status at the end of its input: $status"

@@ -54,11 +54,12 @@ for name in sorted(stamped):  # a set's order changes from run to run
 build = digest.hexdigest()[:12]
 
 # What every visit needs; the packages are kept as the page asks for them.
-versioned = ['game-facts.js', 'page.js', 'files.js', 'huemunch.js', 'huemunch.wasm']
+versioned = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js',
+             'huemunch-text.wasm']
 core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.
-sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm')}
+sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunch.wasm', 'huemunch-text.wasm')}
 # The pictures each screen draws first, by folder and screen: the page fetches
 # them beside the game. One list for all folders when they agree, as they do
 # today (index.html stays a few KB).
@@ -66,9 +67,13 @@ first = json.loads(pathlib.Path(a.first_pictures).read_text())
 if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1:
     first = {'*': next(iter(first.values()))}
 
+# What the page must know before the game is there, inlined: its first
+# requests are made before any script of the site arrives.
+facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlines() if not line.startswith('//'))
 (site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
                                  .replace('@SIZES@', json.dumps(sizes, sort_keys=True))
-                                 .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':'))))
+                                 .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':')))
+                                 .replace('@FACTS@', facts))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')

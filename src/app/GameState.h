@@ -3,6 +3,8 @@
 // process: the mode, the Quick Run level to start at, the last score of
 // each mode, and the last game finished. Never written to the store.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/Layer.h"
 
@@ -36,12 +38,20 @@ public:
         ++gamesFinished;
     }
     const std::optional<FinishedGame>& getLastGame() const { return lastGame; }
+    // A play field has begun a game: its recording starts here.
+    void gameBegan(std::string_view field) {
+        beganField = std::string(field);
+        ++gamesBegun;
+    }
+    int getGamesBegun() const { return gamesBegun; }
+    const std::string& getBeganField() const { return beganField; }
     int getGamesFinished() const { return gamesFinished; }
 
     // Back to the values of a fresh process (tests).
     void reset() {
-        mode = level = localScore = classicLocalScore = casualLocalScore = gamesFinished = 0;
+        mode = level = localScore = classicLocalScore = casualLocalScore = gamesFinished = gamesBegun = 0;
         lastGame.reset();
+        beganField.clear();
     }
 
 private:
@@ -52,4 +62,6 @@ private:
     int casualLocalScore = 0;   // last finished Casual game
     int gamesFinished = 0;      // games ended since the process started
     std::optional<FinishedGame> lastGame;
+    int gamesBegun = 0;      // play fields begun since the process started
+    std::string beganField;  // the last one's screen name
 };

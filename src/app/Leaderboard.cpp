@@ -7,6 +7,7 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "replay/GameModes.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool isUuid(const std::string& id) {
     return true;
 }
 
-bool isGameMode(int mode) { return mode >= 1 && mode <= 3; }
+bool isGameMode(int mode) { return GameModes::isMode(mode); }
 
 std::optional<Leaderboard::Row> parseRow(const engine::Json& row) {
     if (row.type() != engine::Json::Type::Object) return std::nullopt;

@@ -10,6 +10,9 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SharedLibrary.h"
+#ifdef HUEMUNCH_TEXT_MODULE
+#include "engine/web/TextModule.h"
+#endif
 
 namespace engine {
 
@@ -25,7 +28,15 @@ struct FontLibrary::Ttf {
 
 // Null, with the reason in `error`, when the library can't be had.
 const FontLibrary::Ttf* FontLibrary::loadTtf(std::string& error) {
-#ifdef __EMSCRIPTEN__
+#if defined(HUEMUNCH_TEXT_MODULE)
+    // The page's: a WebAssembly of its own that arrives after the first frame
+    // (an empty error while it is on its way).
+    using Text = web::TextModule;
+    static const Ttf module{&Text::init, &Text::wasInit, &Text::openFont, &Text::closeFont,
+                            &Text::sizeUtf8, &Text::fontLineSkip, &Text::renderUtf8Blended};
+    error.clear();
+    return Text::arrived() ? &module : nullptr;
+#elif defined(__EMSCRIPTEN__)
     static const Ttf linked{&TTF_Init, &TTF_WasInit, &TTF_OpenFont, &TTF_CloseFont,
                             &TTF_SizeUTF8, &TTF_FontLineSkip, &TTF_RenderUTF8_Blended};
     (void)error;
@@ -94,7 +105,9 @@ bool FontLibrary::ready() {
         triedInit_ = true;
         std::string error;
         const Ttf* ttf = loadTtf(error);
-        if (!ttf) {
+        if (!ttf && error.empty()) {
+            triedInit_ = false;  // on its way: asked again at the next label
+        } else if (!ttf) {
             logLine("no text: SDL2_ttf can't be loaded (%s)", error.c_str());
         } else if (ttf->wasInit() > 0 || ttf->init() == 0) {
             ttf_ = ttf;

@@ -6,7 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/Digits.h"
+#include "replay/Digits.h"
+#include "replay/Script.h"
 
 #ifndef HUEMUNCH_VERSION
 #define HUEMUNCH_VERSION "0.0.0"
@@ -58,16 +59,11 @@ const char* CommandLine::usage() {
 
 std::string CommandLine::versionLine() { return std::string("huemunch ") + HUEMUNCH_VERSION; }
 
-bool CommandLine::parseInt(std::string_view text, int& value) {
-    return parseDigits(text, value, Sign::Allowed);
-}
+bool CommandLine::parseInt(std::string_view text, int& value) { return Script::parseInt(text, value); }
 
 bool CommandLine::parseFrame(std::string_view text, engine::Size& frame) {
-    const auto x = text.find('x');
-    if (x == std::string_view::npos) return false;
     int w = 0, h = 0;
-    if (!parseDigits(text.substr(0, x), w) || !parseDigits(text.substr(x + 1), h)) return false;
-    if (w <= 0 || h <= 0 || w > CommandLine::kMaxFrameSide || h > CommandLine::kMaxFrameSide) return false;
+    if (!Script::parseFrame(text, w, h)) return false;
     frame = {static_cast<float>(w), static_cast<float>(h)};
     return true;
 }

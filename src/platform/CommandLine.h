@@ -7,6 +7,7 @@
 
 #include "engine/Geometry.h"
 #include "platform/Options.h"
+#include "replay/Script.h"
 
 class CommandLine {
 public:
@@ -14,7 +15,7 @@ public:
     static constexpr int UsageError = 2;
     // Larger frames than this would ask for screenshots of gigabytes; no
     // screen we run on comes near it. (The web page takes it from here too.)
-    static constexpr int kMaxFrameSide = 16384;
+    static constexpr int kMaxFrameSide = Script::kMaxFrameSide;
 
     // Fills `options` from argv[1..]. On a bad argument returns false with a
     // one-line description in `error` (no trailing newline).

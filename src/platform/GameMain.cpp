@@ -11,7 +11,7 @@
 #include "platform/Options.h"
 #include "platform/Session.h"
 #include "platform/RulesId.h"
-#include "platform/RunResult.h"
+#include "platform/ResultFile.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
@@ -63,7 +63,7 @@ int huemunchMain(int argc, char** argv) {
     int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif
     // The run's end when it returns; the Back key's ends in exitProcess.
-    if (!RunResult::instance().finish() && status == 0) status = 1;
+    if (!ResultFile::instance().finish() && status == 0) status = 1;
     if (recordingLost() && status == 0) status = 1;
     return status;
 }

@@ -23,7 +23,7 @@
 #include "app/Leaderboard.h"
 #include "platform/CommandLine.h"
 #include "platform/GameInput.h"
-#include "platform/RecordingHeader.h"
+#include "platform/StartHeader.h"
 #include "platform/ScriptStream.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
@@ -155,7 +155,7 @@ void HeadlessDriver::lostOutput() {
 
 bool HeadlessDriver::takeHeader(const ScriptCommand& command, std::optional<StoredValues>& store) {
     ScriptError error;
-    if (RecordingHeader::apply(command, options_, store, error)) return true;
+    if (StartHeader::apply(command, options_, store, error)) return true;
     std::fprintf(stderr, "%s\n", error.describe().c_str());
     return false;
 }
@@ -213,6 +213,8 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Level:
     case Kind::Mute:
     case Kind::Store:
+    case Kind::Insets:
+    case Kind::Draws:
         break;  // taken before the game started
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Options.h"
-#include "platform/Script.h"
+#include "replay/Script.h"
 #include "platform/Session.h"
 
 class HeadlessDriver {

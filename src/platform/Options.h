@@ -20,10 +20,12 @@
 //     --replay-worker     replay recordings for a scores service (ReplayWorker.h)
 //     -h, --help, --version
 //   A value follows as the next argument or after '=' (--frame=720x1280).
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "engine/Geometry.h"
+#include "engine/View.h"
 
 struct Options {
     engine::Size frame{960, 640};
@@ -44,4 +46,7 @@ struct Options {
     bool replayWorker = false;
     bool help = false;
     bool version = false;
+    // Set only by a recording's header, never on the command line.
+    std::optional<engine::Insets> insets;  // the screen's safe insets at start
+    std::optional<std::uint64_t> draws;     // the candies' random sequence at start
 };

@@ -6,8 +6,8 @@
 
 #include "engine/Log.h"
 #include "platform/CommandLine.h"
-#include "platform/RecordingHeader.h"
-#include "platform/Script.h"
+#include "platform/StartHeader.h"
+#include "replay/Script.h"
 
 namespace {
 
@@ -34,10 +34,18 @@ void Recorder::start(const Options& options, engine::Size screen) {
     // screen, the start options and the store as this run found them.
     sink_.write("# " + CommandLine::versionLine() + ", a recorded game");
     sink_.write("# replay: huemunch --headless --script FILE");
-    std::string header = RecordingHeader::text(options, screen);
+    std::string header = StartHeader::ofRun(options, screen).text();
     if (!header.empty() && header.back() == '\n') header.pop_back();
     sink_.write(header);
     if (options.autoplay) autoplay(true);
+}
+
+void Recorder::start(const RecordingHeader& header) {
+    steps_ = 0;
+    sink_.write("# " + CommandLine::versionLine() + ", a recorded game");
+    std::string text = header.text();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    sink_.write(text);
 }
 
 void Recorder::flush() {
@@ -50,22 +58,10 @@ void Recorder::line(std::string_view text) {
     sink_.write(text);
 }
 
-std::string Recorder::coordinate(float value) {
-    if (!std::isfinite(value)) return "0";
-    // The fewest decimals that read back as the same float: whole pixels
-    // stay whole, and a script never sees an exponent.
-    char text[64];
-    for (int decimals = 0; decimals <= 12; ++decimals) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    const std::string out = text;
-    return out == "-0" ? "0" : out;
-}
 
 void Recorder::touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) {
     line(std::string(phaseCommand(phase)) + " " + std::to_string(id) + " " +
-         coordinate(screenPixel.x) + " " + coordinate(screenPixel.y));
+         Script::coordinate(screenPixel.x) + " " + Script::coordinate(screenPixel.y));
 }
 
 void Recorder::key(int keyCode) {

@@ -6,8 +6,8 @@
 // the game draws its random numbers from a sequence that is never seeded,
 // so the same input at the same steps gives the same candies.
 //
-// The lines go to a LineSink: a file for --record, memory for the session's
-// own recording that finished games are sent with.
+// The lines go to a LineSink: a file for --record (the whole run), memory for
+// the recording of the game being played, which it is sent with when it ends.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "platform/GameInput.h"
 #include "platform/LineSink.h"
 #include "platform/Options.h"
+#include "replay/RecordingHeader.h"
 
 class Recorder final : public InputObserver {
 public:
@@ -24,6 +25,8 @@ public:
 
     // The first lines, for a run with these options on a screen of this size.
     void start(const Options& options, engine::Size screen);
+    // The first lines of a recording that starts with this header (a game's).
+    void start(const RecordingHeader& header);
     // Writes the steps counted since the last line.
     void flush();
 
@@ -35,10 +38,6 @@ public:
     void autoplay(bool on) override { line(on ? "autoplay on" : "autoplay off"); }
     void sound(bool on) override { line(on ? "sound on" : "sound off"); }
     void resize(engine::Size screen) override;
-
-    // A coordinate as the script reads it back to the same float: plain
-    // decimals, never an exponent.
-    static std::string coordinate(float value);
 
 private:
     void line(std::string_view text);

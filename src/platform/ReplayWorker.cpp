@@ -10,62 +10,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string_view>
 #include <vector>
 
 #include "engine/FontLibrary.h"
 #include "platform/GameMain.h"
+#include "replay/ReplayChild.h"
+#include "replay/ReplayRequest.h"
 
 namespace {
-
-constexpr std::size_t kMaxRequest = 64 * 1024;
-
-struct Request {
-    std::string folder, script, store, result, errors;
-    std::uint64_t cpu = 0, memory = 0, files = 0, wallMs = 0;
-};
-
-bool number(std::string_view text, std::uint64_t& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// "" when the line is a whole request, else what is wrong with it.
-std::string parse(std::string_view line, Request& request) {
-    std::map<std::string_view, std::string_view> fields;
-    while (!line.empty()) {
-        const auto tab = line.find('\t');
-        const std::string_view field = line.substr(0, tab);
-        line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
-        const auto eq = field.find('=');
-        if (eq == std::string_view::npos) return "a field without '='";
-        if (!fields.emplace(field.substr(0, eq), field.substr(eq + 1)).second) return "a field twice";
-    }
-    for (auto [name, out] : {std::pair{"folder", &request.folder}, {"script", &request.script},
-                             {"store", &request.store}, {"result", &request.result}, {"errors", &request.errors}}) {
-        const auto it = fields.find(name);
-        if (it == fields.end() || it->second.empty()) return std::string("no ") + name;
-        // The child works in its folder: a relative path would name another file.
-        if (it->second.front() != '/') return std::string("a relative ") + name;
-        *out = std::string(it->second);
-        fields.erase(it);
-    }
-    for (auto [name, out] : {std::pair{"cpu", &request.cpu}, {"memory", &request.memory},
-                             {"files", &request.files}, {"wall", &request.wallMs}}) {
-        const auto it = fields.find(name);
-        if (it == fields.end() || !number(it->second, *out)) return std::string("no number for ") + name;
-        fields.erase(it);
-    }
-    if (request.cpu == 0 || request.files == 0 || request.wallMs == 0) return "a limit of 0";
-    if (!fields.empty()) return "an unknown field " + std::string(fields.begin()->first);
-    return "";
-}
 
 void setLimit(int resource, std::uint64_t soft, std::uint64_t hard) {
     const rlimit limit{static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
@@ -74,7 +31,7 @@ void setLimit(int resource, std::uint64_t soft, std::uint64_t hard) {
 
 // In the forked child: becomes the replay. The worker is single-threaded, so
 // the child may do anything a fresh process may.
-[[noreturn]] void becomeReplay(const Request& request, const Options& worker, const char* argv0, pid_t parent) {
+[[noreturn]] void becomeReplay(const ReplayRequest& request, const Options& worker, const char* argv0, pid_t parent) {
     // A worker that dies takes its replay with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(126);
@@ -91,6 +48,8 @@ void setLimit(int resource, std::uint64_t soft, std::uint64_t hard) {
     if (::chdir(request.folder.c_str()) != 0) ::_exit(126);
     ::setenv("HOME", request.folder.c_str(), 1);
     ::setenv("XDG_DATA_HOME", request.folder.c_str(), 1);
+    // A replay never writes to disk but its result: ":memory:" keeps its
+    // store in memory.
     std::vector<std::string> args = {argv0,     "--headless", "--script", request.script, "--store",
                                      request.store, "--result", request.result};
     if (!worker.resources.empty()) {
@@ -106,44 +65,20 @@ void setLimit(int resource, std::uint64_t soft, std::uint64_t hard) {
 }
 
 // Runs one request to its end; the answer line.
-std::string serve(const Request& request, const Options& worker, const char* argv0) {
+std::string serve(const ReplayRequest& request, const Options& worker, const char* argv0) {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid < 0) return "refused can't fork";
+    if (pid < 0) return ReplayAnswer{ReplayAnswer::Kind::Refused, 0, "can't fork"}.line();
     if (pid == 0) becomeReplay(request, worker, argv0, parent);
     ::setpgid(pid, pid);  // also when the child hasn't got to it yet
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.wallMs);
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    bool timedOut = false;
-    for (;;) {
-        // Seen ended but not yet reaped, so that its process group still
-        // names only what it started.
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 1000)));
-        } else {
-            ::usleep(2000);
-        }
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    ::kill(-pid, SIGKILL);  // a hung replay, or anything it left behind
-    if (timedOut) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut) return "timeout";
-    if (WIFSIGNALED(status)) return "signalled " + std::to_string(WTERMSIG(status));
-    return "exited " + std::to_string(WEXITSTATUS(status));
+    const ReplayChild child =
+        ReplayChild::await(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(request.wallMs));
+    const bool timedOut = child.timedOut;
+    const int status = child.status;
+    if (timedOut) return ReplayAnswer{ReplayAnswer::Kind::Timeout, 0, ""}.line();
+    if (WIFSIGNALED(status)) return ReplayAnswer{ReplayAnswer::Kind::Signalled, WTERMSIG(status), ""}.line();
+    return ReplayAnswer{ReplayAnswer::Kind::Exited, WEXITSTATUS(status), ""}.line();
 }
 
 bool writeLine(std::string line) {
@@ -173,26 +108,50 @@ int runReplayWorker(const Options& given, const char* argv0) {
     engine::FontLibrary::loadLibrary();
     // Replies go straight to the descriptor: nothing may sit in a stdio
     // buffer that a child would flush again at its exit.
-    if (!writeLine("ready")) return 1;
+    if (!writeLine(ReplayAnswer{ReplayAnswer::Kind::Ready, 0, ""}.line())) return 1;
+    // A request longer than a line may be is refused once, its bytes skipped
+    // to its line end, and the worker goes on with the next; a last request
+    // without a line end is served when the input ends.
     std::string buffer;
+    bool skipping = false;
+    bool ended = false;
     char chunk[4096];
     for (;;) {
-        const auto end = buffer.find('\n');
-        if (end == std::string::npos) {
-            if (buffer.size() > kMaxRequest) {
-                writeLine("refused a request longer than 64 KiB");
-                return 2;
+        auto end = buffer.find('\n');
+        if (end == std::string::npos && !ended) {
+            if (!skipping && buffer.size() > ReplayRequest::kMaxLine) {
+                if (!writeLine("refused a request longer than 64 KiB")) return 1;
+                skipping = true;
             }
+            if (skipping) buffer.clear();
             const ssize_t n = ::read(0, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return 0;
+            if (n <= 0) {
+                ended = true;
+                continue;
+            }
             buffer.append(chunk, static_cast<std::size_t>(n));
             continue;
         }
+        if (end == std::string::npos) {
+            // The end of the input: what is left is the last request.
+            if (skipping || buffer.empty()) return 0;
+            end = buffer.size();
+        }
         const std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        Request request;
-        const std::string problem = parse(line, request);
-        if (!writeLine(problem.empty() ? serve(request, options, argv0) : "refused " + problem)) return 1;
+        buffer.erase(0, std::min(buffer.size(), end + 1));
+        if (skipping) {
+            skipping = false;
+            continue;
+        }
+        if (line.size() > ReplayRequest::kMaxLine) {
+            if (!writeLine("refused a request longer than 64 KiB")) return 1;
+            continue;
+        }
+        ReplayRequest request;
+        const std::string problem = ReplayRequest::parse(line, request);
+        if (!writeLine(problem.empty() ? serve(request, options, argv0)
+                                       : ReplayAnswer{ReplayAnswer::Kind::Refused, 0, problem}.line()))
+            return 1;
     }
 }

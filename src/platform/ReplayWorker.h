@@ -7,8 +7,9 @@
 // the start of main: the worker never starts the game, opens no screen,
 // reads no resource and draws no random number before it forks.
 //
-// On standard input, one request a line: tab-separated NAME=VALUE fields,
-//   folder=DIR  script=FILE  store=FILE  result=FILE  errors=FILE
+// On standard input, one request a line (replay/ReplayRequest.h): tab-separated
+// NAME=VALUE fields,
+//   folder=DIR  script=FILE  store=FILE (or :memory:)  result=FILE  errors=FILE
 //   cpu=SECONDS  memory=BYTES (0: no limit)  files=BYTES  wall=MILLISECONDS
 // The child gets its own process group, those limits (and no core file), no
 // descriptor but standard input and output on /dev/null and standard error
@@ -21,7 +22,9 @@
 //   signalled N         the replay was ended by signal N
 //   timeout             the replay was killed after `wall`
 //   refused WHY         the request was malformed or no child could start
-// The worker ends at the end of its input.
+// A request longer than 64 KiB is refused and the worker goes on with the
+// next; a last request without a line end is answered when the input ends,
+// and the worker ends there.
 #include <string>
 
 #include "platform/Options.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Script.h"
+#include "replay/Script.h"
 
 class ScriptStream {
 public:

@@ -21,9 +21,11 @@
 #include "platform/GameInput.h"
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
+#include "platform/StartHeader.h"
 #include "platform/RulesId.h"
-#include "platform/RunResult.h"
+#include "platform/ResultFile.h"
 #include "play/Autoplay.h"
+#include "play/GameRandom.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttpClient.h"
 #else
@@ -39,10 +41,14 @@ GameApp& application() {
     return app;
 }
 
-// The session's input in memory, and in the --record file when asked.
+// The input of the game being played, in memory from where its play field
+// began, and the whole run's in the --record file when asked.
 struct Recordings {
-    MemorySink memory;
-    Recorder session{memory};
+    MemorySink game;
+    Recorder ofGame{game};
+    bool recordingGame = false;
+    int gamesBegun = 0;  // the game state's count when the game's recording began
+    bool mute = false;   // the run's --mute, which a game's header carries on
     FileSink file;
     Recorder toFile{file};
 };
@@ -50,6 +56,22 @@ struct Recordings {
 Recordings& recordings() {
     static Recordings r;
     return r;
+}
+
+// Starts the recording of a game whose play field began since the last look:
+// only that game's input is kept, from a header that starts its replay on
+// that field as it began.
+void beginGameRecording() {
+    Recordings& r = recordings();
+    const GameState* state = GameState::getInstance();
+    if (state->getGamesBegun() == r.gamesBegun) return;
+    r.gamesBegun = state->getGamesBegun();
+    GameInput& input = GameInput::instance();
+    if (!r.recordingGame) input.addObserver(r.ofGame);
+    r.recordingGame = true;
+    r.game.clear();
+    r.ofGame.start(StartHeader::ofGame(state->getBeganField(), r.mute));
+    if (Autoplay::instance().isEnabled()) r.ofGame.autoplay(true);
 }
 
 // A wrong --resources shows as missing pictures everywhere; say once why.
@@ -83,7 +105,7 @@ void connectScores(const Options& options) {
     auto http = std::make_unique<CurlHttpClient>();
 #endif
     board.connect(url, std::move(http), std::string(rulesId()));
-    board.setRecordingSource([] { return sessionRecording(); });
+    board.setRecordingSource([] { return gameRecording(); });
 }
 
 }  // namespace
@@ -131,9 +153,11 @@ bool startGame(const Options& options, const StoredValues* store) {
         const engine::Size screen = view ? view->screenSize() : options.frame;
         Recordings& r = recordings();
         GameInput& input = GameInput::instance();
-        r.memory.clear();
-        r.session.start(options, screen);
-        input.addObserver(r.session);
+        input.removeObserver(r.ofGame);
+        r.game.clear();
+        r.recordingGame = false;
+        r.gamesBegun = GameState::getInstance()->getGamesBegun();
+        r.mute = options.mute;
         if (!options.record.empty()) {
             if (!r.file.open(options.record)) return false;
             r.toFile.start(options, screen);
@@ -144,17 +168,24 @@ bool startGame(const Options& options, const StoredValues* store) {
         }
     }
 
-    if (!options.result.empty() && !RunResult::instance().open(options.result)) return false;
+    if (!options.result.empty() && !ResultFile::instance().open(options.result)) return false;
 
     GameState* state = GameState::getInstance();
     if (options.mode) state->setMode(*options.mode);
     if (options.level) state->setLevel(*options.level);
     Autoplay::instance().setEnabled(options.autoplay);
+    // A game's recording names where the candies' sequence stood when it
+    // began; a run's starts it afresh, as a new process does.
+    if (options.draws) GameRandom::jumpTo(*options.draws);
 
     if (!application().didFinishLaunching()) {
         engine::logLine("start-up failed");
         return false;
     }
+    // The frame inside a notch, as the game's recording found it; before the
+    // first screen is laid out.
+    if (options.insets)
+        if (engine::View* view = engine::Director::instance().view()) view->setSafeInsets(*options.insets);
 
     if (firstScreen) {
         // Start-up has run the main menu; the asked screen takes its place
@@ -166,6 +197,7 @@ bool startGame(const Options& options, const StoredValues* store) {
         }
         engine::Director::instance().runWithScene(std::move(scene));
     }
+    beginGameRecording();
     return true;
 }
 
@@ -178,6 +210,9 @@ void stepGame() {
     input.stepped();
     // A game that finished in this step goes out with the step recorded.
     Leaderboard::instance().afterStep();
+    // A field that came on screen in this step begins its game's recording,
+    // which counts the steps after this one.
+    beginGameRecording();
 }
 
 void pumpScores() {
@@ -186,10 +221,10 @@ void pumpScores() {
     Leaderboard::instance().pump(now, std::time(nullptr));
 }
 
-const std::string& sessionRecording() {
+const std::string& gameRecording() {
     Recordings& r = recordings();
-    r.session.flush();
-    return r.memory.text();
+    r.ofGame.flush();
+    return r.game.text();
 }
 
 void finishRecording() {

@@ -20,9 +20,10 @@ bool startGame(const Options& options, const StoredValues* store = nullptr);
 // step, then the observers of input (the recorders) count it.
 void stepGame();
 
-// The session's whole input so far as recording text (the same text that
-// --record writes), kept in memory on every front end.
-const std::string& sessionRecording();
+// The recording of the game being played (or the last one), from where its
+// play field began: a header that starts its replay there, then its input.
+// Kept in memory on every front end; "" before the first game.
+const std::string& gameRecording();
 // From the outer loop, as often as it draws: the scores service's answers
 // are handed on and the games due are sent (real time, never waiting).
 void pumpScores();

@@ -16,6 +16,7 @@
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
+#include "replay/RunResult.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SoundPlayer.h"
@@ -261,13 +262,6 @@ std::string Snapshot::capture() {
 
 std::string Snapshot::lastGame() {
     const auto& game = GameState::getInstance()->getLastGame();
-    if (!game) return "null";
-    std::string out;
-    {
-        Object o(out);
-        o.integer("mode", game->mode);
-        o.integer("score", game->score);
-        o.integer("startLevel", game->startLevel);
-    }
-    return out;
+    if (!game) return RunResult::gameJson(std::nullopt);
+    return RunResult::gameJson(RunResult::Game{game->mode, game->score, game->startLevel});
 }

@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "play/ColourTag.h"
+#include "play/GameRandom.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void GamePlayScene::setGameValues() {
 
 int GamePlayScene::drawCandyColour() {
     // Orange arrives only once the player has been told about the right half.
-    if (level <= 5) return static_cast<int>(lrand48() % 2) + 1;
+    if (level <= 5) return static_cast<int>(GameRandom::next() % 2) + 1;
     return PlayField::drawCandyColour();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "play/ColourTag.h"
+#include "play/GameRandom.h"
 #include "play/MonsterAnimations.h"
 #include "screens/GameOverPanel.h"
 
@@ -72,6 +73,9 @@ std::unique_ptr<engine::Label> PlayField::makeLabel(const std::string& text, flo
 void PlayField::onEnter() {
     engine::Layer::onEnter();
     listenForTouches(false);
+    // A game begins where its field comes on screen: a recording of it alone
+    // starts the replay on this field.
+    GameState::getInstance()->gameBegan(name());
 }
 
 bool PlayField::onTouchBegan(const engine::Touch& touch) {
@@ -117,7 +121,7 @@ engine::Vec2 PlayField::monsterPoint() {
     return {static_cast<float>(static_cast<int>(win.width / 2)), win.height / 7};
 }
 
-int PlayField::drawCandyColour() { return static_cast<int>(lrand48() % 3) + 1; }
+int PlayField::drawCandyColour() { return static_cast<int>(GameRandom::next() % 3) + 1; }
 
 void PlayField::addMonster(float) {
     const int colour = drawCandyColour();
@@ -127,7 +131,7 @@ void PlayField::addMonster(float) {
     // A field built with a level below 1 would have no entry point to draw
     // from; the first one is a safe stand-in and keeps the draws in step.
     const long rows = std::max(entryPoints, 1);
-    const int row = static_cast<int>(lrand48() % rows) + 1;
+    const int row = static_cast<int>(GameRandom::next() % rows) + 1;
     const engine::Vec2 from = entryPointTable(row);
     const engine::Vec2 to = monsterPoint();
     candy->setPosition(from);

@@ -87,7 +87,7 @@ protected:
     // in the text green.
     static std::unique_ptr<engine::Label> makeLabel(const std::string& text, float size);
 
-    // The colour of a new candy; draws once from lrand48.
+    // The colour of a new candy; draws once from GameRandom.
     virtual int drawCandyColour();
     // A catch, before the fire and the score: Quick Run counts colours.
     virtual void caughtCandy(int colour);

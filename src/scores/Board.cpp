@@ -11,7 +11,7 @@ std::uint32_t secondsOf(std::int64_t millis) { return static_cast<std::uint32_t>
 Board::Board() {
     boards_.reserve(kModes * kPeriods);
     for (int i = 0; i < kModes * kPeriods; ++i)
-        boards_.push_back(Held{Ranking(static_cast<Period>(i % kPeriods) == Period::all), 0, {}});
+        boards_.push_back(Held{Ranking(static_cast<Period>(i % kPeriods) == Period::all), 0, {}, ++versions_});
 }
 
 void Board::add(const ListedGame& game) {
@@ -26,8 +26,9 @@ void Board::add(const ListedGame& game) {
         if (starts > h.starts) {
             h.ranking.clear();
             h.starts = starts;
+            h.version = ++versions_;
         }
-        h.ranking.offer(entry);
+        if (h.ranking.offer(entry)) h.version = ++versions_;
     }
 }
 
@@ -46,23 +47,49 @@ void Board::loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t l
             h.starts = period == Period::day ? dayStart : period == Period::week ? weekStart : 0;
             h.ranking.load(std::move(h.loading));
             h.loading = {};
+            h.version = ++versions_;
         }
     }
     if (lastSeq > lastSeq_) lastSeq_ = lastSeq;
 }
 
-BoardPage Board::page(int mode, Period period, int top, const std::string& player, std::int64_t now) const {
+void Board::replace(const std::string& player, const std::vector<BestGame>& bests) {
+    std::unique_lock lock(mutex_);
+    const auto number = players_.find(player);
+    if (!number && bests.empty()) return;
+    const std::uint32_t p = number ? *number : players_.intern(player);
+    for (Held& h : boards_) {
+        if (!h.ranking.bestOf(p)) continue;
+        h.ranking.remove(p);
+        h.version = ++versions_;
+    }
+    for (const BestGame& best : bests) {
+        if (best.mode < 1 || best.mode > kModes) continue;
+        Held& h = held(best.mode, best.period);
+        if (best.starts != h.starts) continue;
+        h.ranking.offer({{-best.score, best.seq}, p, secondsOf(best.at)});
+        h.version = ++versions_;
+    }
+}
+
+BoardPage Board::page(int mode, Period period, int top, const std::string& player, std::int64_t now,
+                      std::uint64_t known) const {
     BoardPage page;
     std::shared_lock lock(mutex_);
     const Held& h = held(mode, period);
     if (h.starts != periodStart(period, now)) return page;  // its period is over; the next has no games yet
     const Ranking& r = h.ranking;
     page.total = static_cast<std::int64_t>(r.size());
-    std::int64_t rank = 0;
-    page.entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(top, page.total)));
-    r.top(static_cast<std::size_t>(top), [&](const Ranking::Entry& e) {
-        page.entries.push_back({++rank, players_.text(e.player), -e.key.negScore, std::int64_t{e.atSeconds} * 1000});
-    });
+    page.version = h.version;
+    page.entriesKept = known == h.version;
+    if (!page.entriesKept) {
+        std::int64_t rank = 0;
+        page.entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(top, page.total)));
+        r.top(static_cast<std::size_t>(top), [&](const Ranking::Entry& e) {
+            page.entries.push_back(
+                {++rank, players_.text(e.player), -e.key.negScore, std::int64_t{e.atSeconds} * 1000});
+        });
+    }
     if (!player.empty()) {
         if (const auto number = players_.find(player)) {
             if (const auto best = r.bestOf(*number)) {

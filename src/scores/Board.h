@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "replay/GameModes.h"
 #include "scores/ListedGame.h"
 #include "scores/Period.h"
 #include "scores/PlayerIndex.h"
@@ -28,11 +29,15 @@ struct BoardPage {
     std::int64_t total = 0;
     std::vector<BoardEntry> entries;
     std::optional<BoardEntry> you;
+    // The board's version: any change makes a new one. `entriesKept`: the
+    // entries were left out, the board being at the version the caller had.
+    std::uint64_t version = 0;
+    bool entriesKept = false;
 };
 
 class Board {
 public:
-    static constexpr int kModes = 3;
+    static constexpr int kModes = GameModes::Count;
 
     Board();
 
@@ -45,9 +50,16 @@ public:
     void load(const BestGame& best);
     void loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t lastSeq);
 
+    // Puts `player`'s bests, as the database now counts them after an
+    // operator's removal, in place of what the boards held of them (none: the
+    // player is on no board).
+    void replace(const std::string& player, const std::vector<BestGame>& bests);
+
     // A board as it stands at `now`: a day's or a week's board from before
-    // the period holding `now` is empty.
-    BoardPage page(int mode, Period period, int top, const std::string& player, std::int64_t now) const;
+    // the period holding `now` is empty. With the version `known` the caller
+    // holds the entries of already, they are left out.
+    BoardPage page(int mode, Period period, int top, const std::string& player, std::int64_t now,
+                   std::uint64_t known = 0) const;
     // Where `game` stands among the all-time bests of its mode: 1 + how many
     // rank before it (its player's own better game included).
     std::int64_t rankOf(const ListedGame& game) const;
@@ -58,6 +70,7 @@ private:
         Ranking ranking;
         std::int64_t starts = 0;
         std::vector<Ranking::Entry> loading;
+        std::uint64_t version = 0;
     };
     Held& held(int mode, Period period) { return boards_[static_cast<std::size_t>((mode - 1) * kPeriods + static_cast<int>(period))]; }
     const Held& held(int mode, Period period) const {
@@ -68,6 +81,7 @@ private:
     PlayerIndex players_;
     std::vector<Held> boards_;
     std::int64_t lastSeq_ = 0;
+    std::uint64_t versions_ = 0;
 };
 
 }  // namespace scores

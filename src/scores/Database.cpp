@@ -3,7 +3,92 @@
 #include "scores/PostgresDatabase.h"
 #include "scores/SqliteDatabase.h"
 
+#include <string>
+
 namespace scores {
+
+namespace {
+
+// The bests of `game`'s player counted again from their listed games: those
+// matching `where` (over g, the games), kept where `keep` holds (over the
+// counted rows).
+std::string recount(const std::string& where, const std::string& keep) {
+    return "INSERT INTO bests SELECT kind, starts, mode, player, seq, score, listed_at FROM ("
+           " SELECT kind, starts, mode, player, seq, score, listed_at, ROW_NUMBER() OVER ("
+           "  PARTITION BY kind, starts, mode, player ORDER BY score DESC, seq) AS n FROM ("
+           "  SELECT p.kind, CASE p.kind WHEN 0 THEN 0 WHEN 1 THEN g.listed_at - g.listed_at % 86400000"
+           "   ELSE (g.listed_at / 86400000 - (g.listed_at / 86400000 + 3) % 7) * 86400000 END AS starts,"
+           "   g.mode, g.player, g.seq, g.score, g.listed_at"
+           "  FROM games g CROSS JOIN (SELECT 0 AS kind UNION ALL SELECT 1 UNION ALL SELECT 2) AS p"
+           "  WHERE g.removed_at IS NULL AND " + where + ") AS periods) AS ranked WHERE n = 1 AND " + keep + ";";
+}
+
+// The three boards a game of `row` (NEW or OLD) counts on.
+std::string periodsOf(const std::string& row) {
+    return "mode = " + row + ".mode AND (kind = 0 OR (kind = 1 AND starts = " + row + ".listed_at - " + row +
+           ".listed_at % 86400000) OR (kind = 2 AND starts = (" + row + ".listed_at / 86400000 - (" + row +
+           ".listed_at / 86400000 + 3) % 7) * 86400000))";
+}
+
+// A listed game taken into its player's bests. SQLite names the table in the
+// condition (it takes no alias in a trigger), PostgreSQL an alias.
+std::string bestUpsert(const std::string& table, const std::string& alias) {
+    return " INSERT INTO " + table + " (kind, starts, mode, player, seq, score, listed_at) VALUES"
+           "  (0, 0, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+           "  (1, NEW.listed_at - NEW.listed_at % 86400000, NEW.mode, NEW.player, NEW.seq, NEW.score, NEW.listed_at),"
+           "  (2, (NEW.listed_at / 86400000 - (NEW.listed_at / 86400000 + 3) % 7) * 86400000, NEW.mode, NEW.player,"
+           "   NEW.seq, NEW.score, NEW.listed_at)"
+           " ON CONFLICT (kind, starts, mode, player) DO UPDATE SET"
+           "  seq = excluded.seq, score = excluded.score, listed_at = excluded.listed_at"
+           "  WHERE excluded.score > " + alias + ".score OR (excluded.score = " + alias + ".score AND excluded.seq < " +
+           alias + ".seq);";
+}
+
+const std::string& removalsSqlite() {
+    static const std::string sql =
+        "DROP TRIGGER games_bests;"
+        "CREATE TRIGGER games_bests AFTER INSERT ON games"
+        " WHEN NEW.removed_at IS NULL AND NEW.player NOT IN (SELECT player FROM removed_players) BEGIN" +
+        bestUpsert("bests", "bests") +
+        " END;"
+        "CREATE TRIGGER games_removed AFTER UPDATE OF removed_at ON games"
+        " WHEN NEW.player NOT IN (SELECT player FROM removed_players) BEGIN"
+        " DELETE FROM bests WHERE player = NEW.player AND " + periodsOf("NEW") + ";" +
+        recount("g.player = NEW.player AND g.mode = NEW.mode", periodsOf("NEW")) +
+        " END;"
+        "CREATE TRIGGER players_removed AFTER INSERT ON removed_players BEGIN"
+        " DELETE FROM bests WHERE player = NEW.player; END;"
+        "CREATE TRIGGER players_restored AFTER DELETE ON removed_players BEGIN"
+        " DELETE FROM bests WHERE player = OLD.player;" +
+        recount("g.player = OLD.player", "1 = 1") + " END";
+    return sql;
+}
+
+const std::string& removalsPostgresql() {
+    static const std::string sql =
+        "CREATE OR REPLACE FUNCTION games_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.removed_at IS NOT NULL OR EXISTS (SELECT 1 FROM removed_players WHERE player = NEW.player) THEN"
+        "  RETURN NULL; END IF;" +
+        bestUpsert("bests AS b", "b") +
+        " RETURN NULL; END $$;"
+        "CREATE FUNCTION games_removed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF EXISTS (SELECT 1 FROM removed_players WHERE player = NEW.player) THEN RETURN NULL; END IF;"
+        " DELETE FROM bests WHERE player = NEW.player AND " + periodsOf("NEW") + ";" +
+        recount("g.player = NEW.player AND g.mode = NEW.mode", periodsOf("NEW")) +
+        " RETURN NULL; END $$;"
+        "CREATE TRIGGER games_removed AFTER UPDATE OF removed_at ON games FOR EACH ROW"
+        " EXECUTE FUNCTION games_removed();"
+        "CREATE FUNCTION players_removed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF TG_OP = 'INSERT' THEN DELETE FROM bests WHERE player = NEW.player; RETURN NULL; END IF;"
+        " DELETE FROM bests WHERE player = OLD.player;" +
+        recount("g.player = OLD.player", "1 = 1") +
+        " RETURN NULL; END $$;"
+        "CREATE TRIGGER players_removed AFTER INSERT OR DELETE ON removed_players FOR EACH ROW"
+        " EXECUTE FUNCTION players_removed()";
+    return sql;
+}
+
+}  // namespace
 
 const std::vector<Database::Migration>& Database::migrations() {
     // Append only: a migration once shipped is never edited.
@@ -74,6 +159,9 @@ const std::vector<Database::Migration>& Database::migrations() {
          "CREATE TABLE changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, id TEXT NOT NULL, "
          "at BIGINT NOT NULL)",
          "CREATE TABLE changes (seq BIGSERIAL PRIMARY KEY, what TEXT NOT NULL, id TEXT NOT NULL, at BIGINT NOT NULL)"},
+        // Removed games and players are on no board: their bests are counted
+        // again from the games still listed, by the database, whoever removes.
+        {8, removalsSqlite().c_str(), removalsPostgresql().c_str()},
     };
     return list;
 }

@@ -49,6 +49,9 @@ public:
     // starting at `dayStart` and `weekStart`; then the last seq listed.
     virtual std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
                                const std::function<void(const BestGame&)>& each) = 0;
+    // One player's bests, as bests() gives them.
+    virtual void bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                         const std::function<void(const BestGame&)>& each) = 0;
     // Drops the bests of days and weeks that began before these.
     virtual void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
 

@@ -17,46 +17,64 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-namespace {
+asio::ip::address plainAddress(const asio::ip::address& a) {
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    return a;
+}
 
-// The address a rate limit counts by: an IPv4 address, or an IPv6 one's /64
-// (one machine is given a whole /64).
-std::string addressKey(const asio::ip::address& a) {
-    if (a.is_v6() && !a.to_v6().is_v4_mapped()) {
+std::string addressKey(const asio::ip::address& address) {
+    const auto a = plainAddress(address);
+    if (a.is_v6()) {
         auto bytes = a.to_v6().to_bytes();
         for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
         return asio::ip::address_v6(bytes).to_string() + "/64";
     }
-    return a.is_v6() ? asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string() : a.to_string();
+    return a.to_string();
 }
 
-// Behind a load balancer of ours, the client is the last address it added
-// to X-Forwarded-For (the ones before it are the client's say).
-std::string forwardedKey(std::string_view header, const std::string& peer) {
-    const auto comma = header.rfind(',');
-    std::string last(comma == std::string_view::npos ? header : header.substr(comma + 1));
-    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
-    while (!last.empty() && last.back() == ' ') last.pop_back();
-    beast::error_code ec;
-    const auto address = asio::ip::make_address(last, ec);
-    return ec ? peer : addressKey(address);
+asio::ip::address forwardedClient(std::string_view header, const asio::ip::address& peer,
+                                  const std::vector<asio::ip::address>& proxies) {
+    auto client = plainAddress(peer);
+    auto ours = [&](const asio::ip::address& a) {
+        for (const auto& p : proxies)
+            if (plainAddress(p) == a) return true;
+        return false;
+    };
+    while (ours(client) && !header.empty()) {
+        const auto comma = header.rfind(',');
+        std::string_view item = comma == std::string_view::npos ? header : header.substr(comma + 1);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item.empty()) continue;  // "a,,b": an empty line of the list
+        beast::error_code ec;
+        const auto named = asio::ip::make_address(std::string(item), ec);
+        // Our own proxy wrote what it saw; anything else is the client's
+        // say, and the proxy that passed it on is the last we know of.
+        if (ec) break;
+        client = plainAddress(named);
+    }
+    return client;
 }
 
-}  // namespace
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, HttpServer& server)
-        : stream_(std::move(socket)), idle_(stream_.get_executor()), server_(server) {}
-    ~HttpSession() { --server_.connections_; }
+    HttpSession(tcp::socket socket, HttpServer& server, asio::ip::address peer, std::string admitted)
+        : stream_(std::move(socket)),
+          idle_(stream_.get_executor()),
+          server_(server),
+          peer_(plainAddress(peer)),
+          admitted_(std::move(admitted)) {}
+    ~HttpSession() {
+        if (!admitted_.empty()) server_.release(admitted_);
+        --server_.connections_;
+    }
 
     void start() {
         beast::error_code ec;
-        const auto peer = stream_.socket().remote_endpoint(ec);
-        if (ec) return;
-        address_ = addressKey(peer.address());
-        for (const auto& proxy : server_.limits_.proxies)
-            behindProxy_ = behindProxy_ || proxy == peer.address();
+        address_ = addressKey(peer_);
+        behindProxy_ = server_.isProxy(peer_);
         stream_.socket().set_option(tcp::no_delay(true), ec);
         waitForRequest();
     }
@@ -83,6 +101,61 @@ private:
         parser_->body_limit(server_.limits_.bodyBytes);
         stream_.expires_after(server_.limits_.read);
         started_ = std::chrono::steady_clock::now();
+        client_.clear();
+        bodyTooLarge_ = false;
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    // Who sent the request, as the limits count: behind our proxies, the
+    // client they name; nobody when the headers didn't arrive.
+    const std::string& client() {
+        // A body too large is seen once every header is read.
+        const bool fieldsRead = parser_ && (parser_->is_header_done() || bodyTooLarge_);
+        if (client_.empty() && (!behindProxy_ || fieldsRead)) {
+            if (!behindProxy_) {
+                client_ = address_;
+            } else {
+                // Every X-Forwarded-For line, in order, is one list.
+                std::string all;
+                const auto [first, last] = parser_->get().equal_range("X-Forwarded-For");
+                for (auto field = first; field != last; ++field) {
+                    if (!all.empty()) all += ',';
+                    all += std::string(field->value());
+                }
+                client_ = addressKey(forwardedClient(all, peer_, server_.limits_.proxies));
+            }
+        }
+        return client_;
+    }
+
+    void refuse(unsigned status, const std::string& why, int retryAfter = 0) {
+        keepAlive_ = false;
+        // An address that keeps sending what is refused unread isn't waited
+        // for: its connection closes as soon as it is told.
+        drain_ = retryAfter == 0;
+        method_ = "-";
+        path_ = "-";
+        Reply r = errorReply(status, why);
+        if (retryAfter) r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+        reply(std::move(r));
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return onRead(ec);
+        auto& req = parser_->get();
+        if (req.version() >= 11 && req.find(http::field::host) == req.end())
+            return refuse(400, "an HTTP/1.1 request names its Host");
+        // A body in any coding but chunked last has no end the service can
+        // find: it would be read as the next request.
+        if (req.find(http::field::transfer_encoding) != req.end() && !parser_->chunked())
+            return refuse(400, "a request's Transfer-Encoding ends in chunked");
+        const bool hasBody = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
+        const std::string& from = client();
+        if (hasBody && !from.empty())
+            if (const int wait = server_.refused_.wait(from))
+                return refuse(429, "too many refused requests from here; try again in " + std::to_string(wait) +
+                                       (wait == 1 ? " second" : " seconds"), wait);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
@@ -99,14 +172,14 @@ private:
                 status = 431;
                 why = "the request's headers are too large";
             } else if (ec == http::error::body_limit) {
+                bodyTooLarge_ = true;
                 status = 413;
                 why = "the request's body is larger than 1 MiB";
             }
-            keepAlive_ = false;
-            drain_ = true;
-            method_ = "-";
-            path_ = "-";
-            return reply(errorReply(status, why));
+            // Counted against the address (unless it is one of our proxies
+            // that couldn't say whose it was).
+            const std::string& from = client();
+            return refuse(status, why, from.empty() ? 0 : server_.refused_.take(from));
         }
         stream_.expires_never();
         auto& req = parser_->get();
@@ -117,8 +190,10 @@ private:
         request.path = target.substr(0, q);
         if (q != std::string::npos) request.query = target.substr(q + 1);
         request.body = std::move(req.body());
-        request.address = behindProxy_ ? forwardedKey(std::string(req["X-Forwarded-For"]), address_) : address_;
+        request.address = client();
         request.origin = std::string(req[http::field::origin]);
+        request.host = std::string(req[http::field::host]);
+        request.contentType = std::string(req[http::field::content_type]);
         request.acceptEncoding = std::string(req[http::field::accept_encoding]);
         request.ifNoneMatch = std::string(req[http::field::if_none_match]);
         method_ = request.method;
@@ -226,8 +301,12 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServer& server_;
+    asio::ip::address peer_;
+    std::string admitted_;  // the address key whose share this connection holds, if it is held to one
     std::string address_;
+    std::string client_;
     bool behindProxy_ = false;
+    bool bodyTooLarge_ = false;
     std::string method_, path_;
     unsigned status_ = 0;
     unsigned version_ = 11;
@@ -238,8 +317,14 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+HttpServer::HttpServer(std::vector<asio::io_context*> contexts, const tcp::endpoint& at, ScoresService& service,
+                       HttpLimits limits)
+    : HttpServer(*contexts.front(), at, service, std::move(limits)) {
+    contexts_ = std::move(contexts);
+}
+
 HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, ScoresService& service, HttpLimits limits)
-    : io_(io), acceptor_(io), retry_(io), service_(service), limits_(limits) {
+    : io_(io), acceptor_(io), retry_(io), service_(service), limits_(limits), refused_(limits.refusedPerMinute) {
     acceptor_.open(at.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
     acceptor_.bind(at);
@@ -251,7 +336,10 @@ unsigned short HttpServer::port() const { return acceptor_.local_endpoint().port
 void HttpServer::start() { accept(); }
 
 void HttpServer::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    // On several contexts, the socket belongs to the next one in turn and its
+    // session starts there; the accepting stays on the first.
+    asio::io_context* to = contexts_.empty() ? nullptr : contexts_[next_++ % contexts_.size()];
+    auto accepted = [this, to](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             // Out of file descriptors and the like: wait a moment rather than spin.
             std::fprintf(stderr, "huemunch-scores: accepting: %s\n", ec.message().c_str());
@@ -259,15 +347,48 @@ void HttpServer::accept() {
             retry_.async_wait([this](beast::error_code) { accept(); });
             return;
         }
-        if (connections_.fetch_add(1) >= limits_.maxConnections) {
-            --connections_;
-            beast::error_code ignored;
+        beast::error_code ignored;
+        const auto peer = socket.remote_endpoint(ignored);
+        const std::string key = ignored || isProxy(peer.address()) ? "" : addressKey(peer.address());
+        if (ignored || connections_.fetch_add(1) >= limits_.maxConnections) {
+            if (!ignored) --connections_;
             socket.close(ignored);
+        } else if (!key.empty() && !admit(key)) {
+            // This address holds its share: the rest is kept for others.
+            --connections_;
+            socket.close(ignored);
+        } else if (to) {
+            asio::post(*to, [this, socket = std::move(socket), address = peer.address(), key]() mutable {
+                std::make_shared<HttpSession>(std::move(socket), *this, address, key)->start();
+            });
         } else {
-            std::make_shared<HttpSession>(std::move(socket), *this)->start();
+            std::make_shared<HttpSession>(std::move(socket), *this, peer.address(), key)->start();
         }
         accept();
-    });
+    };
+    if (to) return acceptor_.async_accept(*to, std::move(accepted));
+    acceptor_.async_accept(asio::make_strand(io_), std::move(accepted));
+}
+
+bool HttpServer::isProxy(const asio::ip::address& a) const {
+    const auto plain = plainAddress(a);
+    for (const auto& p : limits_.proxies)
+        if (plainAddress(p) == plain) return true;
+    return false;
+}
+
+bool HttpServer::admit(const std::string& key) {
+    std::lock_guard lock(addressesMutex_);
+    std::size_t& held = perAddress_[key];
+    if (held >= limits_.connectionsPerAddress) return false;
+    ++held;
+    return true;
+}
+
+void HttpServer::release(const std::string& key) {
+    std::lock_guard lock(addressesMutex_);
+    const auto it = perAddress_.find(key);
+    if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
 }
 
 }  // namespace scores

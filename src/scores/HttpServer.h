@@ -4,13 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "scores/RateLimiter.h"
 #include "scores/ScoresService.h"
 
 namespace scores {
@@ -20,17 +23,41 @@ struct HttpLimits {
     std::chrono::seconds read{10};    // for the whole of one request, once begun
     std::chrono::seconds write{120};  // for one reply (the wasm, to a slow phone)
     std::size_t maxConnections = 16000;
+    // One address's share: the rest stay open to everyone else. Proxies
+    // carry many clients and aren't held to it.
+    std::size_t connectionsPerAddress = 64;
     std::size_t headerBytes = 16 * 1024;
     std::size_t bodyBytes = 1024 * 1024;
     // Load balancers whose X-Forwarded-For names the client for the limits.
     std::vector<boost::asio::ip::address> proxies;
+    // Requests refused unread (too large, not HTTP) an address may send a
+    // minute before its requests with bodies are refused at the headers
+    // (the service sets it to the games an address may send).
+    std::int64_t refusedPerMinute = 10;
 };
+
+// An IPv4 address written as IPv6 (::ffff:192.0.2.1) is that IPv4 address.
+boost::asio::ip::address plainAddress(const boost::asio::ip::address& a);
+// The address a limit counts by: an IPv4 address, or an IPv6 one's /64 (one
+// machine is given a whole /64).
+std::string addressKey(const boost::asio::ip::address& a);
+// The client of a request that came through `proxies`: X-Forwarded-For read
+// from the right, each of our proxies skipped; the first address no proxy of
+// ours wrote is the client's own (what is left of it is the client's say).
+// `peer` when the header names no one else.
+boost::asio::ip::address forwardedClient(std::string_view header, const boost::asio::ip::address& peer,
+                                         const std::vector<boost::asio::ip::address>& proxies);
 
 class HttpServer {
 public:
     // Listens at once (throws boost::system::system_error when it can't).
     HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at, ScoresService& service,
                HttpLimits limits);
+    // The same, its connections dealt in turn to `contexts`, each run by one
+    // thread of its own: no connection's work waits on another thread's lock
+    // or wakes another thread. It accepts on the first.
+    HttpServer(std::vector<boost::asio::io_context*> contexts, const boost::asio::ip::tcp::endpoint& at,
+               ScoresService& service, HttpLimits limits);
     unsigned short port() const;
     void start();
 
@@ -39,11 +66,20 @@ private:
     void accept();
 
     boost::asio::io_context& io_;
+    std::vector<boost::asio::io_context*> contexts_;  // empty: strands on io_, run by several threads
+    std::size_t next_ = 0;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
     ScoresService& service_;
+    bool isProxy(const boost::asio::ip::address& a) const;
+    bool admit(const std::string& key);  // false when the address holds its share
+    void release(const std::string& key);
+
     HttpLimits limits_;
     std::atomic<std::size_t> connections_{0};
+    std::mutex addressesMutex_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    RateLimiter refused_;
 };
 
 }  // namespace scores

@@ -208,6 +208,26 @@ std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekSta
     return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
 }
 
+void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                               const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    const Result r = query("SELECT kind, mode, score, seq, listed_at FROM bests WHERE player = $1 AND "
+                           "(kind = 0 OR (kind = 1 AND starts = $2) OR (kind = 2 AND starts = $3))",
+                           {player, std::to_string(dayStart), std::to_string(weekStart)});
+    for (int i = 0; i < r.rows(); ++i) {
+        BestGame best;
+        const auto kind = r.integer(i, 0);
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(r.integer(i, 1));
+        best.player = player;
+        best.score = r.integer(i, 2);
+        best.seq = r.integer(i, 3);
+        best.at = r.integer(i, 4);
+        each(best);
+    }
+}
+
 void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     std::lock_guard lock(mutex_);
     query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",

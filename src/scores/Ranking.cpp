@@ -62,13 +62,22 @@ void Ranking::erase(const Key& key) {
     if (run.empty()) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
-void Ranking::offer(const Entry& entry) {
+bool Ranking::offer(const Entry& entry) {
     if (const auto best = bestOf(entry.player)) {
-        if (!(entry.key < *best)) return;
+        if (!(entry.key < *best)) return false;
         erase(*best);
     }
     setBest(entry.player, entry.key);
     insert(entry);
+    return true;
+}
+
+void Ranking::remove(std::uint32_t player) {
+    const auto best = bestOf(player);
+    if (!best) return;
+    erase(*best);
+    if (dense_) denseBest_[player] = Key{};
+    else sparseBest_.erase(player);
 }
 
 void Ranking::load(std::vector<Entry> entries) {

@@ -29,8 +29,11 @@ public:
     // found in an array by number rather than a hash map.
     explicit Ranking(bool dense) : dense_(dense) {}
 
-    // Takes a player's game in; a worse one than their best changes nothing.
-    void offer(const Entry& entry);
+    // Takes a player's game in; a worse one than their best changes nothing
+    // (false).
+    bool offer(const Entry& entry);
+    // Takes a player off (their games were removed).
+    void remove(std::uint32_t player);
     // Builds it from one entry per player, in any order (at start).
     void load(std::vector<Entry> entries);
     void clear();

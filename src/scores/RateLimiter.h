@@ -19,6 +19,8 @@ public:
     // 0 when the request may go ahead (it is counted), else the whole seconds
     // until it may.
     int take(const std::string& key, Clock::time_point now = Clock::now());
+    // What take would say, without counting anything.
+    int wait(const std::string& key, Clock::time_point now = Clock::now());
     // Forgets keys with nothing in the last minute.
     void purge(Clock::time_point now = Clock::now());
 

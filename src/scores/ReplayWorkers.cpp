@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "replay/ReplayRequest.h"
+
 namespace scores {
 
 namespace {
@@ -141,7 +143,8 @@ std::unique_ptr<ReplayWorkers::Worker> ReplayWorkers::start() const {
     worker->out = fromWorker[0];
     if (pid < 0) return nullptr;
     worker->pid = pid;
-    if (worker->readLine(Clock::now() + kStartTime) != "ready") return nullptr;
+    const auto ready = worker->readLine(Clock::now() + kStartTime);
+    if (!ready || ReplayAnswer::parse(*ready).kind != ReplayAnswer::Kind::Ready) return nullptr;
     return worker;
 }
 
@@ -175,12 +178,17 @@ void ReplayWorkers::giveBack(std::unique_ptr<Worker> worker) {
 
 std::optional<ChildEnd> ReplayWorkers::run(const ReplayFiles& files, const ReplayLimits& limits) {
     const auto wallMs = static_cast<long long>(std::ceil(limits.wallSeconds * 1000));
-    const std::string request = "folder=" + files.folder + "\tscript=" + files.script + "\tstore=" + files.store +
-                                "\tresult=" + files.result + "\terrors=" + files.errors +
-                                "\tcpu=" + std::to_string(static_cast<long long>(std::ceil(limits.cpuSeconds))) +
-                                "\tmemory=" + std::to_string(limits.memoryBytes) +
-                                "\tfiles=" + std::to_string(std::uint64_t{64} << 20) +
-                                "\twall=" + std::to_string(wallMs) + "\n";
+    ReplayRequest asked;
+    asked.folder = files.folder;
+    asked.script = files.script;
+    asked.store = files.store;
+    asked.result = files.result;
+    asked.errors = files.errors;
+    asked.cpu = static_cast<std::uint64_t>(std::ceil(limits.cpuSeconds));
+    asked.memory = limits.memoryBytes;
+    asked.files = std::uint64_t{64} << 20;
+    asked.wallMs = static_cast<std::uint64_t>(wallMs);
+    const std::string request = asked.line();
     // A worker found dead (killed while idle, or during this replay) is
     // replaced; a replay reaches the same end however often it runs. A
     // fresh worker that fails too leaves the replay to the caller.
@@ -197,19 +205,21 @@ std::optional<ChildEnd> ReplayWorkers::run(const ReplayFiles& files, const Repla
             return end;
         }
         ChildEnd end;
-        int value = 0;
-        if (std::sscanf(answer->c_str(), "exited %d", &value) == 1) {
+        const ReplayAnswer said = ReplayAnswer::parse(*answer);
+        switch (said.kind) {
+        case ReplayAnswer::Kind::Exited:
             end.started = true;
-            end.status = (value & 0xff) << 8;
-        } else if (std::sscanf(answer->c_str(), "signalled %d", &value) == 1) {
+            end.status = (said.value & 0xff) << 8;
+            break;
+        case ReplayAnswer::Kind::Signalled:
             end.started = true;
-            end.status = value & 0x7f;
-        } else if (*answer == "timeout") {
-            end.started = end.timedOut = true;
-        } else if (answer->rfind("refused ", 0) == 0) {
+            end.status = said.value & 0x7f;
+            break;
+        case ReplayAnswer::Kind::Timeout: end.started = end.timedOut = true; break;
+        case ReplayAnswer::Kind::Refused:
             std::fprintf(stderr, "huemunch-scores: the replay worker %s\n", answer->c_str());
-        } else {
-            continue;  // not a worker that speaks this: replaced
+            break;
+        default: continue;  // not a worker that speaks this: replaced
         }
         giveBack(std::move(worker));
         return end;

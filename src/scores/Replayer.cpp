@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "scores/Json.h"
+#include "replay/ReplayChild.h"
+#include "replay/ReplayRequest.h"
+#include "replay/RunResult.h"
 #include "scores/ReplayWorkers.h"
 
 namespace scores {
@@ -115,32 +118,10 @@ ChildEnd run(const std::vector<std::string>& args, const std::string& folder, in
     child.started = true;
     if (devNull >= 0) ::close(devNull);
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(limits.wallSeconds * 1000));
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    for (;;) {
-        // Seen ended but not yet reaped, so that its process group still
-        // names only what it started.
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            child.timedOut = true;
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 1000)));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    ::kill(-pid, SIGKILL);  // a hung replay, or anything the game left behind
-    if (child.timedOut) ::kill(pid, SIGKILL);
-    ::waitpid(pid, &child.status, 0);
+    const ReplayChild ended = ReplayChild::await(
+        pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(limits.wallSeconds * 1000)));
+    child.timedOut = ended.timedOut;
+    child.status = ended.status;
     return child;
 }
 
@@ -180,69 +161,83 @@ std::optional<std::string> Replayer::rulesOf(const std::string& game, std::strin
     return second.substr(6);
 }
 
-ReplayOutcome Replayer::replay(const std::string& record) const {
+std::string Replayer::folderProblem() {
+    TempFolder folder;
+    if (folder.path().empty()) return "the service can't make a folder to replay in";
+    return "";
+}
+
+ReplayLimits Replayer::limitsFor(std::uint64_t steps) const {
+    ReplayLimits limits = limits_;
+    const double hours = static_cast<double>(steps) / (60.0 * 60 * 60);
+    limits.cpuSeconds = limits_.cpuSeconds + hours * limits_.cpuSecondsPerHour;
+    // The wall clock allows for a machine that is busy with other replays.
+    limits.wallSeconds = std::max(limits_.wallSeconds, limits.cpuSeconds * 3);
+    return limits;
+}
+
+ReplayOutcome Replayer::replay(const std::string& record, std::uint64_t steps) const {
     ReplayOutcome outcome;
+    auto trouble = [&](std::string reason, std::string why) {
+        outcome.reason = std::move(reason);
+        outcome.problem = std::move(why);
+        outcome.trouble = true;
+        return outcome;
+    };
+    auto refused = [&](std::string reason, std::string why) {
+        outcome.reason = std::move(reason);
+        outcome.problem = std::move(why);
+        return outcome;
+    };
+    const ReplayLimits limits = limitsFor(steps);
     TempFolder folder;
     const std::string& dir = folder.path();
-    if (dir.empty() || !writeFile(dir + "/record.txt", record)) {
-        outcome.problem = "the service can't replay just now";
-        return outcome;
-    }
+    if (dir.empty()) return trouble("no-replay-folder", "the service can't make a folder to replay in");
+    if (!writeFile(dir + "/record.txt", record))
+        return trouble("no-replay-folder", "the service can't write the recording to replay it");
+    // The replay's store is in memory: nothing it does is written to a disk.
+    const std::string store(ReplayRequest::kMemoryStore);
     std::vector<std::string> args = {game_,   "--headless", "--script", dir + "/record.txt",
-                                      "--store", dir + "/store.sqlite3", "--result", dir + "/result.json"};
+                                      "--store", store, "--result", dir + "/result.json"};
     if (!resources_.empty()) {
         args.push_back("--resources");
         args.push_back(resources_);
     }
     const std::string errPath = dir + "/stderr.txt";
     std::optional<ChildEnd> ended =
-        workers_->run({dir, dir + "/record.txt", dir + "/store.sqlite3", dir + "/result.json", errPath}, limits_);
+        workers_->run({dir, dir + "/record.txt", store, dir + "/result.json", errPath}, limits);
     if (!ended) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ended = run(args, dir, -1, err, limits_);
+        ended = run(args, dir, -1, err, limits);
         if (err >= 0) ::close(err);
     }
     const ChildEnd& child = *ended;
 
-    const std::string seconds = std::to_string(static_cast<int>(limits_.cpuSeconds));
-    if (!child.started) {
-        outcome.problem = "the service can't replay just now";
-    } else if (child.timedOut) {
-        outcome.problem = "the replay didn't end in " + std::to_string(static_cast<int>(limits_.wallSeconds)) + " s";
-    } else if (WIFSIGNALED(child.status)) {
+    const std::string seconds = std::to_string(static_cast<int>(std::ceil(limits.cpuSeconds)));
+    if (!child.started) return trouble("replay-unavailable", "the service can't start a replay just now");
+    if (child.timedOut)
+        return trouble("replay-timeout", "the replay didn't end in " +
+                                             std::to_string(static_cast<int>(limits.wallSeconds)) + " s");
+    if (WIFSIGNALED(child.status)) {
         const int sig = WTERMSIG(child.status);
+        // Processor time is the recording's to spend; anything else that
+        // stops a replay (a memory limit set too low, a host killing it) is
+        // the service's trouble.
         if (sig == SIGXCPU || sig == SIGKILL)
-            outcome.problem = "the replay used up its " + seconds + " s of processor time";
-        else
-            outcome.problem = std::string("the replay stopped on signal ") + std::to_string(sig) + " (" +
-                              ::strsignal(sig) + ")";
-    } else if (WEXITSTATUS(child.status) == 2) {
-        outcome.problem = "the game refused the recording: " + firstLine(readFile(errPath, 4096));
-    } else if (WEXITSTATUS(child.status) != 0) {
-        outcome.problem = "the replay ended with status " + std::to_string(WEXITSTATUS(child.status));
+            return refused("replay-cpu", "the replay used up its " + seconds + " s of processor time");
+        return trouble("replay-crashed", std::string("the replay stopped on signal ") + std::to_string(sig) + " (" +
+                                             ::strsignal(sig) + ")");
     }
-    if (!outcome.problem.empty()) return outcome;
+    if (WEXITSTATUS(child.status) == 2)
+        return refused("script-refused", "the game refused the recording: " + firstLine(readFile(errPath, 4096)));
+    if (WEXITSTATUS(child.status) != 0)
+        return trouble("replay-failed", "the replay ended with status " + std::to_string(WEXITSTATUS(child.status)));
 
-    std::string error;
-    const auto result = Json::parse(readFile(dir + "/result.json", 1 << 16), error);
-    const Json* last = result ? result->find("lastGame") : nullptr;
-    if (!result || !last || !result->find("rules") || !result->find("rules")->string()) {
-        outcome.problem = "the replay left no result";
-        return outcome;
-    }
-    outcome.rules = *result->find("rules")->string();
-    if (const Json* steps = result->find("steps"); steps && steps->integer()) outcome.steps = *steps->integer();
-    if (!last->isNull()) {
-        const Json* mode = last->find("mode");
-        const Json* score = last->find("score");
-        const Json* level = last->find("startLevel");
-        if (!mode || !mode->integer() || !score || !score->integer() || !level || !level->integer()) {
-            outcome.problem = "the replay left no result";
-            return outcome;
-        }
-        outcome.lastGame = ReplayedGame{static_cast<int>(*mode->integer()), *score->integer(),
-                                        static_cast<int>(*level->integer())};
-    }
+    const auto result = RunResult::parse(readFile(dir + "/result.json", 1 << 16));
+    if (!result) return trouble("replay-failed", "the replay left no result");
+    outcome.rules = result->rules;
+    outcome.steps = result->steps;
+    outcome.lastGame = result->lastGame;
     return outcome;
 }
 

@@ -8,23 +8,28 @@
 #include <optional>
 #include <string>
 
+#include "replay/RunResult.h"
+
 namespace scores {
 
-struct ReplayedGame {
-    int mode = 0;
-    std::int64_t score = 0;
-    int startLevel = 0;
-};
-
 struct ReplayOutcome {
-    std::string problem;  // "" when the replay ran to its end
+    std::string problem;  // "" when the replay ran to its end, else why not
+    std::string reason;   // beside the problem: a stable code
+    // The problem is the service's own (no folder, a replay that crashed or
+    // was killed by its host, no result), not the recording's: the game is
+    // to be sent again later.
+    bool trouble = false;
     std::string rules;
     std::int64_t steps = 0;
-    std::optional<ReplayedGame> lastGame;
+    std::optional<RunResult::Game> lastGame;
 };
 
 struct ReplayLimits {
+    // Processor time for a replay of no length; each hour of game time in the
+    // recording adds cpuSecondsPerHour (a replay plays about an hour of game
+    // in a third of a second of one core).
     double cpuSeconds = 2;
+    double cpuSecondsPerHour = 2;
     double wallSeconds = 10;
     std::uint64_t memoryBytes = std::uint64_t{1} << 30;  // 0: no limit (sanitizer builds)
 };
@@ -40,8 +45,14 @@ public:
     // why, in `error`).
     static std::optional<std::string> rulesOf(const std::string& game, std::string& error);
 
-    // Blocks until the replay ends: call it off the network threads.
-    ReplayOutcome replay(const std::string& record) const;
+    // "" when a replay can make its private folder now, else why not.
+    static std::string folderProblem();
+
+    // Blocks until the replay ends: call it off the network threads. `steps`
+    // is the game time the recording plays, which its limits grow with.
+    ReplayOutcome replay(const std::string& record, std::uint64_t steps = 0) const;
+    // The limits a replay of that many steps is held to.
+    ReplayLimits limitsFor(std::uint64_t steps) const;
 
 private:
     std::string game_;

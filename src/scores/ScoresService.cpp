@@ -2,19 +2,38 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "scores/Clock.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
-#include "scores/RecordingCheck.h"
+#include "replay/GameModes.h"
+#include "replay/RecordingCheck.h"
 
 namespace scores {
 
 namespace {
 
-constexpr const char* kModeNames[] = {"", "Quick Run", "Classic", "Casual"};
+// "Quick Run", or a stand-in for a number that is no mode.
+std::string modeName(long long mode) {
+    const GameModeInfo* info = GameModes::find(mode);
+    return info ? std::string(info->name) : "of no mode";
+}
+
+// "1, 2 or 3", and "1 (Quick Run), 2 (Classic) and 3 (Casual)".
+std::string modeList(bool named) {
+    std::string out;
+    for (int i = 0; i < GameModes::Count; ++i) {
+        if (i > 0) out += i + 1 == GameModes::Count ? (named ? " and " : " or ") : ", ";
+        out += std::to_string(GameModes::All[i].id);
+        if (named) out += " (" + std::string(GameModes::All[i].name) + ")";
+    }
+    return out;
+}
 
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
@@ -48,19 +67,47 @@ Reply tooMany(int seconds, const char* what) {
 }
 
 Reply unavailable() {
-    Reply r = errorReply(503, "the scores' database can't be reached just now; try again soon");
+    Reply r = errorReply(503, "the scores' database can't be reached just now; try again soon", "no-database");
     r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
+
+// The service can't judge the game now, for a reason of its own: the client
+// keeps the game and sends it again.
+Reply troubled(const std::string& reason, const std::string& sentence) {
+    Reply r = errorReply(503, "the service can't replay games just now (" + sentence + "); try again later", reason);
+    r.headers.emplace_back("Retry-After", "30");
     return r;
 }
 
 }  // namespace
 
 std::string isoTime(std::int64_t millis) {
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // The civil date of a day count, by hand: gmtime_r takes the time zone's
+    // lock, and every board read formats ten of these.
+    std::int64_t seconds = millis / 1000;
+    if (millis % 1000 < 0) --seconds;
+    std::int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, --days;
+    days += 719468;  // from 0000-03-01
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2);
+    std::string text = "0000-00-00T00:00:00Z";
+    auto put = [&](std::size_t at, std::int64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, std::clamp<std::int64_t>(year, 0, 9999), 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, rest / 3600, 2);
+    put(14, rest / 60 % 60, 2);
+    put(17, rest % 60, 2);
     return text;
 }
 
@@ -104,10 +151,13 @@ std::optional<std::int64_t> parseIsoTime(std::string_view text) {
     return static_cast<std::int64_t>(seconds) * 1000 + millis;
 }
 
-Reply errorReply(unsigned status, const std::string& sentence) {
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason) {
     Reply r;
     r.status = status;
-    r.body = JsonObject().add("error", sentence).str();
+    JsonObject body;
+    body.add("error", sentence);
+    if (!reason.empty()) body.add("reason", reason);
+    r.body = body.str();
     return r;
 }
 
@@ -143,6 +193,15 @@ void ScoresService::load() {
     const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
     const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
     board_.loaded(day, week, last);
+}
+
+void ScoresService::reloadPlayer(const std::string& player) {
+    const std::int64_t now = Clock::nowMillis();
+    std::vector<BestGame> bests;
+    database_->bestsOf(player, periodStart(Period::day, now), periodStart(Period::week, now),
+                       [&](const BestGame& best) { bests.push_back(best); });
+    for (BestGame& b : bests) b.player = player;
+    board_.replace(player, bests);
 }
 
 void ScoresService::refresh() {
@@ -189,9 +248,35 @@ void ScoresService::addCors(const Request& request, Reply& reply) const {
     for (const auto& allowed : settings_.origins) {
         if (allowed != request.origin) continue;
         reply.headers.emplace_back("Access-Control-Allow-Origin", allowed);
+        // The page waits as long as a 429 or 503 asks.
+        reply.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
         reply.headers.emplace_back("Vary", "Origin");
         return;
     }
+}
+
+bool ScoresService::allowedOrigin(const Request& request) const {
+    if (request.origin.empty()) return true;
+    for (const auto& o : settings_.origins)
+        if (o == request.origin) return true;
+    // The site's own page: the origin's host (and port) is the one asked for.
+    const auto scheme = request.origin.find("://");
+    if (scheme == std::string::npos || request.host.empty()) return false;
+    const std::string_view kind = std::string_view(request.origin).substr(0, scheme);
+    std::string_view host = std::string_view(request.origin).substr(scheme + 3);
+    std::string_view asked = request.host;
+    auto withoutDefaultPort = [&](std::string_view h) {
+        const std::string_view port = kind == "https" ? ":443" : kind == "http" ? ":80" : "";
+        if (!port.empty() && h.size() > port.size() && h.substr(h.size() - port.size()) == port)
+            h.remove_suffix(port.size());
+        return h;
+    };
+    auto lower = [](std::string_view h) {
+        std::string out(h);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return (kind == "http" || kind == "https") && lower(withoutDefaultPort(host)) == lower(withoutDefaultPort(asked));
 }
 
 void ScoresService::handle(Request request, std::function<void(Reply)> done) {
@@ -205,6 +290,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         return done(file(request));
     }
     Reply reply;
+    // HEAD answers as GET would, without the body.
+    const bool isRead = request.method == "GET" || request.method == "HEAD";
     if (request.method == "OPTIONS") {
         bool allowed = false;
         for (const auto& o : settings_.origins) allowed = allowed || o == request.origin;
@@ -213,14 +300,32 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
         } else {
             reply.status = 204;
             reply.type.clear();
-            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+            reply.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, POST");
             reply.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
             reply.headers.emplace_back("Access-Control-Max-Age", "600");
         }
     } else if (path == "/api/v1/health") {
-        reply = request.method == "GET" ? health() : errorReply(405, "health is read with GET");
+        reply = isRead ? health() : errorReply(405, "health is read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else if (path == "/api/v1/games") {
         if (request.method == "POST") {
+            // A browser sends a cross-site form or text/plain POST without
+            // asking: only JSON, which it asks for first, is taken, and
+            // never from a page elsewhere.
+            if (!allowedOrigin(request)) {
+                reply = errorReply(403, "games are sent only from the game's own pages");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
+            const std::string_view type = std::string_view(request.contentType).substr(0, request.contentType.find(';'));
+            std::string plain(type);
+            while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+            for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (plain != "application/json") {
+                reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                addCors(request, reply);
+                return done(std::move(reply));
+            }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
                 Request from;
                 from.origin = origin;
@@ -230,10 +335,10 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             return listGame(std::move(request), std::move(finish));
         }
         reply = errorReply(405, "games are sent with POST");
-        reply.headers.emplace_back("Allow", "POST");
+        reply.headers.emplace_back("Allow", "POST, OPTIONS");
     } else if (path.rfind("/api/v1/boards/", 0) == 0) {
-        reply = request.method == "GET" ? board(request, std::string_view(path).substr(15))
-                                        : errorReply(405, "boards are read with GET");
+        reply = isRead ? board(request, std::string_view(path).substr(15)) : errorReply(405, "boards are read with GET");
+        if (!isRead) reply.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else {
         reply = errorReply(404, "there is no such API call; see /api/v1/health");
     }
@@ -241,17 +346,33 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
     done(std::move(reply));
 }
 
+void ScoresService::noteTrouble(const std::string& why) {
+    std::lock_guard lock(troubleMutex_);
+    trouble_ = why;
+}
+
 Reply ScoresService::health() const {
+    // Replays need a folder of their own: looked at now, so that health says
+    // so before a game meets it, and stops saying so once it is back.
+    std::string why = Replayer::folderProblem();
+    if (why.empty()) {
+        std::lock_guard lock(troubleMutex_);
+        why = trouble_;
+    }
     Reply r;
-    r.body = JsonObject().add("ok", true).add("rules", settings_.rules).add("db", database_->kind()).str();
+    JsonObject body;
+    body.add("ok", why.empty()).add("rules", settings_.rules).add("db", database_->kind());
+    if (!why.empty()) body.add("why", why);
+    r.body = body.str();
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
 
 Reply ScoresService::board(const Request& request, std::string_view modeText) {
-    if (modeText != "1" && modeText != "2" && modeText != "3")
-        return errorReply(404, "there is no such board; the boards are 1 (Quick Run), 2 (Classic) and 3 (Casual)");
-    const int mode = modeText[0] - '0';
+    int mode = 0;
+    if (modeText.size() != 1 || !GameModes::isMode(modeText[0] - '0'))
+        return errorReply(404, "there is no such board; the boards are " + modeList(true));
+    mode = modeText[0] - '0';
     int top = 10;
     if (const auto t = queryValue(request.query, "top")) {
         if (t->empty() || t->size() > 3 || t->find_first_not_of("0123456789") != std::string::npos ||
@@ -275,13 +396,29 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis());
-    std::string entries = "[";
-    for (const auto& e : page.entries) {
-        if (entries.size() > 1) entries += ',';
-        entries += entryJson(e);
+    EntriesSlot& slot = entriesCache_[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
+    std::shared_ptr<const CachedEntries> cached;
+    {
+        std::lock_guard lock(slot.mutex);
+        cached = slot.entries;
     }
-    entries += ']';
+    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis(), cached ? cached->version : 0);
+    if (!page.entriesKept) {
+        auto fresh = std::make_shared<CachedEntries>();
+        fresh->version = page.version;
+        fresh->json = "[";
+        for (const auto& e : page.entries) {
+            if (fresh->json.size() > 1) fresh->json += ',';
+            fresh->json += entryJson(e);
+        }
+        fresh->json += ']';
+        cached = fresh;
+        if (page.version != 0) {
+            std::lock_guard lock(slot.mutex);
+            slot.entries = cached;
+        }
+    }
+    const std::string& entries = cached->json;
     Reply r;
     r.body = JsonObject()
                  .add("mode", mode)
@@ -328,19 +465,19 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     const std::int64_t score = scoreValue && scoreValue->integer() ? *scoreValue->integer() : -1;
     if (!game) return done(errorReply(400, "game must be a UUID"));
     if (!player) return done(errorReply(400, "player must be a UUID"));
-    if (mode < 1 || mode > 3) return done(errorReply(400, "mode must be 1, 2 or 3"));
+    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + modeList(false)));
     if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
     if (*rules != settings_.rules)
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
-                                        "; this service replays rules " + settings_.rules));
+                                        "; this service replays rules " + settings_.rules, "rules-differ"));
 
     // The replays wait in a short queue; past it the client is asked to come back.
     if (pending_.fetch_add(1) >= settings_.replayThreads * 8) {
         --pending_;
-        Reply busy = errorReply(503, "the service is busy replaying games; try again soon");
+        Reply busy = errorReply(503, "the service is busy replaying games; try again soon", "busy");
         busy.headers.emplace_back("Retry-After", "2");
         return done(std::move(busy));
     }
@@ -362,27 +499,39 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
                                    const std::string& record) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
+                              "id-taken");
         board_.add(*known);
         return listed(*known, 200);
     }
-    if (const std::string why = RecordingCheck::problem(record, settings_.rules); !why.empty())
-        return errorReply(422, why);
-    const ReplayOutcome replay = replayer_.replay(record);
-    if (!replay.problem.empty()) return errorReply(422, replay.problem);
-    if (replay.rules != settings_.rules)
-        return errorReply(422, "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules);
-    if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended");
-    const ReplayedGame& last = *replay.lastGame;
-    if (last.mode != mode) {
-        const char* was = last.mode >= 1 && last.mode <= 3 ? kModeNames[last.mode] : "of no mode";
-        return errorReply(422, std::string("the replay's last game was ") + was + ", not " + kModeNames[mode]);
+    RecordingFacts facts;
+    if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
+        return errorReply(422, refusal->sentence, refusal->reason);
+    const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    if (replay.trouble) {
+        std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
+        noteTrouble(replay.problem);
+        return troubled(replay.reason, replay.problem);
     }
+    noteTrouble("");
+    if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
+    if (replay.rules != settings_.rules) {
+        // The game beside the service isn't the one it says it replays for.
+        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
+        noteTrouble(why);
+        return troubled("replay-rules", why);
+    }
+    if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
+    const RunResult::Game& last = *replay.lastGame;
+    if (last.mode != mode)
+        return errorReply(422, "the replay's last game was " + modeName(last.mode) + ", not " + modeName(mode),
+                          "mode-differs");
     if (last.score != score)
-        return errorReply(422, "the replay scored " + std::to_string(last.score) + ", not " + std::to_string(score));
-    if (mode == 1 && last.startLevel != 1)
+        return errorReply(422, "the replay scored " + std::to_string(last.score) + ", not " + std::to_string(score),
+                          "score-differs");
+    if (mode == GameModes::All[0].id && last.startLevel != 1)
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
-                                   "; only runs from level 1 are listed");
+                                   "; only runs from level 1 are listed", "quick-run-level");
 
     ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
     if (!commits_->list(listing)) {
@@ -390,7 +539,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         const auto known = database_->find(game);
         if (!known) throw DatabaseLost("the game vanished after a conflict");
         if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score");
+            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
+                              "id-taken");
         board_.add(*known);
         return listed(*known, 200);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The API's answers: listing a game after its replay, the boards, health;
 // and the site's files beside them.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct Request {
     std::string body;
     std::string address;  // the client's, as a rate limit key
     std::string origin;
+    std::string host;         // the Host header: the site's own origin is on it
+    std::string contentType;
     std::string acceptEncoding;
     std::string ifNoneMatch;
 };
@@ -59,6 +62,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // After an operator removed (or put back) a game of `player`, or the
+    // player: the boards take the player's bests again from the database.
+    void reloadPlayer(const std::string& player);  // throws DatabaseLost
 
 private:
     Reply health() const;
@@ -69,8 +75,12 @@ private:
     Reply listed(const ListedGame& game, unsigned status) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
+    bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed
+    // The service's own trouble with replays ("" once a replay ran), which
+    // health reports.
+    void noteTrouble(const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -78,11 +88,25 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    // The entries' JSON of each mode, period and top, as of a board version:
+    // most reads differ only in their `you`.
+    struct CachedEntries {
+        std::uint64_t version = 0;
+        std::string json;
+    };
+    struct EntriesSlot {
+        std::mutex mutex;
+        std::shared_ptr<const CachedEntries> entries;
+    };
+    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;
     boost::asio::thread_pool pool_;
     std::atomic<int> pending_{0};
+
+    mutable std::mutex troubleMutex_;
+    std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;
@@ -95,7 +119,8 @@ std::string isoTime(std::int64_t millis);
 // The milliseconds since 1970 of such a time (a fraction of a second allowed),
 // or nothing.
 std::optional<std::int64_t> parseIsoTime(std::string_view text);
-// A JSON error reply.
-Reply errorReply(unsigned status, const std::string& sentence);
+// A JSON error reply: {"error": sentence}, and "reason" (a stable code) when
+// one is given.
+Reply errorReply(unsigned status, const std::string& sentence, const std::string& reason = "");
 
 }  // namespace scores

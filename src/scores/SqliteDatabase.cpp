@@ -189,6 +189,27 @@ std::int64_t SqliteDatabase::bests(std::int64_t dayStart, std::int64_t weekStart
     return last.step() ? last.integer(0) : 0;
 }
 
+void SqliteDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
+                             const std::function<void(const BestGame&)>& each) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT kind, mode, score, seq, listed_at FROM bests WHERE player = ? AND "
+                "(kind = 0 OR (kind = 1 AND starts = ?) OR (kind = 2 AND starts = ?))");
+    s.bind(1, player).bind(2, dayStart).bind(3, weekStart);
+    while (s.step()) {
+        BestGame best;
+        const auto kind = s.integer(0);
+        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
+        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
+        best.mode = static_cast<int>(s.integer(1));
+        best.player = player;
+        best.score = s.integer(2);
+        best.seq = s.integer(3);
+        best.at = s.integer(4);
+        each(best);
+    }
+}
+
 void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),

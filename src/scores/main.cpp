@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
@@ -39,6 +40,8 @@ const char* const kUsage =
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
     "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
     "  --max-connections N      connections held at once (default 16000)\n"
+    "  --connections-per-address N  connections one address may hold at once (default 64; an IPv6 address counts\n"
+    "                           by its /64; --proxy addresses are not held to it)\n"
     "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
     "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
     "  --proxy ADDR             a load balancer whose X-Forwarded-For names the client (repeatable)\n"
@@ -79,7 +82,8 @@ boost::asio::ip::tcp::endpoint parseListen(const std::string& text) {
     boost::system::error_code ec;
     const auto address = boost::asio::ip::make_address(host, ec);
     if (ec) usageError("--listen: '" + host + "' is not an IP address");
-    return {address, static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
+    // ::ffff:127.0.0.1 is 127.0.0.1, listened on as IPv4.
+    return {scores::plainAddress(address), static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
 }
 
 }  // namespace
@@ -121,16 +125,20 @@ int main(int argc, char** argv) {
         else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
         else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));
         else if (a == "--max-connections") httpLimits.maxConnections = static_cast<std::size_t>(number(a, value(), 1, 1000000));
+        else if (a == "--connections-per-address")
+            httpLimits.connectionsPerAddress = static_cast<std::size_t>(number(a, value(), 1, 1000000));
         else if (a == "--read-timeout") httpLimits.read = std::chrono::seconds(number(a, value(), 1, 3600));
         else if (a == "--idle-timeout") httpLimits.idle = std::chrono::seconds(number(a, value(), 1, 86400));
         else if (a == "--proxy") {
             boost::system::error_code ec;
-            httpLimits.proxies.push_back(boost::asio::ip::make_address(value(), ec));
+            httpLimits.proxies.push_back(scores::plainAddress(boost::asio::ip::make_address(value(), ec)));
             if (ec) usageError("--proxy wants an IP address, not '" + args[i] + "'");
         }
         else usageError("unknown option '" + a + "'");
     }
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
+    // A request refused unread (too large, not HTTP) counts as a game sent.
+    httpLimits.refusedPerMinute = settings.gamesPerMinute;
     if (game.empty()) {
         std::error_code ec;
         game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
@@ -163,23 +171,34 @@ int main(int argc, char** argv) {
         scores::ScoresService service(settings, scores::Database::open(db),
                                       scores::Replayer(game, resources, replayLimits,
                                                        static_cast<std::size_t>(replayWorkers < 0 ? settings.replayThreads : replayWorkers)), std::move(served));
-        boost::asio::io_context io(threads);
+        // One context per network thread, each run by that thread alone.
+        std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+        std::vector<boost::asio::io_context*> running;
+        for (int i = 0; i < threads; ++i) {
+            contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+            running.push_back(contexts.back().get());
+        }
+        boost::asio::io_context& io = *contexts.front();
         std::unique_ptr<scores::HttpServer> server;
         try {
-            server = std::make_unique<scores::HttpServer>(io, endpoint, service, httpLimits);
+            server = std::make_unique<scores::HttpServer>(running, endpoint, service, httpLimits);
         } catch (const boost::system::system_error& e) {
             std::fprintf(stderr, "huemunch-scores: can't listen on %s: %s\n", listen.c_str(), e.code().message().c_str());
             return 1;
         }
         server->start();
+        std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy;
+        for (auto* c : running) busy.push_back(boost::asio::make_work_guard(*c));
         boost::asio::signal_set stop(io, SIGINT, SIGTERM);
-        stop.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+        stop.async_wait([&](const boost::system::error_code&, int) {
+            for (auto* c : running) c->stop();
+        });
         const auto address = endpoint.address();
         const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
         std::printf("listening on http://%s:%u\n", host.c_str(), server->port());
         std::fflush(stdout);
         std::vector<std::thread> workers;
-        for (int i = 1; i < threads; ++i) workers.emplace_back([&] { io.run(); });
+        for (int i = 1; i < threads; ++i) workers.emplace_back([c = running[static_cast<std::size_t>(i)]] { c->run(); });
         io.run();
         for (auto& w : workers) w.join();
     } catch (const std::exception& e) {

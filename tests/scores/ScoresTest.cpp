@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -22,9 +23,10 @@
 #include "scores/Board.h"
 #include "scores/GroupCommit.h"
 #include "scores/Json.h"
+#include "replay/RecordingCheck.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
-#include "scores/RecordingCheck.h"
+#include "scores/ScoresService.h"
 #include "scores/Site.h"
 
 using namespace scores;
@@ -63,56 +65,95 @@ TEST(ScoresNames, AreFixedForEveryIdAndReadTheIdInAnyCase) {
         EXPECT_FALSE(PlayerName::canonicalId(bad)) << bad;
 }
 
+// The checks are the replay library's, which the service and the game share.
 TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
     const std::string head = "# a recorded game\nrules 0123456789ab\nframe 960x640\nstore high_score 3\n";
     struct Case {
         std::string body;
-        std::string problem;  // "" when fine; else a part of the sentence
+        std::string reason;   // "" when fine
+        std::string problem;  // a part of the sentence
     };
-    std::string twentyOne = "down 0 10 10\n", twenty, spread, sliding = "down 0 10 10\n";
+    std::string twentyOne = "down 0 10 10\n", twenty, spread, sliding = "down 0 10 10\n", toggles, rushing;
     for (int i = 0; i < 10; ++i) twentyOne += "up 0 10 10\nframes 1\ndown 0 10 10\n";
     for (int i = 0; i < 120; ++i) sliding += "move 0 " + std::to_string(10 + i) + " 10\nframes 1\n";
+    for (int i = 0; i < 241; ++i) rushing += "move 0 " + std::to_string(10 + i % 100) + " 10\n";
     for (int i = 0; i < 10; ++i) twenty += "tap 10 10\n";
     for (int i = 0; i < 30; ++i) spread += "tap 10 10\nframes 4\n";  // 20 changes in every 60 steps, no more
+    for (int i = 0; i < 5000; ++i) toggles += "sound off\nsound on\n";
+    const std::string tenHours = std::to_string(10 * 60 * 60 * 60);
     const Case cases[] = {
-        {"frames 100\ntap 959 639\ndown 1 0 0\nup 1 960 640\nkey back\n", ""},
-        {"wait 7200\n", ""},
-        {"frames 431999\ntap 1 1\n", "longer than the 2 hours"},
-        {"wait 7200.01\n", "longer than the 2 hours"},
-        {"frames 9007199254740992\nframes 9007199254740992\n", "longer than the 2 hours"},
-        {twenty, ""},
-        {spread, ""},
-        {twenty + "tap 1 1\n", "more than 20 touch changes"},
-        {twentyOne, "more than 20 touch changes"},
-        {sliding + "up 0 130 10\n", ""},
-        {sliding + "move 0 961 10\n", "outside the screen"},
-        {"down 0 -1 5\n", "line 5 of the recording touches outside the screen"},
-        {"tap 5 641\n", "outside the screen"},
-        {"resize 100x100\ntap 150 50\n", "outside the screen"},
-        {"resize 1000x1000\ntap 999 999\n", ""},
-        {"autoplay on\n", "lets the built-in player play"},
-        {"autoplay off\n", ""},
-        {"snapshot\n", "no player's input"},
-        {"frames 1\nframe 10x10\n", "after the game has started"},
-        {"jump 1\n", "not a command the game knows"},
-        {"frames 1e5\n", "not a command the game knows"},
-        {"down 0 1\n", "not a command the game knows"},
-        {"frames 1\x7f\n", "characters that no script has"},
-        {"", "holds no input"},
+        {"frames 100\ntap 959 639\ndown 1 0 0\nup 1 960 640\nkey back\n", "", ""},
+        {"wait 21600\n", "", ""},  // six hours of one game
+        {"frames " + tenHours + "\n", "", ""},
+        {"frames " + tenHours + "\ntap 1 1\n", "too-long", "longer than the 10 hours"},
+        {"wait 36000.01\n", "too-long", "longer than the 10 hours"},
+        {"frames 9007199254740992\nframes 9007199254740992\n", "too-long", "longer than the 10 hours"},
+        {twenty, "", ""},
+        {spread, "", ""},
+        {twenty + "tap 1 1\n", "too-fast", "more than 20 touch changes"},
+        {twentyOne, "too-fast", "more than 20 touch changes"},
+        {toggles, "too-fast", "more than 20"},
+        {"key back\n" + twenty, "too-fast", "more than 20"},  // keys count as changes too
+        {sliding + "up 0 130 10\n", "", ""},
+        {"down 0 10 10\n" + rushing, "too-dense", "more than 240 finger moves"},
+        {sliding + "move 0 961 10\n", "outside-screen", "outside the screen"},
+        {"down 0 -1 5\n", "outside-screen", "line 5 of the recording touches outside the screen"},
+        {"tap 5 641\n", "outside-screen", "outside the screen"},
+        {"resize 100x100\ntap 150 50\n", "outside-screen", "outside the screen"},
+        {"resize 1000x1000\ntap 999 999\n", "", ""},
+        {"autoplay on\n", "not-input", "lets the built-in player play"},
+        {"autoplay off\n", "", ""},
+        {"snapshot\n", "not-input", "no player's input"},
+        {"frames 1\nframe 10x10\n", "not-a-script", "belongs to the header"},
+        {"jump 1\n", "not-a-script", "not a command the game knows"},
+        {"frames 1e5\n", "not-a-script", "not a command the game knows"},
+        {"down 0 1\n", "not-a-script", "not a command the game knows"},
+        {"frames 1\x7f\n", "not-a-script", "characters that no script has"},
+        {"draws 250000\nframes 1\n", "", ""},
+        {"draws 250001\nframes 1\n", "random-position", "past the 250000 draws a day of play can reach"},
+        {"", "no-input", "holds no input"},
     };
     for (const Case& c : cases) {
-        const std::string why = RecordingCheck::problem(head + c.body, "0123456789ab");
-        if (c.problem.empty())
-            EXPECT_EQ(why, "") << c.body;
-        else
-            EXPECT_NE(why.find(c.problem), std::string::npos) << c.body << " -> " << why;
+        const auto refusal = RecordingCheck::check(head + c.body, "0123456789ab");
+        const std::string shown = c.body.substr(0, 80);
+        if (c.reason.empty()) {
+            EXPECT_FALSE(refusal) << shown << " -> " << refusal->sentence;
+            continue;
+        }
+        ASSERT_TRUE(refusal) << shown;
+        EXPECT_EQ(refusal->reason, c.reason) << shown << " -> " << refusal->sentence;
+        EXPECT_NE(refusal->sentence.find(c.problem), std::string::npos) << shown << " -> " << refusal->sentence;
     }
-    EXPECT_EQ(RecordingCheck::problem(head + "frames 1\n", "ba9876543210"),
-              "the recording was made under rules 0123456789ab; this service replays rules ba9876543210");
-    EXPECT_NE(RecordingCheck::problem("frame 960x640\nframes 1\n", "0123456789ab").find("what rules"),
-              std::string::npos);
-    EXPECT_NE(RecordingCheck::problem("rules 0123456789ab\nframes 1\n", "0123456789ab").find("how big"),
-              std::string::npos);
+    auto reasonOf = [](const std::string& record, const char* rules) {
+        const auto refusal = RecordingCheck::check(record, rules);
+        return refusal ? refusal->reason + ": " + refusal->sentence : "";
+    };
+    EXPECT_EQ(reasonOf(head + "frames 1\n", "ba9876543210"),
+              "rules-differ: the recording was made under rules 0123456789ab; this service replays rules "
+              "ba9876543210");
+    EXPECT_EQ(reasonOf("frame 960x640\nframes 1\n", "0123456789ab").substr(0, 9), "no-rules:");
+    EXPECT_EQ(reasonOf("rules 0123456789ab\nframes 1\n", "0123456789ab").substr(0, 9), "no-frame:");
+}
+
+// What the check finds in a recording it lets through: its length, its
+// finger changes, and its play spelt one way, so that a copy respelt is the
+// same play.
+TEST(ScoresRecording, FindsTheSamePlayHoweverItIsSpelt) {
+    RecordingFacts a, b, c;
+    ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nstore high_score 3\nscene ClassicPlay\n"
+                                       "frames 10\ntap 10 10\nframes 5\ndown 3 100 100\nframes 1\nup 3 100 100\n",
+                                       "r", &a));
+    ASSERT_FALSE(RecordingCheck::check("# copied\nrules r\nframe 960x640\nstore high_score 9\nmute\n"
+                                       "scene ClassicPlay\nwait 0.1\nframes 0\nframes 4\n  tap   10.0 10  # a tap\nframes 2\n"
+                                       "frames 3\ndown 3 100.000 100\nframes 1\nup 3 100 100\n",
+                                       "r", &b));
+    ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nscene ClassicPlay\nframes 10\ntap 10 10\nframes 6\n"
+                                       "down 3 100 100\nframes 1\nup 3 100 100\n",
+                                       "r", &c));
+    EXPECT_EQ(a.play, b.play);
+    EXPECT_NE(a.play, c.play);  // a step later is other play
+    EXPECT_EQ(a.steps, 18u);
+    EXPECT_EQ(a.fingerChanges, 4);
 }
 
 TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
@@ -147,6 +188,19 @@ TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
     EXPECT_EQ(p.you->rank, 1);
     EXPECT_FALSE(page(1, 10, a).you);
     EXPECT_EQ(page(3, 10, "").total, 1);
+
+    // An operator removed c's best: the database's count of c's bests replaces the board's.
+    const std::uint64_t before = page(2, 10, "").version;
+    board.replace(c, {{Period::all, 0, 2, c, 10, 3, 3000}});
+    p = page(2, 10, c);
+    EXPECT_NE(p.version, before);
+    EXPECT_EQ(p.total, 3);
+    EXPECT_EQ(p.you->rank, 3);
+    EXPECT_EQ(p.you->score, 10);
+    board.replace(a, {});  // a removed player: on no board
+    EXPECT_EQ(page(2, 10, "").total, 2);
+    EXPECT_EQ(page(3, 10, "").total, 0);
+    EXPECT_FALSE(page(2, 10, a).you);
 }
 
 // Many players, taken in one by one and loaded at once, against a plain sort
@@ -294,6 +348,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         }
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
+        void bestsOf(const std::string&, std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override {}
         void forgetBests(std::int64_t, std::int64_t) override {}
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
@@ -330,4 +385,15 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
     EXPECT_EQ(outcome[1] + outcome[2] + outcome[4], 2 + 3 + 4);
     ListedGame lost{"lost", "p", 1, 0, 0, 0};
     EXPECT_THROW(commits.list(lost), DatabaseLost);
+}
+
+TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
+    for (std::int64_t seconds = -86400LL * 400; seconds < 86400LL * 365 * 500; seconds += 86400LL * 13 + 3607) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char want[32];
+        std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
+    }
 }

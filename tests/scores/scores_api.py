@@ -73,52 +73,67 @@ try:
 
     # Refused, each with its reason; the slow ones run while the others go on.
     p = str(uuid.uuid4())
+    # 422 only when the game itself is false, with a stable reason code; the
+    # service's own trouble (a replay that hangs, crashes or swells, which
+    # the game never does) is a 503 that the client answers by sending again.
     cases = [
-        ('one point more', game(p, 2, 43, standin_record('game 2 42')), 422, 'the replay scored 42, not 43'),
-        ('another mode', game(p, 3, 42, standin_record('game 2 42')), 422, 'was Classic, not Casual'),
-        ('not ended', game(p, 2, 42, standin_record('none')), 422, "the recording's game hasn't ended"),
-        ('cut', game(p, 2, 42, standin_record('game 2 42', 'frames 60\nfra')), 422, 'not a command the game knows'),
-        ('over-long', game(p, 2, 42, standin_record('game 2 42', 'wait 3600\nwait 3600\nframes 1\n')), 422,
-         'longer than the 2 hours'),
+        ('one point more', game(p, 2, 43, standin_record('game 2 42')), 422, 'the replay scored 42, not 43',
+         'score-differs'),
+        ('another mode', game(p, 3, 42, standin_record('game 2 42')), 422, 'was Classic, not Casual', 'mode-differs'),
+        ('not ended', game(p, 2, 42, standin_record('none')), 422, "the recording's game hasn't ended",
+         'game-not-ended'),
+        ('cut', game(p, 2, 42, standin_record('game 2 42', 'frames 60\nfra')), 422, 'not a command the game knows',
+         'not-a-script'),
+        ('over-long', game(p, 2, 42, standin_record('game 2 42', 'wait 36000\nframes 1\n')), 422,
+         'longer than the 10 hours', 'too-long'),
         ('other rules in the recording', game(p, 2, 42, standin_record('game 2 42', rules='0123456789ab')), 422,
-         'made under rules 0123456789ab'),
+         'made under rules 0123456789ab', 'rules-differ'),
         ('other rules claimed', game(p, 2, 42, standin_record('game 2 42'), rules='0123456789ab'), 422,
-         'played under rules 0123456789ab'),
-        ('Quick Run from level 5', game(p, 1, 42, standin_record('game 1 42 5')), 422, 'started at level 5'),
-        ('too fast', game(p, 2, 42, standin_record('game 2 42', 'tap 1 1\n' * 11)), 422, 'touch changes'),
-        ('off screen', game(p, 2, 42, standin_record('game 2 42', 'down 0 961 5\n')), 422, 'outside the screen'),
+         'played under rules 0123456789ab', 'rules-differ'),
+        ('Quick Run from level 5', game(p, 1, 42, standin_record('game 1 42 5')), 422, 'started at level 5',
+         'quick-run-level'),
+        ('too fast', game(p, 2, 42, standin_record('game 2 42', 'tap 1 1\n' * 11)), 422, 'touch changes', 'too-fast'),
+        ('off screen', game(p, 2, 42, standin_record('game 2 42', 'down 0 961 5\n')), 422, 'outside the screen',
+         'outside-screen'),
         ('built-in player', game(p, 2, 42, standin_record('game 2 42', 'autoplay on\nwait 9\n')), 422,
-         'built-in player'),
-        ('hangs', game(p, 2, 42, standin_record('hang')), 422, "the replay didn't end in"),
+         'built-in player', 'not-input'),
+        ('random position past a day', game(p, 2, 42, standin_record('game 2 42', 'frames 1\n').replace(
+            'frame 960x640\n', 'frame 960x640\ndraws 250001\n')), 422, 'past the 250000 draws', 'random-position'),
+        ('hangs', game(p, 2, 42, standin_record('hang')), 503, "the replay didn't end in", 'replay-timeout'),
         # On a loaded machine the spinning replay may reach the wall-clock
-        # limit before its 2 s of processor time: refused either way.
-        ('spins', game(p, 2, 42, standin_record('spin')), 422,
-         ('used up its 2 s of processor time', "the replay didn't end in")),
-        ('crashes', game(p, 2, 42, standin_record('crash')), 422, 'stopped on signal 11'),
-        ('swells', game(p, 2, 42, standin_record('memory')), 422, 'the replay ended with status 1'),
-        ('not JSON', '{"game": ', 400, 'not JSON'),
-        ('not UTF-8', b'{"game": "\xff"}', 400, 'not UTF-8'),
-        ('not an object', '[1]', 400, 'JSON object'),
-        ('no uuid', dict(game(p, 2, 1, 'x'), game='42'), 400, 'game must be a UUID'),
-        ('mode 4', game(p, 4, 1, 'x'), 400, 'mode must be'),
-        ('score as text', game(p, 2, '42', 'x'), 400, 'score must be'),
-        ('score fraction', game(p, 2, 4.5, 'x'), 400, 'score must be'),
-        ('record missing', {k: v for k, v in game(p, 2, 1, 'x').items() if k != 'record'}, 400, 'record must be'),
+        # limit before its processor time: told apart either way.
+        ('spins', game(p, 2, 42, standin_record('spin')), (422, 503),
+         ('s of processor time', "the replay didn't end in"), ('replay-cpu', 'replay-timeout')),
+        ('crashes', game(p, 2, 42, standin_record('crash')), 503, 'stopped on signal 11', 'replay-crashed'),
+        ('swells', game(p, 2, 42, standin_record('memory')), 503, 'the replay ended with status 1', 'replay-failed'),
+        ('not JSON', '{"game": ', 400, 'not JSON', None),
+        ('not UTF-8', b'{"game": "\xff"}', 400, 'not UTF-8', None),
+        ('not an object', '[1]', 400, 'JSON object', None),
+        ('no uuid', dict(game(p, 2, 1, 'x'), game='42'), 400, 'game must be a UUID', None),
+        ('mode 4', game(p, 4, 1, 'x'), 400, 'mode must be', None),
+        ('score as text', game(p, 2, '42', 'x'), 400, 'score must be', None),
+        ('score fraction', game(p, 2, 4.5, 'x'), 400, 'score must be', None),
+        ('record missing', {k: v for k, v in game(p, 2, 1, 'x').items() if k != 'record'}, 400, 'record must be',
+         None),
     ]
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
-        futures = {pool.submit(s.request, 'POST', '/api/v1/games', body): (what, code, reason)
-                   for what, body, code, reason in cases}
+        futures = {pool.submit(s.request, 'POST', '/api/v1/games', body): (what, code, reason, why)
+                   for what, body, code, reason, why in cases}
         # While replays hang and spin, the others are answered at once.
         time.sleep(0.5)
         t0 = time.monotonic()
         status, _, _ = s.request('GET', '/api/v1/health')
         check(status == 200 and time.monotonic() - t0 < 2, 'health answers while replays hang')
-        for f, (what, code, reason) in futures.items():
-            status, body, _ = f.result()
+        for f, (what, code, reason, why) in futures.items():
+            status, body, headers = f.result()
             reasons = reason if isinstance(reason, tuple) else (reason,)
-            check(status == code and isinstance(body, dict) and any(r in body.get('error', '') for r in reasons),
-                  f'{what}: {status} {body}')
+            codes = code if isinstance(code, tuple) else (code,)
+            whys = why if isinstance(why, tuple) else (why,)
+            check(status in codes and isinstance(body, dict) and any(r in body.get('error', '') for r in reasons)
+                  and body.get('reason') in whys, f'{what}: {status} {body}')
+            if status == 503:
+                check(headers.get('Retry-After', '').isdigit(), f'{what}: a 503 says when to come back: {headers}')
     check(time.monotonic() - started < 30, 'the refusals took too long')
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={p}')
     check(board['total'] == 3 and board['you'] is None, f'nothing refused was listed: {board}')
@@ -208,7 +223,7 @@ try:
             ('another mode', dict(real, game=str(uuid.uuid4()), mode=3), 'was Classic, not Casual'),
             ('cut', dict(real, game=str(uuid.uuid4()), record=cut), "the recording's game hasn't ended"),
             ('cut in a line', dict(real, game=str(uuid.uuid4()), record=cut + 'fra'), 'not a command the game knows'),
-            ('over-long', dict(real, game=str(uuid.uuid4()), record=record + 'wait 7200\n'), 'longer than the 2 hours'),
+            ('over-long', dict(real, game=str(uuid.uuid4()), record=record + 'wait 36000\n'), 'longer than the 10 hours'),
             ('another rules id', dict(real, game=str(uuid.uuid4()), record=record.replace(rules, '0123456789ab')),
              'made under rules 0123456789ab')]:
         status, body, _ = s.request('POST', '/api/v1/games', sent)
@@ -223,7 +238,7 @@ try:
     os.symlink(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'standin-game.py'), older)
     s = Service(a.service, store.url('older'), game=older)
     for what, sent, code, reason in [('listed', game(str(uuid.uuid4()), 2, 7, standin_record('game 2 7')), 201, ''),
-                                     ('crashes', game(str(uuid.uuid4()), 2, 7, standin_record('crash')), 422,
+                                     ('crashes', game(str(uuid.uuid4()), 2, 7, standin_record('crash')), 503,
                                       'stopped on signal 11')]:
         status, body, _ = s.request('POST', '/api/v1/games', sent)
         check(status == code and reason in body.get('error', ''), f'without a worker, {what}: {status} {body}')

@@ -44,6 +44,7 @@ def sql(url, query):
     if store.kind == 'sqlite':
         db = sqlite3.connect(url[len('sqlite:'):])
         rows = [tuple(str(v) for v in row) for row in db.execute(query)]
+        db.commit()
         db.close()
         return rows
     name = url.split('///')[1].split('?')[0]
@@ -54,9 +55,12 @@ def sql(url, query):
 
 def recount(url):
     """Each player's best per mode in all time, each day and each week, worked
-    out here from every listed game: (kind, starts, mode, player, seq, score)."""
+    out here from every listed game (an operator's removals left out):
+    (kind, starts, mode, player, seq, score)."""
     best = {}
-    for seq, player, mode, score, at in sql(url, 'SELECT seq, player, mode, score, listed_at FROM games'):
+    listed = ('SELECT seq, player, mode, score, listed_at FROM games WHERE removed_at IS NULL '
+              'AND player NOT IN (SELECT player FROM removed_players)')
+    for seq, player, mode, score, at in sql(url, listed):
         seq, score, at = int(seq), int(score), int(at)
         day = at - at % 86400000
         monday = day - datetime.datetime.fromtimestamp(at / 1000, datetime.timezone.utc).weekday() * 86400000
@@ -205,6 +209,20 @@ try:
           f'listed and not acknowledged: {len(listed - acknowledged)} (at most one a sender, cut off mid-answer); '
           f'never sent: {len(listed - sent)}')
     check(kept(url) == recount(url), 'after SIGKILL the bests are a recount of the games')
+
+    # An operator's removals, of games and of players, and a player put back:
+    # the bests follow, whoever writes the tables.
+    top = sql(url, 'SELECT game, player FROM games WHERE mode = 2 ORDER BY score DESC, seq LIMIT 3')
+    sql(url, f"UPDATE games SET removed_at = 1 WHERE game = '{top[0][0]}'")
+    check(kept(url) == recount(url), 'a removed game leaves the bests')
+    sql(url, f"INSERT INTO removed_players (player, removed_at) VALUES ('{top[1][1]}', 1)")
+    check(kept(url) == recount(url) and not any(p == top[1][1] for _, _, _, p, _, _ in kept(url)),
+          'a removed player leaves the bests')
+    sql(url, f"DELETE FROM removed_players WHERE player = '{top[1][1]}'")
+    sql(url, f"UPDATE games SET removed_at = NULL WHERE game = '{top[0][0]}'")
+    check(kept(url) == recount(url) and any(p == top[1][1] for _, _, _, p, _, _ in kept(url)),
+          'put back, they are on the boards again')
+
     s = Service(a.service, url, extra=FAST, env=env)
     for mode in (1, 2, 3):
         body = board(s, mode, 'all')

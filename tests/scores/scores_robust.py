@@ -44,7 +44,8 @@ def quick(s):
 try:
     url = store.url()
     s = Service(a.service, url, extra=['--games-per-minute', '100000', '--reads-per-minute', '1000000',
-                                       '--read-timeout', '2', '--max-connections', '300'])
+                                       '--read-timeout', '2', '--max-connections', '300',
+                                       '--connections-per-address', '1000'])
 
     # Random requests: methods, paths, headers and bodies, and plain noise.
     words = [b'GET', b'POST', b'HEAD', b'PUT', b'OPTIONS', b'\x00', b'G\xffT']

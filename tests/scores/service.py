@@ -92,9 +92,11 @@ class Store:
 
 
 class Service:
-    def __init__(self, exe, db, game=STANDIN, extra=(), env=None):
+    def __init__(self, exe, db, game=STANDIN, extra=(), env=None, listen=False):
+        """With `listen`, `extra` says where to listen."""
         self.log = tempfile.TemporaryFile(mode='w+')
-        self.proc = subprocess.Popen([exe, '--listen', '127.0.0.1:0', '--db', db, '--game', game, *extra],
+        where = [] if listen else ['--listen', '127.0.0.1:0']
+        self.proc = subprocess.Popen([exe, *where, '--db', db, '--game', game, *extra],
                                      stdout=subprocess.PIPE, stderr=self.log, text=True, env=env)
         line = self.proc.stdout.readline()
         if not line.startswith('listening on http://'):
@@ -102,12 +104,17 @@ class Service:
             raise RuntimeError(f'the service did not start: {line!r} {self.log.read()}')
         self.host, port = line.strip()[len('listening on http://'):].rsplit(':', 1)
         self.port = int(port)
+        if self.host == '[::]':
+            self.host = '127.0.0.1'  # through IPv6 as ::ffff:127.0.0.1
 
     def request(self, method, path, body=None, headers=None, timeout=30):
         conn = http.client.HTTPConnection(self.host, self.port, timeout=timeout)
         if isinstance(body, (dict, list)):
             body = json.dumps(body)
-        conn.request(method, path, body=body, headers=headers or {})
+        headers = dict(headers or {})
+        if method == 'POST' and not any(k.lower() == 'content-type' for k in headers):
+            headers['Content-Type'] = 'application/json'
+        conn.request(method, path, body=body, headers=headers)
         r = conn.getresponse()
         data = r.read()
         conn.close()

@@ -26,6 +26,13 @@ async function hold(context, pattern) {
   return release;
 }
 
+// The pictures the build found on a screen's first frame (index.html's list).
+function firstPictures(folder, scene) {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const first = JSON.parse(/window\.HUEMUNCH_FIRST = (.*);/.exec(html)[1]);
+  return (first[folder] ?? first['*'])[scene];
+}
+
 // The paths of the files the page asked for before its first frame (and
 // has by now).
 const askedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntriesByType('resource')
@@ -35,7 +42,8 @@ const newContext = (options = {}) => game.browser.newContext(
     {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true, serviceWorkers: 'block', ...options});
 
 test('the loading screen: the name and a bar from the first paint, the bytes counted up to the first frame', async () => {
-  assert.ok(fs.statSync(path.join(site, 'index.html')).size < 8 * 1024, 'index.html is a few KB');
+  // It carries the game's first requests and the facts they need: a few KB on the wire.
+  assert.ok(fs.statSync(path.join(site, 'index.html.br')).size < 5 * 1024, 'index.html is a few KB');
   const context = await newContext();
   // Every fraction the bar shows.
   await context.addInitScript(() => {
@@ -77,6 +85,30 @@ test('the loading screen: the name and a bar from the first paint, the bytes cou
   assert.ok(fractions.some((f) => f > 0.1 && f < 0.9), 'the bar moves between empty and full');
   assert.equal(await page.evaluate(() => document.getElementById('loading').classList.contains('done')), true);
   await context.close();
+});
+
+test("the first requests leave with the page: the game's WebAssembly, JavaScript and first pictures before page.js runs", async () => {
+  for (const [frame, folder] of [['960x640', 'hd1'], ['1920x1080', 'hd2']]) {
+    const context = await newContext();
+    const asked = [];
+    context.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    // page.js (and files.js before it) can't have run while they wait.
+    const release = await hold(context, /\/(files|page)\.js$/);
+    const page = await context.newPage();
+    await page.goto(game.server.url + '?frame=' + frame, {waitUntil: 'commit'});
+    const first = ['/huemunch.wasm', '/huemunch.js', `/${folder}.json`,
+                   ...firstPictures(folder, 'MainMenuScene').map((p) => `/${folder}/${p}`)];
+    const deadline = Date.now() + 10000;
+    while (first.some((f) => !asked.includes(f)) && Date.now() < deadline) await page.waitForTimeout(20);
+    assert.deepEqual(first.filter((f) => !asked.includes(f)), [], `${frame}: asked before page.js: ${asked.join(' ')}`);
+    assert.equal(await page.evaluate(() => typeof window.HueMunch), 'undefined', 'page.js has not run');
+    release();
+    await waitForFirstFrame(page);
+    // Each asked for once: page.js took the answers already on their way.
+    const twice = first.filter((f) => asked.filter((a) => a === f).length > 1);
+    assert.deepEqual(twice, [], `${frame}: asked twice`);
+    await context.close();
+  }
 });
 
 test('a failed load says why, and the button tries again', async () => {
@@ -123,6 +155,7 @@ test('before the first frame only the first screen: its pictures, and the fonts 
     const single = before.filter((p) => p.startsWith('/hd1/')).map((p) => p.slice('/hd1/'.length));
     assert.deepEqual(new Set(single), pictures(snap), scene);
     assert.equal(before.some((p) => p.startsWith('/fonts.')), fonts, `${scene}: fonts before the first frame`);
+    assert.equal(before.some((p) => p.startsWith('/huemunch-text.')), fonts, `${scene}: the text library before it`);
     assert.ok(!before.includes('/sounds.data') && !before.includes('/sd.data') && !before.includes('/hd2.data'));
     release();
     await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});

@@ -73,6 +73,20 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   await context.close();
 });
 
+test('the worker keeps what the page already fetched: no file of the build goes down the line twice', async () => {
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  game.server.sent.length = 0;
+  const page = await openGame(context, game.server.url);
+  await offlineReady(page);
+  const times = new Map();
+  for (const s of game.server.sent) times.set(s.path, (times.get(s.path) ?? 0) + 1);
+  const again = [...times].filter(([p, n]) => n > 1 && p !== '/sw.js').map(([p, n]) => `${p} ${n} times`);
+  assert.deepEqual(again, [], 'sent more than once');
+  for (const f of ['/huemunch.wasm', '/huemunch-text.wasm', '/hd1.data', '/fonts.data', '/sounds.data'])
+    assert.equal(times.get(f), 1, f);
+  await context.close();
+});
+
 test('after one visit at one size, the game starts offline at others, whatever their pictures', async () => {
   // A 20:9 phone: in a tab with the browser's bars (915x356), then
   // installed, full screen (915x412, another picture folder), then a tablet.

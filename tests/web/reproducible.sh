@@ -28,7 +28,7 @@ NODE_PATH=/usr/share/nodejs cmake --build "$work/b" --target huemunch_web > "$wo
   { tail -n 40 "$work/build.log"; exit 1; }
 
 status=0
-for f in huemunch.wasm huemunch.js; do
+for f in huemunch.wasm huemunch.js huemunch-text.wasm huemunch-text.js; do
   cmp "$site/$f" "$work/b/site/$f" || { echo "FAIL: $f differs when built in another folder"; status=1; }
 done
 

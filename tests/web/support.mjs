@@ -284,7 +284,7 @@ export function offlineReady(page, folders = []) {
     const page = await (await caches.open('huemunch-page')).match('./');
     if (!page || !(await page.text()).includes(build)) return false;
     const packages = [...new Set([folder, ...folders, 'fonts', 'sounds'])];
-    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm',
+    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
       ...packages.flatMap((p) => [p + '.json', p + '.data'])];
     // Each kept whole: an entry can show in the cache while its body is still
     // coming in (Firefox), and going offline then would cut it.

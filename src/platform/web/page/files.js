@@ -14,7 +14,9 @@ window.HueMunchFiles = (function () {
     const name = url.replace(/\?.*$/, '');
     let response;
     try {
-      response = await fetch(url);
+      // The answer index.html asked for with the page, if this is one.
+      const early = window.HueMunchStart && window.HueMunchStart.take(url);
+      response = await (early || fetch(url));
     } catch (e) {
       throw new Error('could not load ' + name + (navigator.onLine === false ? ' (no network)' : ''));
     }

@@ -32,17 +32,14 @@
   // ?frame=960x640&scene=LevelScene&mode=1&level=1&autoplay&mute&renderer=software
   const query = new URLSearchParams(location.search);
   const args = ['--resources', '/resources'];
-  let fixedFrame = null;
-  // What the page must know before the game is there, from the game's code
-  // (game-facts.js, made by the build).
+  // The frame and the picture folder, as index.html chose them for its first
+  // requests; what the page must know before the game is there, from the
+  // game's code (tools/PageFacts.cpp).
+  const start = window.HueMunchStart;
   const facts = window.HUEMUNCH_FACTS;
-  const frameText = query.get('frame');
-  if (frameText !== null) {
-    const m = /^([1-9][0-9]*)x([1-9][0-9]*)$/.exec(frameText);
-    const fits = m && Number(m[1]) <= facts.maxFrameSide && Number(m[2]) <= facts.maxFrameSide;
-    if (fits) fixedFrame = {width: Number(m[1]), height: Number(m[2])};
-    else console.warn('huemunch: ignoring frame=' + frameText + ' (wanted WxH up to ' + facts.maxFrameSide + ', as 960x640)');
-  }
+  const fixedFrame = start.fixedFrame;
+  if (start.ignoredFrame !== null)
+    console.warn('huemunch: ignoring frame=' + start.ignoredFrame + ' (wanted WxH up to ' + facts.maxFrameSide + ', as 960x640)');
   for (const name of ['scene', 'mode', 'level']) {
     const value = query.get(name);
     if (value !== null) args.push('--' + name, value);
@@ -57,14 +54,7 @@
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
-  function frameNow() {
-    if (fixedFrame) return fixedFrame;
-    const ratio = window.devicePixelRatio || 1;
-    return {
-      width: Math.max(1, Math.round(window.innerWidth * ratio)),
-      height: Math.max(1, Math.round(window.innerHeight * ratio)),
-    };
-  }
+  const frameNow = start.frameNow;
   function fitCanvas(frame) {
     const ratio = window.devicePixelRatio || 1;
     canvas.width = frame.width;
@@ -93,16 +83,10 @@
       bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
     };
   }
-  let frame = frameNow();
+  let frame = start.frame;
   fitCanvas(frame);
   args.push('--frame', frame.width + 'x' + frame.height);
-
-  // Start-up's rule: the pictures are chosen by the height of the frame the
-  // game draws in, the largest rectangle on the canvas no longer than the
-  // game's widest shape either way.
-  const [long, short] = facts.frameShape;
-  const frameHeight = frame.height * short > frame.width * long ? Math.floor(frame.width * long / short) : frame.height;
-  const folder = facts.folders.find((f) => f.upTo === null || frameHeight <= f.upTo).name;
+  const folder = start.folder;
 
   // --- the host (the Android app's activity, or the console) -------------------
   function hostCall(name) {
@@ -459,18 +443,42 @@
   const wasmBytes = files.fetchBytes(versioned('huemunch.wasm'), counter('huemunch.wasm', sizes['huemunch.wasm']));
   wasmBytes.catch(() => {});  // said when the game takes it
   // The first screen's pictures from the start too, as the build found them
-  // (index.html's HUEMUNCH_FIRST); the game's own list, once it runs, fetches
+  // (index.html asked for them); the game's own list, once it runs, fetches
   // whatever this missed.
   const pictureFetches = new Map();  // file in the site -> promise of its bytes
   function fetchPicture(file, size = 0) {
     if (!pictureFetches.has(file)) pictureFetches.set(file, files.fetchBytes(versioned(file), counter(file, size)));
     return pictureFetches.get(file);
   }
-  const firstScreen = query.get('scene') || 'MainMenuScene';
-  const firstPictures = window.HUEMUNCH_FIRST || {};
-  for (const name of (firstPictures[folder] || firstPictures['*'] || {})[firstScreen] || [])
-    fetchPicture(folder + '/' + name).catch(() => {});  // said when the game asks for it
-  const fontsFirst = textFirst ? loadPackage('fonts', false) : null;
+  for (const file of start.pictures) fetchPicture(file).catch(() => {});  // said when the game asks for it
+  // The text library (SDL2_ttf in a WebAssembly of its own): with the fonts,
+  // as only text needs it.
+  let textLibrary = null;
+  function loadTextLibrary(later) {
+    if (!textLibrary) {
+      if (later) stats.afterFirstFrame.push('huemunch-text.js', 'huemunch-text.wasm');
+      const wasm = files.fetchBytes(versioned('huemunch-text.wasm'),
+                                    (later ? restCounter : counter)('huemunch-text.wasm', sizes['huemunch-text.wasm']));
+      wasm.catch(() => {});  // said below
+      textLibrary = load(versioned('huemunch-text.js')).then(() => new Promise((resolve, reject) => {
+        window.HueMunchText({
+          locateFile: (path) => versioned(path),
+          instantiateWasm(imports, receive) {
+            wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+              .then((result) => receive(result.instance, result.module))
+              .catch((e) => reject(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError
+                ? new Error('huemunch-text.wasm is damaged') : e));
+            return {};
+          },
+        }).then(resolve, reject);
+      })).then((library) => {
+        Module.textLibrary = library;
+      });
+      textLibrary.catch(() => (textLibrary = null));  // asked for again
+    }
+    return textLibrary;
+  }
+  const fontsFirst = textFirst ? Promise.all([loadPackage('fonts', false), loadTextLibrary(false)]).then(([fonts]) => fonts) : null;
   window.Module = {
     canvas,
     arguments: args,
@@ -542,7 +550,12 @@
     const get = (what, attempt = 0) => loadPackage(what, true)
       .then(({index, data}) => files.unpack(Module, index, data))
       .catch(retry(what, attempt));
-    const fonts = get('fonts').then(() => call(() => Module._hm_fonts_arrived()));
+    const text = (attempt = 0) => loadTextLibrary(true).catch((e) => {
+      const wait = Math.min(15000, 1000 * 2 ** attempt);
+      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => text(attempt + 1));
+    });
+    const fonts = Promise.all([get('fonts'), text()]).then(() => call(() => Module._hm_fonts_arrived()));
     Promise.all([get(folder), fonts]).then(() => {
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());

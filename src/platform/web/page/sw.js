@@ -17,9 +17,23 @@ const CORE = @CORE@;
 const PAGE = 'huemunch-page';
 const PICTURE_FOLDERS = ['sd', 'hd1', 'hd2'];
 
+// A file of this build (?v=) that the page has already fetched comes out of
+// the browser's own cache, not down the line a second time: its name says it
+// is the right one, whatever the server says of its freshness; so does the
+// page the worker was just registered from. Other files go to the server,
+// which can answer that its copy has not changed.
+function keepFile(cache, url) {
+  const at = new URL(url, self.registration.scope);
+  const built = at.searchParams.has('v') || at.href === self.registration.scope;
+  return fetch(url, built ? {cache: 'force-cache'} : {}).then((response) => {
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    return cache.put(url, response);
+  });
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(CORE).then(() => cache.match('./')))
+    .then((cache) => Promise.all(CORE.map((url) => keepFile(cache, url))).then(() => cache.match('./')))
     .then((page) => caches.open(PAGE).then((kept) => kept.put('./', page)))
     .then(() => self.skipWaiting()));
 });
@@ -41,7 +55,7 @@ self.addEventListener('message', (event) => {
   const scope = self.registration.scope;
   const urls = keep.map((u) => new URL(u, scope)).filter((u) => u.origin === self.location.origin);
   event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(urls.map((url) =>
-    cache.match(url).then((hit) => hit || cache.add(url)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
+    cache.match(url).then((hit) => hit || keepFile(cache, url.href)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
 });
 
 // A picture of a kept package, cut out of it; null when the package isn't kept.

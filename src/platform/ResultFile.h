@@ -1,17 +1,14 @@
 #pragma once
-// The result of a run (--result FILE): one JSON line written when the run
-// ends, however it ends (the script's end, the Back key inside a step, the
-// window closed), for a tool that replays a recording to read instead of
-// parsing snapshots:
-//
-//   {"rules": "ID", "steps": N, "gamesFinished": K,
-//    "lastGame": null | {"mode": M, "score": S, "startLevel": L}}
+// The result of a run (--result FILE): one line (replay/RunResult.h) written
+// when the run ends, however it ends (the script's end, the Back key inside a
+// step, the window closed), for a tool that replays a recording to read
+// instead of parsing snapshots.
 #include <cstdio>
 #include <string>
 
-class RunResult {
+class ResultFile {
 public:
-    static RunResult& instance();
+    static ResultFile& instance();
 
     // Makes the file now, so that one that can't be written stops the run
     // before it starts. False after a message on stderr.
@@ -25,7 +22,7 @@ public:
     static std::string line();
 
 private:
-    RunResult() = default;
+    ResultFile() = default;
     std::FILE* file_ = nullptr;
     std::string path_;
 };

@@ -1,19 +1,17 @@
-#include "platform/Script.h"
+#include "replay/Script.h"
 
 #include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
-#include "engine/DecimalText.h"
-#include "engine/FileText.h"
-#include "engine/Geometry.h"
-#include "engine/KeyCode.h"
 #include "app/StoredKeys.h"
-#include "platform/CommandLine.h"
-#include "platform/Digits.h"
+#include "engine/DecimalText.h"
+#include "engine/KeyCode.h"
+#include "replay/Digits.h"
 
 namespace {
 
@@ -68,6 +66,8 @@ constexpr Grammar kGrammar[] = {
     {"level", Kind::Level, 1, "N"},
     {"mute", Kind::Mute, 0, ""},
     {"store", Kind::Store, 2, "KEY VALUE"},
+    {"insets", Kind::Insets, 4, "L T R B"},
+    {"draws", Kind::Draws, 1, "N"},
 };
 
 // A wait-sent without SECONDS waits this long at most.
@@ -198,14 +198,26 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
         return "";
     case Kind::Resize:
     case Kind::Frame: {
-        engine::Size frame;
-        if (!CommandLine::parseFrame(words[1], frame))
+        int w = 0, h = 0;
+        if (!Script::parseFrame(words[1], w, h))
             return quoted(grammar->name) + " wants WxH with two positive whole numbers, not " +
                    quoted(words[1]);
-        command.width = frame.width;
-        command.height = frame.height;
+        command.width = static_cast<float>(w);
+        command.height = static_cast<float>(h);
         return "";
     }
+    case Kind::Insets:
+        for (int i = 0; i < 4; ++i) {
+            double d = 0;
+            if (!isDecimal(words[1 + i], false) || !toDouble(words[1 + i], d) || d > Script::kMaxFrameSide)
+                return "'insets' wants four numbers of pixels, not " + quoted(words[1 + i]);
+            command.insets[i] = static_cast<float>(d);
+        }
+        return "";
+    case Kind::Draws:
+        if (!parseDigits(words[1], command.draws) || command.draws > static_cast<std::uint64_t>(kMaxWaitSteps))
+            return "'draws' wants a whole number of draws, not " + quoted(words[1]);
+        return "";
     case Kind::WaitSent: {
         command.seconds = kWaitSentSeconds;
         if (given == 0) return "";
@@ -219,7 +231,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
         return "";
     case Kind::Mode:
     case Kind::Level:
-        if (!CommandLine::parseInt(words[1], command.value))
+        if (!Script::parseInt(words[1], command.value))
             return quoted(grammar->name) + " wants an integer, not " + quoted(words[1]);
         return "";
     case Kind::Store:
@@ -229,7 +241,7 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
             return "unknown store key " + quoted(words[1]) + " (" + keys + ")";
         }
         command.name = std::string(words[1]);
-        if (!CommandLine::parseInt(words[2], command.value))
+        if (!Script::parseInt(words[2], command.value))
             return "a store value must be an integer, not " + quoted(words[2]);
         return "";
     case Kind::Background:
@@ -258,6 +270,32 @@ std::string_view Script::keyNameFor(int keyCode) {
         if (k.code == keyCode) return k.name;
     return {};
 }
+
+bool Script::parseFrame(std::string_view text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    if (!parseDigits(text.substr(0, x), w) || !parseDigits(text.substr(x + 1), h)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+std::string Script::coordinate(float value) {
+    if (!std::isfinite(value)) return "0";
+    // The fewest decimals that read back as the same float: whole pixels
+    // stay whole, and a script never sees an exponent.
+    char text[64];
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    const std::string out = text;
+    return out == "-0" ? "0" : out;
+}
+
+bool Script::parseInt(std::string_view text, int& value) { return parseDigits(text, value, Sign::Allowed); }
 
 bool Script::isSafeFileName(std::string_view name) {
     if (name.empty() || name.front() == '.') return false;
@@ -318,10 +356,23 @@ Script Script::parse(std::string_view text) {
     return script;
 }
 
+namespace {
+
+bool readAll(std::FILE* file, std::string& text) {
+    char chunk[65536];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        text.append(chunk, n);
+        if (n < sizeof chunk) return !std::ferror(file);
+    }
+}
+
+}  // namespace
+
 Script Script::load(const std::string& path) {
     std::string text;
     if (path == "-") {
-        engine::readAll(stdin, text);
+        readAll(stdin, text);
     } else {
         // A folder opens like a file here and then reads as empty: it would
         // pass for an empty script.
@@ -331,7 +382,10 @@ Script Script::load(const std::string& path) {
             failed.errors_.push_back({0, "can't read " + ::quoted(path) + ": it is a folder"});
             return failed;
         }
-        if (!engine::readFileText(path, text)) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const bool read = file && readAll(file, text);
+        if (file) std::fclose(file);
+        if (!read) {
             Script failed;
             failed.errors_.push_back({0, "can't read " + ::quoted(path)});
             return failed;

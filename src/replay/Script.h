@@ -32,6 +32,12 @@
 //                       the start options (as --scene, --mode, --level, --mute)
 //   store KEY VALUE     a stored key's value at start; with any of these the
 //                       run plays on a store in memory holding just them
+//   insets L T R B      the screen's safe insets at start, in pixels
+//   draws N             the candies' random sequence at start, as the number
+//                       of numbers drawn from it since its run began
+//
+// Nothing here belongs to the game's play: the scores service reads
+// recordings with the same code.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +68,8 @@ struct ScriptCommand {
         Level,
         Mute,
         Store,
+        Insets,
+        Draws,
     };
     // Rules to Store: allowed only before the first other command.
     bool isHeader() const { return kind >= Kind::Rules; }
@@ -78,6 +86,8 @@ struct ScriptCommand {
     float width = 0, height = 0;  // Resize and Frame, screen pixels
     int value = 0;                // Mode, Level, Store
     double seconds = 0;           // WaitSent: real seconds at most
+    float insets[4] = {};         // Insets: left, top, right, bottom
+    std::uint64_t draws = 0;      // Draws
 };
 
 struct ScriptError {
@@ -92,6 +102,8 @@ public:
     // A longer line is an error: a stream that never sends a line end can't
     // make the game hold more than this.
     static constexpr std::size_t MaxLineLength = 4096;
+    // The largest screen side a frame may name, as --frame.
+    static constexpr int kMaxFrameSide = 16384;
 
     // Checks a script one line at a time, counting lines and holding the
     // header commands to the start: what parse does for a whole text, for a
@@ -126,6 +138,13 @@ public:
     // A name that stays inside the screenshots folder: letters, digits, '-',
     // '_' and '.', not starting with '.'.
     static bool isSafeFileName(std::string_view name);
+    // "WxH" with two whole numbers from 1 to kMaxFrameSide.
+    static bool parseFrame(std::string_view text, int& width, int& height);
+    // A coordinate as a script reads it back to the same float: plain
+    // decimals, never an exponent.
+    static std::string coordinate(float value);
+    // A whole number, with an optional sign.
+    static bool parseInt(std::string_view text, int& value);
 
 private:
     std::vector<ScriptCommand> commands_;

@@ -1,4 +1,4 @@
-#include "platform/RunResult.h"
+#include "platform/ResultFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,14 +8,14 @@
 #include "engine/Log.h"
 #include "engine/Process.h"
 #include "platform/RulesId.h"
-#include "platform/Snapshot.h"
+#include "replay/RunResult.h"
 
-RunResult& RunResult::instance() {
-    static RunResult result;
+ResultFile& ResultFile::instance() {
+    static ResultFile result;
     return result;
 }
 
-bool RunResult::open(const std::string& path) {
+bool ResultFile::open(const std::string& path) {
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
     path_ = path;
@@ -28,7 +28,7 @@ bool RunResult::open(const std::string& path) {
     return true;
 }
 
-bool RunResult::finish() {
+bool ResultFile::finish() {
     if (!file_) return true;
     std::FILE* file = file_;
     file_ = nullptr;
@@ -43,10 +43,12 @@ bool RunResult::finish() {
     return false;
 }
 
-std::string RunResult::line() {
+std::string ResultFile::line() {
     const GameState* state = GameState::getInstance();
-    return "{\"rules\": " + Snapshot::quote(rulesId()) +
-           ", \"steps\": " + std::to_string(engine::Director::instance().stepCount()) +
-           ", \"gamesFinished\": " + std::to_string(state->getGamesFinished()) +
-           ", \"lastGame\": " + Snapshot::lastGame() + "}";
+    RunResult result;
+    result.rules = std::string(rulesId());
+    result.steps = static_cast<std::int64_t>(engine::Director::instance().stepCount());
+    result.gamesFinished = state->getGamesFinished();
+    if (const auto& game = state->getLastGame()) result.lastGame = RunResult::Game{game->mode, game->score, game->startLevel};
+    return result.line();
 }

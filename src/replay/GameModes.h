@@ -1,0 +1,30 @@
+#pragma once
+// The game's modes, one table for the game's screens and the scores service:
+// the number a game state, a recording, a snapshot and the API know a mode
+// by, its name as players read it, and the play field it is played on.
+#include <string_view>
+
+struct GameModeInfo {
+    int id;
+    std::string_view name;   // "Quick Run"
+    std::string_view field;  // the play field's screen name
+};
+
+namespace GameModes {
+
+inline constexpr GameModeInfo All[] = {
+    {1, "Quick Run", "GamePlayScene"},
+    {2, "Classic", "ClassicPlay"},
+    {3, "Casual", "CasualPlay"},
+};
+inline constexpr int Count = static_cast<int>(sizeof All / sizeof All[0]);
+
+// The mode of this number, or null when there is none.
+constexpr const GameModeInfo* find(long long id) {
+    for (const GameModeInfo& m : All)
+        if (m.id == id) return &m;
+    return nullptr;
+}
+constexpr bool isMode(long long id) { return find(id) != nullptr; }
+
+}  // namespace GameModes

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The service's door: one address holding its share of connections while
+another is served; bodies refused unread counted against their address;
+cross-site posts refused; X-Forwarded-For read right to left past our
+proxies, IPv4 written as IPv6 taken as IPv4; and the HTTP the service
+refuses (a Transfer-Encoding not ending in chunked, HTTP/1.1 without Host),
+HEAD on the API, Allow on every 405. Loopback has many addresses: the
+clients here come from 127.0.0.2, 127.0.0.3 and so on."""
+import json
+import select
+import socket
+import time
+import uuid
+
+from service import Checks, Service, Store, arguments, game, standin_record
+
+a = arguments(__doc__)
+t = Checks()
+check = t.check
+store = Store('sqlite')
+
+
+def connect(s, source, timeout=5):
+    return socket.create_connection((s.host if s.host != '[::]' else '127.0.0.1', s.port), timeout=timeout,
+                                    source_address=(source, 0))
+
+
+def exchange(s, data, source='127.0.0.1', timeout=5):
+    """Sends bytes from `source`; returns what comes back until the service closes."""
+    with connect(s, source, timeout) as c:
+        try:
+            c.sendall(data)
+            out = b''
+            while chunk := c.recv(65536):
+                out += chunk
+            return out
+        except OSError as e:
+            return out if out else repr(e).encode()
+
+
+def status_of(reply):
+    return int(reply[9:12]) if reply.startswith((b'HTTP/1.1 ', b'HTTP/1.0 ')) else None
+
+
+def get(path, headers=b''):
+    return b'GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n%s\r\n' % (path, headers)
+
+
+def post(body, headers=b'Content-Type: application/json\r\n', host=b'x'):
+    return (b'POST /api/v1/games HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n%sContent-Length: %d\r\n\r\n' %
+            (host, headers, len(body)) + body)
+
+
+try:
+    # -- One address holds its share; the others are served.
+    s = Service(a.service, store.url(), extra=['--connections-per-address', '8', '--games-per-minute', '4',
+                                               '--reads-per-minute', '1000'])
+    held = [connect(s, '127.0.0.2') for _ in range(8)]
+    more = [connect(s, '127.0.0.2') for _ in range(4)]
+    readable, _, _ = select.select(more, [], [], 2)
+    closed = sum(1 for c in readable if c.recv(1) == b'')
+    check(closed == 4, f'connections past the share are closed: {closed} of 4')
+    t0 = time.monotonic()
+    reply = exchange(s, get(b'/api/v1/health'), '127.0.0.3')
+    check(status_of(reply) == 200 and time.monotonic() - t0 < 1, f'another address is served: {reply[:40]}')
+    for c in held[:2]:
+        c.close()
+    time.sleep(0.2)
+    check(status_of(exchange(s, get(b'/api/v1/health'), '127.0.0.2')) == 200, 'a freed share is taken again')
+    for c in held[2:] + more:
+        c.close()
+
+    # -- Bodies refused unread count as games sent from the address.
+    huge = b'POST /api/v1/games HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n{' % (
+        2 << 20)
+    statuses = [status_of(exchange(s, huge, '127.0.0.4')) for _ in range(5)]
+    check(statuses[:4] == [413] * 4 and statuses[4] in (413, 429), f'oversized bodies: {statuses}')
+    reply = exchange(s, post(json.dumps(game(str(uuid.uuid4()), 2, 3, standin_record('game 2 3'))).encode()),
+                     '127.0.0.4')
+    check(status_of(reply) == 429 and b'Retry-After: ' in reply, f'then a game from there waits: {reply[:200]}')
+    check(status_of(exchange(s, get(b'/api/v1/boards/2'), '127.0.0.4')) == 200, 'its reads go on')
+    reply = exchange(s, post(json.dumps(game(str(uuid.uuid4()), 2, 3, standin_record('game 2 3'))).encode()),
+                     '127.0.0.5')
+    check(status_of(reply) == 201, f'another address lists a game: {reply[:60]}')
+
+    # -- HTTP the service refuses, and HEAD and Allow.
+    smuggled = (b'POST /api/v1/games HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n'
+                b'Transfer-Encoding: gzip\r\n\r\nGET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n')
+    reply = exchange(s, smuggled, '127.0.0.6')
+    check(status_of(reply) == 400 and reply.count(b'HTTP/1.1 ') == 1, f'Transfer-Encoding: gzip: {reply[:200]}')
+    reply = exchange(s, b'GET /api/v1/health HTTP/1.1\r\nConnection: close\r\n\r\n', '127.0.0.6')
+    check(status_of(reply) == 400 and b'Host' in reply, f'HTTP/1.1 without Host: {reply[:200]}')
+    reply = exchange(s, b'GET /api/v1/health HTTP/1.0\r\n\r\n', '127.0.0.6')
+    check(status_of(reply) == 200, f'HTTP/1.0 needs no Host: {reply[:60]}')
+    for path in (b'/api/v1/health', b'/api/v1/boards/2'):
+        full = exchange(s, get(path), '127.0.0.7')
+        head = exchange(s, get(path).replace(b'GET', b'HEAD', 1), '127.0.0.7')
+        length = [line for line in full.split(b'\r\n') if line.lower().startswith(b'content-length:')]
+        check(status_of(head) == 200 and head.endswith(b'\r\n\r\n') and length and length[0] in head,
+              f'HEAD {path}: {head}')
+    for method, path, allow in [(b'DELETE', b'/api/v1/boards/2', b'GET, HEAD'), (b'PUT', b'/api/v1/health', b'GET'),
+                                (b'GET', b'/api/v1/games', b'POST'), (b'PUT', b'/index.html', b'GET, HEAD')]:
+        reply = exchange(s, get(path).replace(b'GET', method, 1), '127.0.0.7')
+        check(status_of(reply) == 405 and b'\r\nAllow: ' + allow in reply, f'{method} {path}: {reply[:200]}')
+    s.stop()
+
+    # -- No cross-site posting.
+    own = 'https://appassets.androidplatform.net'
+    s = Service(a.service, store.url(), extra=['--origin', own, '--games-per-minute', '100'])
+    here = f'http://127.0.0.1:{s.port}'
+    cases = [('text/plain from elsewhere', b'text/plain', 'https://evil.example', 403),
+             ('a form from elsewhere', b'application/x-www-form-urlencoded', 'https://evil.example', 403),
+             ('JSON from elsewhere', b'application/json', 'https://evil.example', 403),
+             ('JSON from a page of no origin', b'application/json', 'null', 403),
+             ('text/plain with no Origin', b'text/plain', None, 415),
+             ('no Content-Type', None, None, 415),
+             ('JSON from the site itself', b'application/json; charset=utf-8', here, 201),
+             ('JSON from an --origin', b'application/json', own, 201),
+             ('JSON from a program (no Origin)', b'Application/JSON', None, 201)]
+    for what, kind, origin, code in cases:
+        player = str(uuid.uuid4())
+        headers = (b'Content-Type: %s\r\n' % kind if kind else b'') + (
+            b'Origin: %s\r\n' % origin.encode() if origin else b'')
+        reply = exchange(s, post(json.dumps(game(player, 2, 3, standin_record('game 2 3'))).encode(), headers,
+                                 f'127.0.0.1:{s.port}'.encode()))
+        listed = s.request('GET', f'/api/v1/boards/2?player={player}')[1]['you']
+        check(status_of(reply) == code and (listed is not None) == (code == 201), f'{what}: {reply[:300]} {listed}')
+    reply = exchange(s, post(b'{}', b'Content-Type: application/json\r\nOrigin: %s\r\n' % own.encode()))
+    check(b'Access-Control-Allow-Origin: ' + own.encode() in reply and
+          b'Access-Control-Expose-Headers: Retry-After' in reply, f'CORS exposes Retry-After: {reply[:400]}')
+    s.stop()
+
+    # -- Behind our proxies: the client is the first address from the right
+    # that no proxy of ours wrote; what the client wrote itself counts for nothing.
+    for listen in ('127.0.0.1:0', '[::]:0'):
+        s = Service(a.service, store.url(), extra=['--listen', listen, '--reads-per-minute', '2', '--proxy', '127.0.0.1',
+                                                   '--proxy', '::ffff:10.1.1.1'],
+                    listen=True)
+        def reads(forwarded, source='127.0.0.1'):
+            return [status_of(exchange(s, get(b'/api/v1/boards/2', b''.join(b'X-Forwarded-For: %s\r\n' % f.encode()
+                                                                             for f in forwarded)), source))
+                    for _ in range(3)]
+        # The client names itself anew each time; our proxy appends the same address.
+        spoofed = [status_of(exchange(s, get(b'/api/v1/boards/2', b'X-Forwarded-For: 10.9.9.%d, 192.0.2.1\r\n' % i)))
+                   for i in range(3)]
+        check(spoofed == [200, 200, 429], f'{listen}: a proxy\'s appended line: {spoofed}')
+        check(reads(['192.0.2.2, 10.1.1.1']) == [200, 200, 429], f'{listen}: two of our proxies')
+        check(reads(['192.0.2.3', '10.1.1.1']) == [200, 200, 429], f'{listen}: two header lines')
+        check(reads(['192.0.2.3, ::ffff:192.0.2.4']) == [200, 200, 429], f'{listen}: an IPv4-mapped client')
+        check(reads(['::ffff:192.0.2.4']) == [429, 429, 429], f'{listen}: is its IPv4 address')
+        check(reads(['192.0.2.5'], source='127.0.0.2') == [200, 200, 429] and
+              reads(['192.0.2.6'], source='127.0.0.2') == [429, 429, 429], f'{listen}: not our proxy: its own address')
+        s.stop()
+finally:
+    store.close()
+t.done()
