@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -124,22 +127,29 @@ TEST_F(LeaderboardTest, AFinishedGameGoesOutWhole) {
     EXPECT_EQ(engine::Json::parse(requests[0].body).value()["player"].text(), player);
 }
 
-// Each answer's effect on the outbox: listed and refused games leave it, the
-// others stay for another try, and a resend is the same game.
+// Each answer's effect on the outbox: listed, copied and refused games leave
+// it (only a game the service judged false, or a request it can't read, is
+// refused); every other answer keeps it for another try, and a resend is the
+// same game.
 TEST_F(LeaderboardTest, AnswersAndTheOutbox) {
     const struct {
         int status;
         bool leaves;
-    } cases[] = {{201, true}, {200, true}, {422, true}, {400, true}, {500, false},
-                 {503, false}, {404, false}, {0, false}};
+        int listed, refused;
+        double retryAfter = -1;
+    } cases[] = {{201, true, 1, 0},  {200, true, 1, 0},  {409, true, 0, 0},        {422, true, 0, 1},
+                 {400, true, 0, 1},  {413, true, 0, 1},  {500, false, 0, 0},       {503, false, 0, 0},
+                 {503, false, 0, 0, 30}, {404, false, 0, 0}, {405, false, 0, 0},   {0, false, 0, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(testing::Message() << c.status << " retry after " << c.retryAfter);
         TearDown();
         SetUp();
         finish(1, 5);
         const std::string body = requests.at(0).body;
-        answer(c.status, R"({"error": "the replay scores 3"})");
+        answer(c.status, R"({"error": "the replay scores 3"})", c.retryAfter);
         EXPECT_EQ(board().queued(), c.leaves ? 0u : 1u);
+        EXPECT_EQ(board().listed(), c.listed);
+        EXPECT_EQ(board().refused(), c.refused);
         if (c.leaves) continue;
         // Tried again later under the same id: a second listing is impossible.
         now += 301;
@@ -147,6 +157,82 @@ TEST_F(LeaderboardTest, AnswersAndTheOutbox) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].body, body);
     }
+}
+
+// The service can't replay just now (503) and says when it can: no game is
+// tried before then, none is dropped, and each counts as tried for wait-sent.
+TEST_F(LeaderboardTest, UnavailableWithRetryAfterHoldsEveryGameThatLong) {
+    finish(2, 1);
+    finish(2, 2);
+    finish(2, 3);
+    ASSERT_EQ(requests.size(), 1u);
+    const auto mark = board().mark();
+    answer(503, R"({"error": "can't replay just now"})", 40);
+    EXPECT_TRUE(board().settledSince(mark));
+    for (int i = 0; i < 79; ++i) {
+        now += 0.5;
+        pump();
+    }
+    EXPECT_TRUE(requests.empty());
+    now += 0.5;
+    pump();
+    ASSERT_EQ(requests.size(), 1u);
+    answer(201);
+    answer(201);
+    answer(201);
+    EXPECT_EQ(board().queued(), 0u);
+    EXPECT_EQ(board().listed(), 3);
+}
+
+// Items that no answer could ever end (damaged, empty, under another id) are
+// set aside once and counted; the games beside them go out.
+TEST_F(LeaderboardTest, ItemsThatCantBeSentAreSetAsideAndCounted) {
+    Store& store = Store::instance();
+    store.addToOutbox("empty", "", {});
+    store.addToOutbox("cut", "{\"game\": \"cut\", \"rec", {});
+    store.addToOutbox("list", "[1, 2]", {});
+    store.addToOutbox("other", "{\"game\": \"someone-else\"}", {});
+    finish(2, 7);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].body.empty());
+    EXPECT_EQ(board().setAside(), 4);
+    EXPECT_EQ(board().queued(), 1u);
+    answer(201);
+    EXPECT_EQ(board().queued(), 0u);
+    for (int round = 0; round < 3; ++round) {
+        now += 301;
+        pump();
+    }
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(board().setAside(), 4);
+    EXPECT_TRUE(store.outboxIds().empty());
+}
+
+// Sending takes one game's body per request: a round over 50 big games costs
+// about 50 rounds over one, not 50 times that (every answer used to read the
+// whole outbox again, on the game thread).
+TEST_F(LeaderboardTest, AnAnswerReadsOneGameNotTheWholeOutbox) {
+    recording = "# a long game\n" + std::string(20000, 'x') + "\n";  // 50 fit in the outbox
+    const std::filesystem::path folder = testing_support::scratchFolder("outbox-reads");
+    auto round = [&](int games) {
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Store::instance().open((folder / "store.sqlite3").string());
+        for (int i = 0; i < games; ++i) {
+            board().gameFinished(2, i);
+            board().afterStep();
+        }
+        pump();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < games; ++i) answer(500);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double one = 0;
+    for (int i = 0; i < 50; ++i) one += round(1);
+    const double fifty = round(50);
+    EXPECT_LT(fifty, 5 * one) << "50 answers with 50 queued: " << fifty << " s; 50 with one: " << one << " s";
 }
 
 TEST_F(LeaderboardTest, TooManyRequestsWaitsAsLongAsTold) {
@@ -190,15 +276,31 @@ TEST_F(LeaderboardTest, NoConnectionPausesLongerEachRound) {
     EXPECT_EQ(board().queued(), 0u);
 }
 
-TEST_F(LeaderboardTest, TheOutboxKeepsTheNewestFifty) {
-    for (int i = 0; i < 53; ++i) {
-        board().gameFinished(1, i);
-        board().afterStep();
+// The outbox keeps the newest games by count and by bytes; the newest is
+// kept even when it alone is over the bytes.
+TEST_F(LeaderboardTest, TheOutboxKeepsTheNewestFiftyWithinItsBytes) {
+    const struct {
+        std::size_t recordBytes;
+        int games;
+        std::size_t kept;
+    } cases[] = {{100, 53, Leaderboard::kKeep},
+                 {Leaderboard::kKeepBytes / 10, 25, 9},
+                 {Leaderboard::kKeepBytes * 2, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recordBytes);
+        TearDown();
+        SetUp();
+        recording = "#" + std::string(c.recordBytes, 'r');
+        for (int i = 0; i < c.games; ++i) {
+            board().gameFinished(1, i);
+            board().afterStep();
+        }
+        const auto items = Store::instance().outbox();
+        ASSERT_EQ(items.size(), c.kept);
+        EXPECT_EQ(board().queued(), c.kept);
+        EXPECT_EQ(engine::Json::parse(items.front().body).value()["score"].number(), c.games - c.kept);
+        EXPECT_EQ(engine::Json::parse(items.back().body).value()["score"].number(), c.games - 1);
     }
-    const auto items = Store::instance().outbox();
-    ASSERT_EQ(items.size(), Leaderboard::kKeep);
-    EXPECT_EQ(engine::Json::parse(items.front().body).value()["score"].number(), 3);
-    EXPECT_EQ(engine::Json::parse(items.back().body).value()["score"].number(), 52);
 }
 
 TEST_F(LeaderboardTest, BoardsAreReadKeptAndShownWhenOffline) {
@@ -443,10 +545,11 @@ TEST(StoreOutboxTest, KeptInTheFileBesideTheKeys) {
     ASSERT_TRUE(store.open(file));
     store.setInteger("classic_high_score", 12);
     store.setText("scores_player", "p");
-    store.addToOutbox("a", "{\"first\": 1}", 2);
-    store.addToOutbox("b", "second", 2);
-    store.addToOutbox("a", "again", 2);  // an id already there stays as it was
-    store.addToOutbox("c", "third", 2);  // the oldest goes
+    const Store::OutboxLimits two{2, 1000};
+    store.addToOutbox("a", "{\"first\": 1}", two);
+    store.addToOutbox("b", "second", two);
+    store.addToOutbox("a", "again", two);  // an id already there stays as it was
+    EXPECT_EQ(store.addToOutbox("c", "third", two), 1u);  // the oldest goes
     store.close();
 
     ASSERT_TRUE(store.open(file));
@@ -457,8 +560,23 @@ TEST(StoreOutboxTest, KeptInTheFileBesideTheKeys) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, "b");
     EXPECT_EQ(items[1].id, "c");
+    EXPECT_EQ(store.outboxIds(), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(store.outboxBody("c"), "third");
+    EXPECT_EQ(store.outboxBody("a"), std::nullopt);
     store.removeFromOutbox("b");
     EXPECT_EQ(store.outbox().size(), 1u);
+    store.setAsideFromOutbox("c", "it is no game");
+    EXPECT_TRUE(store.outboxIds().empty());
+    store.close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT id || ' ' || body || ' ' || why FROM outbox_aside", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "c third it is no game");
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
     store.open(":memory:");
 }
 

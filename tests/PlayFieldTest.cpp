@@ -109,6 +109,46 @@ TEST(PlayFieldLayout, QuickRunOnAPortraitPhone) {
     tearDownGame();
 }
 
+// Where "Level : N" hangs at the counters' height (from just wider than 4:3
+// to 16:9) the three icons and counts step left together, just clear of the
+// label's widest text; their heights, and everything else, stay. At 4:3 the
+// label hangs above them and they keep their places.
+TEST(PlayFieldLayout, QuickRunCountersStepLeftOfTheLevelLabelWhereItsRowMeetsTheirs) {
+    struct Case {
+        const char* shape;
+        engine::Size frame;
+        bool moved;
+    };
+    for (const Case& c : {Case{"4:3", {1024, 768}, false}, Case{"3:2", {960, 640}, true},
+                          Case{"16:10", {1280, 800}, true}, Case{"16:9", {1280, 720}, true}}) {
+        SCOPED_TRACE(c.shape);
+        setUpGame(c.frame);
+        GameState::getInstance()->setLevel(20);
+        runScene(GamePlayScene::createScene());
+        auto* field = screen<GamePlayScene>();
+        ASSERT_NE(field, nullptr);
+        const auto nodes = field->children();
+        const float g = nodes[8]->contentSize().width;
+        const float label = field->levelLabel->position().x - field->levelLabel->contentSize().width / 2;
+        const float shift = float(480 / 2.8) - nodes[10]->position().x;
+        const double divisors[][2] = {{2.82, 1.64}, {2.81, 1.8}, {2.8, 2.0}};
+        engine::Label* counts[] = {field->greenCountLabel, field->purpleCountLabel, field->orangeCountLabel};
+        for (int i = 0; i < 3; ++i) {
+            expectAt(nodes[std::size_t(8 + i)], float(480 / divisors[i][0]) - shift, float(320 / divisors[i][1]));
+            expectAt(counts[i], float(480 / divisors[i][0] + g) - shift, float(320 / divisors[i][1]));
+        }
+        if (!c.moved) {
+            EXPECT_EQ(shift, 0);
+        } else {
+            // The orange count, four digits wide, ends 2 units before the label.
+            counts[2]->setText("0000");
+            const float countRight = counts[2]->position().x + counts[2]->contentSize().width / 2;
+            EXPECT_NEAR(label - countRight, 2, 0.01);
+        }
+        tearDownGame();
+    }
+}
+
 TEST(PlayFieldLayout, CasualAndClassicShowOnlyScoreAndLives) {
     setUpGame({720, 1280});
     runScene(CasualPlay::createScene());

@@ -54,6 +54,7 @@ const Rgb kYellow{200, 200, 0};
 //   fx/halves.png   100 x 10, red left half, blue right half
 //   fx/levels.png   100 x 10, green lower half, yellow upper half
 //   fx/solid.png    10 x 10, yellow
+//   fx/wide.png     960 x 320, red below x 200, green to 760, blue beyond
 //   fx/broken.png   a PNG header and nothing decodable after it
 //   a/same.png 10 x 10, b/same.png 30 x 30, b/only-b.png
 std::string pictureRoot() {
@@ -66,6 +67,7 @@ std::string pictureRoot() {
         writeBandPicture(dir + "/fx/halves.png", {100, 10}, 2, {{0, kRed}, {50, kBlue}});
         writeBandPicture(dir + "/fx/levels.png", {100, 10}, 2, {{0, kGreen}, {5, kYellow}}, true);
         writeBandPicture(dir + "/fx/solid.png", {10, 10}, 2, {{0, kYellow}});
+        writeBandPicture(dir + "/fx/wide.png", {960, 320}, 2, {{0, kRed}, {200, kGreen}, {760, kBlue}});
         writeBandPicture(dir + "/a/same.png", {10, 10}, 2, {{0, kRed}});
         writeBandPicture(dir + "/b/same.png", {30, 30}, 2, {{0, kBlue}});
         writeBandPicture(dir + "/b/only-b.png", {10, 10}, 2, {{0, kBlue}});
@@ -249,15 +251,16 @@ TEST_F(RenderTest, TallFrameShowsTheMiddleOfTheDesignArea) {
 }
 
 TEST_F(RenderTest, BackdropCoversTheScreenBesideTheFrameAndNothingElseDoes) {
-    // The stripes (960 x 640 pixels) cover the screen, centred on it; the
-    // frame shows the design area as always, and pictures half beyond the
-    // visible area are still cut at the frame's edges.
+    // The stripes (960 x 640 pixels), 480 x 320 units where the sprite
+    // stands, fall short of the screen's edges: they are drawn larger about
+    // the same centre, to cover the screen. The frame shows the design area
+    // as always, and pictures half beyond the visible area are still cut at
+    // the frame's edges.
     struct Case {
         Size screen;
         int x, y;  // a pixel beside the frame
         Rgb beside;
     };
-    // A little darkened, and
     // 2400 x 1080: covered at 2.5 pixels a pixel, the frame 1920 wide at x 240.
     // 1080 x 2400: covered at 3.75 (3600 wide, from x -1260), the frame at y 240.
     for (const Case& c : {Case{{2400, 1080}, 100, 540, kRed}, Case{{2400, 1080}, 2300, 540, kBlue},
@@ -273,9 +276,7 @@ TEST_F(RenderTest, BackdropCoversTheScreenBesideTheFrameAndNothingElseDoes) {
         addSprite(scene.get(), "solid.png", top);
         PixelShot shot(scene.get(), "backdrop");
         ASSERT_TRUE(shot.ok());
-        const auto dim = [](std::uint8_t v) { return std::uint8_t(v * 159 / 255); };
-        EXPECT_TRUE(near(shot.at(c.x, c.y), {dim(c.beside.r), dim(c.beside.g), dim(c.beside.b)}))
-            << "beside the frame";
+        EXPECT_TRUE(near(shot.at(c.x, c.y), c.beside)) << "beside the frame";
         const Vec2 l = view.designToScreen(left), t = view.designToScreen(top);
         EXPECT_TRUE(near(shot.at(int(l.x) + 2, int(l.y)), kYellow)) << "inside the left edge";
         EXPECT_TRUE(near(shot.at(int(t.x), int(t.y) + 2), kYellow)) << "inside the top edge";
@@ -287,6 +288,22 @@ TEST_F(RenderTest, BackdropCoversTheScreenBesideTheFrameAndNothingElseDoes) {
         }
         testing_support::tearDownGame();
     }
+    // A backdrop picture of its own, big enough, stands where the sprite puts
+    // it at the frame's scale (4 pixels a unit from x 240): wide.png's green
+    // reaches 40 units (160 pixels) beyond the design area on either side.
+    start({2400, 1080});
+    addSprite(scene.get(), "solid.png", {240, 160})->setBackdrop(true, "wide.png");
+    {
+        PixelShot shot(scene.get(), "backdrop-own");
+        ASSERT_TRUE(shot.ok());
+        EXPECT_TRUE(near(shot.at(235, 540), kGreen));
+        EXPECT_TRUE(near(shot.at(90, 540), kGreen));
+        EXPECT_TRUE(near(shot.at(70, 540), kRed));
+        EXPECT_TRUE(near(shot.at(2165, 540), kGreen));
+        EXPECT_TRUE(near(shot.at(2310, 540), kGreen));
+        EXPECT_TRUE(near(shot.at(2330, 540), kBlue));
+    }
+    testing_support::tearDownGame();
     // Without a backdrop the sides stay dark.
     start({2400, 1080});
     addSprite(scene.get(), "stripes.png", {240, 160});

@@ -44,8 +44,9 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"4:3", {1024, 768}}, {"3:2", {960, 640}},    {"16:10", {1280, 800}},
-    {"16:9", {1280, 720}}, {"20:9", {2400, 1080}},
+    {"4:3", {1024, 768}},   {"1.4:1", {1120, 800}}, {"3:2", {960, 640}},   {"16:10", {1280, 800}},
+    {"5:3", {1200, 720}},   {"16:9", {1280, 720}},  {"20:9", {2400, 1080}}, {"3:4", {768, 1024}},
+    {"9:16", {720, 1280}},  {"9:20", {1080, 2400}},
 };
 
 // Design units shown beyond the design area on every side while measuring.
@@ -87,7 +88,7 @@ bool isBackground(const engine::Node* node) {
 // the visible area, but the texts stand on it by design.
 bool isBacking(const engine::Node* node) {
     auto* sprite = dynamic_cast<const engine::Sprite*>(node);
-    return sprite && sprite->picture() == "panelBack.png";
+    return sprite && (sprite->picture() == "panelBack.png" || sprite->picture() == "panelFrame.png");
 }
 
 // A scores service that is never reached: every board read fails at once, so
@@ -192,7 +193,7 @@ std::string describe(engine::Node* node) {
 }
 
 // Every screen in a state that shows its widest texts: a Quick Run far on,
-// its counters and score in three and four digits, the popup with its
+// its counters and score in four digits, the popup with its
 // longest goal, the score panel of a long run, a full leaderboard of long
 // names kept from before the service went away.
 void compose(std::string_view name) {
@@ -210,7 +211,7 @@ void compose(std::string_view name) {
     if (auto* field = screen<GamePlayScene>()) {
         field->scoreLabel->setText("Score : 4321");
         for (engine::Label* count : {field->greenCountLabel, field->purpleCountLabel, field->orangeCountLabel})
-            count->setText("123");
+            count->setText("1234");
         if (field->popup) field->popup->setLabel(popupTexts[4]);
     }
     steps(1);
@@ -241,29 +242,6 @@ std::vector<std::pair<engine::Node*, std::string>> checked() {
         out.emplace_back(n, names.count(n) ? names[n] : describe(n));
     }
     return out;
-}
-
-// Where the positions alone put a Quick Run counter on "Level : N". There
-// the candy icon's centre lies inside the text's drawn box or a unit below
-// it, so a candy drawn round its centre covers some of the text whatever its
-// size (and the falling candies share the picture, so it can't be drawn off
-// its centre), and each count stands one icon width right of its icon, well
-// inside the text's width.
-struct Forced {
-    const char* shape;
-    const char* a;
-    const char* b;
-};
-const Forced kForced[] = {
-    {"3:2", "level label", "candy-1.png"},   {"3:2", "level label", "green count"},
-    {"16:10", "level label", "candy-2.png"}, {"16:10", "level label", "purple count"},
-    {"16:9", "level label", "candy-3.png"},  {"20:9", "level label", "candy-3.png"},
-};
-
-bool forced(const Shape& shape, const std::string& a, const std::string& b) {
-    for (const Forced& f : kForced)
-        if (f.shape == std::string(shape.name) && f.a == a && f.b == b) return true;
-    return false;
 }
 
 }  // namespace
@@ -317,7 +295,7 @@ void checkScreen(const Shape& shape, std::string_view name, engine::Size builtAt
             for (int y = t; y <= btm; ++y)
                 for (int x = l; x <= r; ++x)
                     if (a.at(x, y) && b.at(x, y) && shared++ == 0) sx = x, sy = y;
-            if (!shared || forced(shape, a.name, b.name)) continue;
+            if (!shared) continue;
             const engine::Vec2 at = measure.design(sx, sy);
             ADD_FAILURE() << a.name << " and " << b.name << " draw on " << shared
                           << " of the same pixels, the first at (" << at.x << ", " << at.y << ")";

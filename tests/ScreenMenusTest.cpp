@@ -367,3 +367,49 @@ TEST_F(PickersTest, LeaderboardPickerButtonsOpenTheirModesBoard) {
         EXPECT_NE(screen<MainMenuScene>(), nullptr);
     }
 }
+
+// ------------------------------------------------------- portrait phones
+
+// A portrait phone shows the design area from x 150 to 330 (9:16, and the
+// 9:16 frame of a 9:20 phone): the column, which would end at 336.7, moves
+// in to end at 330, and the level grid's columns draw in alike until the
+// outer ones end at 150 and 330. Wider shapes (3:4 shows 120 to 360) keep
+// every place.
+TEST(PortraitFitTest, ColumnButtonsAndLevelGridDrawInJustEnough) {
+    struct Case {
+        const char* shape;
+        engine::Size frame;
+        float column;
+        float outerLeft;
+    };
+    for (const Case& c : {Case{"3:2", {960, 640}, columnX, 168}, Case{"3:4", {768, 1024}, columnX, 168},
+                          Case{"9:16", {720, 1280}, 260, 170}, Case{"9:20", {1080, 2400}, 260, 170}}) {
+        SCOPED_TRACE(c.shape);
+        setUpGame(c.frame);
+        const std::pair<SceneFactory, std::vector<std::string>> screens[] = {
+            {MainMenuScene::createScene, {"play.png", "scores.png", "Leaderboard.png"}},
+            {MainPlayScene::createScene, {"Quickrun.png", "classic.png", "casual.png"}},
+            {ScoresMainPlay::createScene, {"Quickrun.png", "classic.png", "casual.png"}},
+            {LeaderBoardMainPlay::createScene, {"Quickrun.png", "classic.png", "casual.png"}},
+            {GameOverPanel::createScene, {"Mainmenu.png"}},
+        };
+        for (const auto& [factory, pictures] : screens) {
+            runScene(factory());
+            for (const std::string& picture : pictures) {
+                ASSERT_NE(button(picture), nullptr) << picture;
+                EXPECT_FLOAT_EQ(button(picture)->position().x, c.column) << picture;
+            }
+        }
+        runScene(LevelScene::createScene());
+        const auto levels = nodesOf<engine::ImageButton>();  // in level order
+        ASSERT_EQ(levels.size(), 20u);
+        for (int column = 0; column < 4; ++column) {
+            // Evenly spaced about the middle, as before.
+            const float x = levels[std::size_t(column)]->position().x;
+            const float expected = 240 + (c.outerLeft - 240) * float(std::abs(2 * column - 3)) / 3 *
+                                             (column < 2 ? 1.0f : -1.0f);
+            EXPECT_NEAR(x, expected, 0.01) << "column " << column;
+        }
+        tearDownGame();
+    }
+}

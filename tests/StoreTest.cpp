@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -475,3 +477,179 @@ TEST_F(StoreTest, WriterKilledMidStreamLosesNoCompletedSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run of the game keeps beside the integers: the player's id and two
+// games waiting to be sent.
+void fillBesideTheKeys(Store& store) {
+    store.setInteger("classic_high_score", 31);
+    store.setText("scores_player", "player-1");
+    store.addToOutbox("g1", "{\"game\": \"g1\"}", {});
+    store.addToOutbox("g2", "{\"game\": \"g2\"}", {});
+}
+
+// Runs `body` in a child with stderr captured; its exit status and what it said.
+std::pair<int, std::string> inChild(const std::function<int()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, "no pipe"};
+    const pid_t child = fork();
+    if (child < 0) return {-1, "no fork"};
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], 2);
+        _exit(body());
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status), said};
+}
+
+}  // namespace
+
+// Whatever the store falls back to, the run keeps the player's id (one name on
+// the boards) and the games waiting, which are still sent from where the run
+// keeps them; what was moved aside keeps them too.
+TEST_F(StoreTest, ThePlayersIdAndOutboxSurviveEveryFallback) {
+    const struct {
+        const char* name;
+        // Makes the store's trouble, before (and after) the store opens.
+        std::function<void(const fs::path& dir, const fs::path& file)> before;
+        std::function<bool()> after;  // in the child, once open; false: couldn't
+        bool inMemory;
+        bool movedAside;
+        bool bestsKept = true;
+    } cases[] = {
+        {"a file that can only be read",
+         [](const fs::path& dir, const fs::path&) { chmod(dir.c_str(), 0555); },
+         [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }, true, false},
+        {"a disk that fills up",
+         nullptr,
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, RLIM_INFINITY};
+             return setrlimit(RLIMIT_FSIZE, &none) == 0;
+         },
+         true, false},
+        {"a store table of another shape, moved aside",
+         [](const fs::path&, const fs::path& file) {
+             Raw raw(file);
+             raw.exec("ALTER TABLE store ADD COLUMN who TEXT");
+         },
+         nullptr, false, true},
+        {"damage found after opening",
+         nullptr,
+         [] {
+             Store& store = Store::instance();
+             sqlite3* raw = nullptr;
+             sqlite3_open(store.path().c_str(), &raw);
+             sqlite3_exec(raw, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=9999 WHERE name='store'",
+                          nullptr, nullptr, nullptr);
+             sqlite3_exec(raw, "PRAGMA schema_version=99", nullptr, nullptr, nullptr);
+             sqlite3_close(raw);
+             return true;
+         },
+         false, true, false},  // the store table itself is what is lost
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().close();
+        chmod(dir.c_str(), 0755);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        ASSERT_TRUE(store().open(file));
+        fillBesideTheKeys(store());
+        store().close();
+        if (c.before) c.before(dir, file);
+        const bool openFirst = std::string(c.name).find("only be read") == std::string::npos;
+        auto [code, said] = inChild([&] {
+            Store& s = Store::instance();
+            if (openFirst && !s.open(file.string())) return 20;
+            if (c.after && !c.after()) return 21;
+            if (!openFirst) s.open(file.string());
+            // A best set now: in the file or, when it can't be, in memory.
+            s.setInteger("casual_high_score", 5);
+            int bits = 0;
+            if (s.inMemory() != c.inMemory) bits |= 1;
+            if (s.getText("scores_player") != "player-1") bits |= 2;
+            if (s.outboxIds() != std::vector<std::string>{"g1", "g2"} || s.outboxBody("g2") != "{\"game\": \"g2\"}")
+                bits |= 4;
+            if (s.getInteger("classic_high_score") != (c.bestsKept ? 31 : 0) || s.getInteger("casual_high_score") != 5)
+                bits |= 8;
+            // Sent, and gone from where the run keeps the outbox.
+            s.removeFromOutbox("g1");
+            if (s.outboxIds() != std::vector<std::string>{"g2"}) bits |= 16;
+            s.close();
+            return bits;
+        });
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(code, 0) << "1: memory or not, 2: a new player, 4: the outbox lost, 8: the bests, 16: sending\n"
+                           << said;
+        // Damage found by a write is said as that write's trouble, then as
+        // what was done about it.
+        EXPECT_EQ(lines(said).size(), c.bestsKept ? 1u : 2u) << said;
+        EXPECT_EQ(movedAside().size(), c.movedAside ? 1u : 0u);
+        if (c.movedAside && c.bestsKept) {
+            // What was moved aside still holds the player and the games.
+            Raw aside(movedAside()[0]);
+            EXPECT_EQ(aside.text("SELECT value FROM texts"), "player-1");
+            EXPECT_EQ(aside.text("SELECT group_concat(id) FROM outbox"), "g1,g2");
+        }
+    }
+}
+
+// Texts or an outbox in a table of another shape (an older or newer game's,
+// or a hand-edited one) never stop the game nor say so every frame: the table
+// is renamed aside once, said once, and what fits goes on in a fresh one.
+TEST_F(StoreTest, TextsOrOutboxOfAnotherShapeAreSetAsideOnceAndSaidOnce) {
+    const struct {
+        const char* sql;
+        std::vector<std::string> ids;  // kept in the fresh outbox
+        std::size_t setAside;
+    } cases[] = {
+        {"CREATE TABLE outbox(id TEXT, body TEXT); INSERT INTO outbox VALUES('a', '{}'), ('b', NULL), ('c', '{}')",
+         {"a", "c"}, 1},
+        {"CREATE TABLE outbox(seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, body TEXT NOT NULL, sent INTEGER "
+         "NOT NULL); INSERT INTO outbox VALUES(1, 'a', '{}', 0)",
+         {"a"}, 0},
+        {"CREATE TABLE outbox(n INTEGER, payload BLOB); INSERT INTO outbox VALUES(1, x'00')", {}, 1},
+        {"CREATE TABLE outbox(id TEXT PRIMARY KEY, body TEXT) WITHOUT ROWID; INSERT INTO outbox VALUES('z', '{}')",
+         {"z"}, 0},
+        {"CREATE TABLE texts(key TEXT, value INTEGER); INSERT INTO texts VALUES('scores_player', 7)", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        store().close();
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        {
+            Raw raw(file);
+            raw.exec(c.sql);
+        }
+        const std::size_t setAsideBefore = store().outboxSetAside();
+        const auto said = lines(openSaying());
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("another shape"), std::string::npos) << said[0];
+        EXPECT_FALSE(store().inMemory());
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 100; ++frame) {
+            EXPECT_EQ(store().outboxIds(), c.ids);
+            store().setText("scores_board_1", "{}");
+        }
+        store().addToOutbox("new", "{}", {});
+        EXPECT_EQ(store().outboxIds().back(), "new");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(store().outboxSetAside() - setAsideBefore, c.setAside);
+        store().close();
+        // Once: the next start finds the game's own tables and says nothing.
+        EXPECT_EQ(openSaying(), "");
+        EXPECT_EQ(Raw(file).text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE '%\\_other\\_%' ESCAPE '\\'"), "1");
+    }
+    store().close();
+    EXPECT_TRUE(movedAside().empty());
+}

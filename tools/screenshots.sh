@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Headless screenshots of every screen at 960x640, of mode selection and a
-# Quick Run on a 2400x1080 (20:9) phone, and of a Quick Run and a leaderboard
-# on a 720x1280 portrait phone, into docs/screenshots/.
+# Quick Run on a 2400x1080 (20:9) phone, of a Quick Run on a 2520x1080 (21:9)
+# screen, of a Quick Run, the level chooser and a leaderboard on a 720x1280
+# portrait phone, and of the main menu on a 1080x2400 (9:20) one, into
+# docs/screenshots/.
 #
 #   tools/screenshots.sh [path/to/huemunch [out-folder]]
 #
@@ -171,8 +173,17 @@ shoot_at 2400x1080 MainPlaySceneWide empty.sqlite3 "frames 2
 screenshot MainPlaySceneWide" --scene MainPlayScene
 shoot_at 2400x1080 GamePlaySceneWide wide.sqlite3 "wait 6.5
 screenshot GamePlaySceneWide" --scene GamePlayScene --mode 1 --level 6 --autoplay
+# Wider still, and a tall phone: the background's scenery carried on beside
+# the frame.
+shoot_at 2520x1080 GamePlayScene21x9 wide21.sqlite3 "wait 6.5
+screenshot GamePlayScene21x9" --scene GamePlayScene --mode 1 --level 6 --autoplay
+shoot_at 1080x2400 MainMenuTall empty.sqlite3 "frames 2
+screenshot MainMenuTall" --scene MainMenuScene
 
 # A Quick Run on a portrait phone: only the middle 180 x 320 of the design
 # area shows.
 shoot_at 720x1280 QuickRunPortrait portrait.sqlite3 "wait 6.5
 screenshot QuickRunPortrait" --scene GamePlayScene --mode 1 --level 6 --autoplay
+# The level chooser there, its outer columns drawn in to show whole.
+shoot_at 720x1280 LevelScenePortrait climbed.sqlite3 "frames 2
+screenshot LevelScenePortrait" --scene LevelScene --mode 1

@@ -99,10 +99,13 @@ void Leaderboard::disconnect() {
     nextTry_ = 0;
     pause_ = 1;
     triedThisRound_.clear();
+    inRound_ = false;
+    queue_.clear();
+    queueRead_ = false;
     tries_.clear();
     boards_.clear();
     boardReads_ = 0;
-    listed_ = refused_ = 0;
+    listed_ = refused_ = setAside_ = 0;
     player_.clear();
     changed();
 }
@@ -159,7 +162,8 @@ void Leaderboard::afterStep() {
                        ", \"mode\": " + std::to_string(game.mode) + ", \"score\": " + std::to_string(game.score) +
                        ", \"rules\": " + engine::Json::quote(rules_) + ", \"record\": " + engine::Json::quote(record) +
                        "}";
-    engine::Store::instance().addToOutbox(id, body, kKeep);
+    engine::Store::instance().addToOutbox(id, body, {kKeep, kKeepBytes});
+    readQueue();
     // A new game is worth a try at once, whatever the pause.
     nextTry_ = 0;
     triedThisRound_.clear();
@@ -174,6 +178,36 @@ void Leaderboard::pump(double now, std::time_t wallClock) {
     if (!posting_ && now >= nextTry_) sendNext(now);
 }
 
+const std::vector<std::string>& Leaderboard::queue() const {
+    if (!queueRead_) readQueue();
+    return queue_;
+}
+
+void Leaderboard::readQueue() const {
+    queue_ = engine::Store::instance().outboxIds();
+    queueRead_ = true;
+}
+
+void Leaderboard::forget(const std::string& id) {
+    std::erase(queue_, id);
+    std::erase(triedThisRound_, id);
+}
+
+namespace {
+
+// Why a body from the outbox can't be sent as the game `id`, or "" when it
+// can: only a game of ours goes out (a damaged or empty item would be a GET,
+// or a request no answer could ever end).
+std::string unsendable(const std::string& id, const std::string& body) {
+    if (body.empty()) return "it is empty";
+    const auto json = engine::Json::parse(body);
+    if (!json || json->type() != engine::Json::Type::Object) return "it is not a game in JSON";
+    if ((*json)["game"].text() != id) return "its game id is not the one it is kept under";
+    return "";
+}
+
+}  // namespace
+
 void Leaderboard::retryNow() {
     if (!http_) return;
     if (postsWaitForService_ && now_ < nextTry_) return;
@@ -181,6 +215,7 @@ void Leaderboard::retryNow() {
     nextTry_ = 0;
     pause_ = 1;
     triedThisRound_.clear();
+    inRound_ = false;
     // A board that couldn't be read is read again.
     if (shown_) {
         const Status status = boards_[*shown_].status;
@@ -194,15 +229,36 @@ void Leaderboard::setFate(const std::string& id, Fate fate) {
 }
 
 void Leaderboard::sendNext(double now) {
-    const auto items = engine::Store::instance().outbox();
-    for (const auto& item : items) {
-        if (std::find(triedThisRound_.begin(), triedThisRound_.end(), item.id) != triedThisRound_.end()) continue;
+    engine::Store& store = engine::Store::instance();
+    // A round starts from what the store holds now (another tab of the page
+    // may have sent or queued games meanwhile).
+    if (!inRound_) readQueue();
+    inRound_ = true;
+    for (std::size_t i = 0; i < queue_.size();) {
+        const std::string id = queue_[i];
+        if (std::find(triedThisRound_.begin(), triedThisRound_.end(), id) != triedThisRound_.end()) {
+            ++i;
+            continue;
+        }
+        const std::optional<std::string> body = store.outboxBody(id);
+        if (!body) {  // gone meanwhile
+            forget(id);
+            continue;
+        }
+        if (const std::string why = unsendable(id, *body); !why.empty()) {
+            engine::logLine("scores: set aside an item of the outbox that can't be sent (%s)", why.c_str());
+            store.setAsideFromOutbox(id, why);
+            forget(id);
+            ++setAside_;
+            changed();
+            continue;
+        }
         posting_ = true;
-        const std::string id = item.id;
-        http_->send(base_ + "/api/v1/games", item.body,
+        http_->send(base_ + "/api/v1/games", *body,
                     [this, id](const engine::HttpReply& reply) { answered(id, reply, now_); });
         return;
     }
+    inRound_ = false;
     // Each game has had its try; the next round waits.
     if (!triedThisRound_.empty()) {
         triedThisRound_.clear();
@@ -216,15 +272,38 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
     ++tries_[id];
     engine::Store& store = engine::Store::instance();
     const int status = reply.status;
-    if (status != 0 && status != 429) postsWaitForService_ = false;
-    if (status == 200 || status == 201) {
+    // A service that answers, other than to say "wait", lets the outbox go on
+    // whenever it likes.
+    if (status != 0 && status != 429 && !(status == 503 && reply.retryAfter >= 0)) postsWaitForService_ = false;
+    // The service's own word on why, for the log.
+    auto reason = [&reply] {
+        const auto json = engine::Json::parse(reply.body);
+        return json ? (*json)["error"].text("no reason given") : std::string("no reason given");
+    };
+    // The others would fare no better this round: each counts as tried.
+    auto holdAll = [&](double wait) {
+        for (const std::string& other : queue_)
+            if (other != id) ++tries_[other];
+        triedThisRound_.clear();
+        inRound_ = false;
+        nextTry_ = now + wait;
+    };
+    if (status == 200 || status == 201 || status == 409) {
+        // 409: a copy of a listed game, or this game listed before: no
+        // resend can ever list it.
+        if (status == 409) engine::logLine("scores: game %s not listed again (409): %s", id.c_str(), reason().c_str());
         store.removeFromOutbox(id);
-        ++listed_;
+        forget(id);
+        if (status != 409) ++listed_;
         pause_ = 1;
         const auto json = engine::Json::parse(reply.body);
         const auto fate = fates_.find(id);
-        if (json && (*json)["name"].text() != "") store.setText(kNameKey, (*json)["name"].text().substr(0, 64));
-        if (fate != fates_.end()) {
+        if (status != 409 && json && (*json)["name"].text() != "")
+            store.setText(kNameKey, (*json)["name"].text().substr(0, 64));
+        if (fate != fates_.end() && status == 409) {
+            fate->second.fate = Fate::Refused;
+            fate->second.reason = reason().substr(0, 200);
+        } else if (fate != fates_.end()) {
             fate->second.fate = Fate::Listed;
             fate->second.rank = json ? (*json)["rank"].integer(1, 1LL << 50, 0) : 0;
             fate->second.total = 0;
@@ -236,28 +315,26 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
         if (shown_ && (fate == fates_.end() || *shown_ != std::make_pair(fate->second.mode, chosenPeriod())))
             refreshBoard();
     } else if (status == 422 || status == 400 || status == 413) {
-        const auto json = engine::Json::parse(reply.body);
-        const std::string why = json ? (*json)["error"].text("no reason given") : "no reason given";
-        engine::logLine("scores: game %s refused (%d): %s", id.c_str(), status, why.c_str());
+        engine::logLine("scores: game %s refused (%d): %s", id.c_str(), status, reason().c_str());
         store.removeFromOutbox(id);
+        forget(id);
         ++refused_;
         const auto fate = fates_.find(id);
         if (fate != fates_.end()) {
             fate->second.fate = Fate::Refused;
-            fate->second.reason = why.substr(0, 200);
+            fate->second.reason = reason().substr(0, 200);
         }
     } else if (status == 429) {
         nextTry_ = now + (reply.retryAfter >= 0 ? std::min(reply.retryAfter, 3600.0) : 60.0);
         postsWaitForService_ = true;
+    } else if (status == 503 && reply.retryAfter >= 0) {
+        // The service can't replay just now; it says when it can.
+        holdAll(std::min(reply.retryAfter, 3600.0));
+        postsWaitForService_ = true;
     } else if (status == 0) {
-        // No connection: the others would fare no better this round.
-        for (const auto& item : store.outbox()) {
-            ++tries_[item.id];
-            setFate(item.id, Fate::Waiting);
-        }
-        --tries_[id];
-        triedThisRound_.clear();
-        nextTry_ = now + pause_;
+        // No connection: every game of this run still queued waits for one.
+        for (const std::string& queued : queue_) setFate(queued, Fate::Waiting);
+        holdAll(pause_);
         pause_ = std::min(pause_ * 2, kLongestPause);
     } else {
         triedThisRound_.push_back(id);
@@ -266,16 +343,20 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
     if (!posting_ && now >= nextTry_) sendNext(now);
 }
 
-std::size_t Leaderboard::queued() const { return engine::Store::instance().outbox().size(); }
+std::size_t Leaderboard::queued() const { return queue().size(); }
+
+int Leaderboard::setAside() const {
+    return setAside_ + static_cast<int>(engine::Store::instance().outboxSetAside());
+}
 
 Leaderboard::Mark Leaderboard::mark() const { return {tries_}; }
 
 bool Leaderboard::settledSince(const Mark& mark) const {
     if (boardReads_ > 0) return false;
     if (!http_) return true;
-    for (const auto& item : engine::Store::instance().outbox()) {
-        const auto now = tries_.find(item.id);
-        const auto then = mark.tries.find(item.id);
+    for (const std::string& id : queue()) {
+        const auto now = tries_.find(id);
+        const auto then = mark.tries.find(id);
         if ((now == tries_.end() ? 0 : now->second) <= (then == mark.tries.end() ? 0 : then->second)) return false;
     }
     return true;
@@ -410,11 +491,7 @@ void Leaderboard::boardAnswered(int mode, Period period, const engine::HttpReply
         state.board = std::move(board);
         state.status = Status::Shown;
         // The service answers: whatever waits for a connection goes now.
-        if (!postsWaitForService_ && nextTry_ > now_) {
-            nextTry_ = 0;
-            pause_ = 1;
-            triedThisRound_.clear();
-        }
+        if (nextTry_ > now_) retryNow();
     } else {
         const int status = reply.status;
         if (status != 0) engine::logLine("scores: the board of mode %d came back %d", mode, status);

@@ -8,11 +8,16 @@
 // Sending never loses a game and never lists one twice: a game is sent under
 // an id of its own, made when it is queued and kept with it, so a resend
 // after a lost answer is the same game to the service; the outbox keeps the
-// newest 50. An answer that lists the game (201, or 200 for one listed
-// before) or refuses it for good (422, or a request the service can't read)
-// takes it out; 429 waits as long as the service says; anything else (no
-// connection, 5xx) tries the next game, and once each has been tried, all
-// again after a pause that doubles up to five minutes.
+// newest 50, and no more than kKeepBytes of them (in a browser the outbox
+// shares a few megabytes with the player's bests). An answer that ends the
+// game's trip takes it out: listed (201, or 200 for one listed before), a
+// copy or already listed (409), or refused for good (422, or a request the
+// service can't read: 400, 413). 429, and 503 with Retry-After (the service
+// can't replay now), wait as long as the service says; anything else (no
+// connection, other 5xx) tries the next game, and once each has been tried,
+// all again after a pause that doubles up to five minutes. An item that can
+// never be sent (not a game of ours: damaged, or empty) is set aside and
+// counted, not tried for ever.
 //
 // Who the player is: a random id made with the first game queued and kept
 // in the store; the name shown for it comes from the service. Nothing else
@@ -24,7 +29,10 @@
 // chose last on this device (today, this week, all time).
 //
 // Everything runs on the game thread; the requests themselves are an
-// HttpClient's, which never blocks.
+// HttpClient's, which never blocks. The outbox's ids are read from the store
+// when a round of sending starts and when a game is queued; each send reads
+// one game's body, so an answer costs the same with 50 games waiting as
+// with one.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -40,6 +48,7 @@
 class Leaderboard {
 public:
     static constexpr std::size_t kKeep = 50;
+    static constexpr std::size_t kKeepBytes = 1u << 20;
     static constexpr int kTop = 10;
 
     static Leaderboard& instance();
@@ -141,6 +150,8 @@ public:
     bool settledSince(const Mark& mark) const;
     int listed() const { return listed_; }
     int refused() const { return refused_; }
+    // Items taken out of the outbox because they could never be sent.
+    int setAside() const;
     const std::string& playerId();
     // "1st", "2nd", "57th".
     static std::string ordinal(long long n);
@@ -150,6 +161,9 @@ public:
 private:
     Leaderboard() = default;
     void sendNext(double now);
+    const std::vector<std::string>& queue() const;
+    void readQueue() const;
+    void forget(const std::string& id);
     void answered(const std::string& id, const engine::HttpReply& reply, double now);
     void boardAnswered(int mode, Period period, const engine::HttpReply& reply);
     void readBoard(int mode, Period period);
@@ -175,6 +189,10 @@ private:
     double nextTry_ = 0;
     double pause_ = 1;                 // seconds before the next round after a failed one
     std::vector<std::string> triedThisRound_;
+    bool inRound_ = false;              // a round of sending has begun
+    mutable std::vector<std::string> queue_;  // the outbox's ids, oldest first
+    mutable bool queueRead_ = false;
+    int setAside_ = 0;
     std::map<std::string, int> tries_;  // answers (or failures) per game this run
 
     std::map<std::pair<int, Period>, BoardState> boards_;

@@ -15,6 +15,15 @@
 
 class Screen : public engine::Layer {
 public:
+    // Beside the frame of a screen wider than 16:9 or taller than 9:16, every
+    // screen's background gives way to this: its sky, hills and ground
+    // carried on past its edges, without its lollipops, canes and moon, so
+    // that nothing shows twice. Made at half the density of the other
+    // pictures (720 x 480 units, the background's 480 x 320 in its middle),
+    // so it is drawn at twice its content size.
+    static constexpr const char* kBackdrop = "pBackdrop.png";
+    static constexpr float kBackdropScale = 2;
+
     // The screen's declared name ("LevelScene").
     virtual std::string_view name() const = 0;
 

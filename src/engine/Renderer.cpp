@@ -189,15 +189,28 @@ void Renderer::drawScene(Node* scene) {
 Picture* Renderer::backdropPlacement(Node* scene, Placement& at) const {
     if (view_.frameSize() == view_.screenSize()) return nullptr;
     Sprite* backdrop = backdropOf(scene);
-    Picture* picture = backdrop ? Resources::instance().picture(backdrop->picture()) : nullptr;
+    if (!backdrop) return nullptr;
+    Resources& resources = Resources::instance();
+    Picture* picture = resources.picture(backdrop->backdropPicture());
     if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return nullptr;
     const double w = view_.screenSize().width, h = view_.screenSize().height;
-    const double k = std::max(w / picture->pixelWidth, h / picture->pixelHeight);
+    // Its centre and size on the screen at the frame's scale.
+    const Rect box = backdrop->worldRect();
+    const Vec2 centre =
+        view_.designToScreen({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+    const Size units = resources.contentSizeOf(backdrop->backdropPicture());
+    double pw = double(units.width) * backdrop->backdropScale() * view_.scale();
+    double ph = double(units.height) * backdrop->backdropScale() * view_.scale();
+    if (pw <= 0 || ph <= 0) return nullptr;
+    // Larger, about the same centre, where it falls short of an edge.
+    const double cx = centre.x, cy = centre.y;
+    const double k = std::max({1.0, 2 * cx / pw, 2 * (w - cx) / pw, 2 * cy / ph, 2 * (h - cy) / ph});
+    pw *= k, ph *= k;
     at.src = {0, 0, picture->pixelWidth, picture->pixelHeight};
-    at.dst.w = int(std::ceil(picture->pixelWidth * k));
-    at.dst.h = int(std::ceil(picture->pixelHeight * k));
-    at.dst.x = int(std::floor((w - at.dst.w) / 2));
-    at.dst.y = int(std::floor((h - at.dst.h) / 2));
+    at.dst.x = int(std::floor(cx - pw / 2));
+    at.dst.y = int(std::floor(cy - ph / 2));
+    at.dst.w = int(std::ceil(cx + pw / 2)) - at.dst.x;
+    at.dst.h = int(std::ceil(cy + ph / 2)) - at.dst.y;
     return picture;
 }
 
@@ -218,13 +231,6 @@ bool Renderer::drawBackdrop(Node* scene) {
         if (part.w <= 0 || part.h <= 0) continue;
         SDL_RenderSetClipRect(sdl_, &part);
         drawWhole(*picture, at);
-        // A little darker than the frame, so that where the picture starts
-        // again at the frame's edges it reads as the scenery beyond it.
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 96);
-        SDL_RenderFillRect(sdl_, &part);
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
     return true;

@@ -69,12 +69,13 @@ public:
     // clears the screen to black, then the scene tree in the view's frame,
     // which starts black.
     void drawScene(Node* scene);
-    // Where the frame is not the whole screen: the picture of the scene's
-    // backdrop sprite (Sprite::setBackdrop), scaled to cover the whole screen
-    // and centred on it, a little darkened, drawn beside the frame only.
-    // False, drawing nothing, when the frame is the screen or there is no
-    // backdrop. Offscreen, whose target is the frame alone, drawScene leaves
-    // it to the screenshot.
+    // Where the frame is not the whole screen: the backdrop picture of the
+    // scene's backdrop sprite (Sprite::setBackdrop), drawn beside the frame
+    // only, where the sprite puts it at the frame's scale; should it not
+    // reach the screen's edges, it is drawn just large enough to, about the
+    // same centre. False, drawing nothing, when the frame is the screen or
+    // there is no backdrop. Offscreen, whose target is the frame alone,
+    // drawScene leaves it to the screenshot.
     bool drawBackdrop(Node* scene);
 
     // For nodes' draw(): `rect` in window coordinates (origin lower-left).

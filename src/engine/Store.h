@@ -14,10 +14,18 @@
 //
 // Beside the integers, in tables of their own that the store table's checks
 // don't touch: text values (texts(key, value)) and an outbox of text items
-// waiting to be sent somewhere (outbox(seq, id, body)), oldest first. What a
-// damaged file held of these is not carried over to the fresh store.
+// waiting to be sent somewhere (outbox(seq, id, body)), oldest first, with
+// the items that could not be sent set aside (outbox_aside). A texts or
+// outbox table of another shape is renamed aside in the same file, once, and
+// a fresh one takes its place with the items that could be read from it.
+//
+// Whatever the store falls back to, the texts and the outbox go with the
+// integers: a file that can only be read, a full disk and a damaged file
+// moved aside all carry them into the memory or fresh store, so the player
+// keeps one id and the games waiting are still sent.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +55,29 @@ public:
         std::string id;
         std::string body;
     };
-    // Adds an item under its own id (an id already there is left as it is)
-    // and keeps only the newest `keep` items.
-    void addToOutbox(const std::string& id, const std::string& body, std::size_t keep);
-    // The items, oldest first.
+    // How much the outbox keeps: the newest items up to `count` of them and
+    // up to `bytes` of bodies together. The newest is kept even alone over
+    // `bytes`: a game is never refused for being long.
+    struct OutboxLimits {
+        std::size_t count = 50;
+        std::size_t bytes = 1u << 20;
+    };
+    // Adds an item under its own id (an id already there is left as it is),
+    // then drops the oldest beyond the limits. Returns how many were dropped.
+    std::size_t addToOutbox(const std::string& id, const std::string& body, OutboxLimits limits);
+    // The items' ids, oldest first, without reading their bodies.
+    std::vector<std::string> outboxIds();
+    // One item's body; nullopt when it is not there (any more).
+    std::optional<std::string> outboxBody(const std::string& id);
+    // The items, oldest first, bodies and all (for tests and tools).
     std::vector<OutboxItem> outbox();
     void removeFromOutbox(const std::string& id);
+    // Takes an item that can never be sent out of the outbox into a place
+    // beside it (the newest few are kept there, with why), so it is neither
+    // tried for ever nor lost without a trace.
+    void setAsideFromOutbox(const std::string& id, const std::string& why);
+    // Items the store itself found unreadable and set aside this run.
+    std::size_t outboxSetAside() const;
 
     // store.sqlite3 in SDL_GetPrefPath's folder for the application's name
     // (AppInfo); "" (memory) without one.

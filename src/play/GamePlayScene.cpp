@@ -118,9 +118,11 @@ bool GamePlayScene::init() {
                               static_cast<float>(H / rows[i].yDivisor));
     }
     const float g = icons[0]->contentSize().width;
+    const float shift = counterShift(rows[2].xDivisor, g, H / rows[2].yDivisor, H / rows[0].yDivisor);
+    for (auto& icon : icons) icon->setPosition(icon->position().x - shift, icon->position().y);
     for (const Row& row : rows) {
         auto count = makeLabel("0", 10);
-        count->setPosition(static_cast<float>(W / row.xDivisor + g),
+        count->setPosition(static_cast<float>(W / row.xDivisor + g) - shift,
                            static_cast<float>(H / row.yDivisor));
         *row.countLabel = addChild(std::move(count));
     }
@@ -129,6 +131,28 @@ bool GamePlayScene::init() {
     setGameValues();
     armTimers();
     return true;
+}
+
+// The level label's row moves with the screen's shape (h - w / 4) and, from
+// just wider than 4:3 to 16:9, crosses the counters' rows, which stay put
+// (H / 2 to H / 1.64); there its text would run over the icons and counts.
+// Wherever the two rows meet, the counters move left just far enough to end
+// a little before the label's widest text ("Level : 20") begins, with room
+// for four-digit counts; elsewhere (4:3, portrait) they keep their places.
+float GamePlayScene::counterShift(double rightmostDivisor, float g, double lowestY, double highestY) const {
+    constexpr float kGap = 2;
+    const engine::Size win = engine::Director::instance().winSize();
+    const auto widest = makeLabel("Level : 20", 12);
+    const auto widestCount = makeLabel("0000", 10);
+    const engine::Size label = widest->contentSize();
+    const engine::Vec2 at = levelLabel->position();
+    const float counterBottom = static_cast<float>(lowestY) - g / 2;
+    const float counterTop = static_cast<float>(highestY) + g / 2;
+    const float labelBottom = at.y - label.height / 2, labelTop = at.y + label.height / 2;
+    if (labelBottom >= counterTop || labelTop <= counterBottom) return 0;
+    const float countersRight =
+        static_cast<float>(win.width / rightmostDivisor + g) + widestCount->contentSize().width / 2;
+    return std::max(0.0f, countersRight - (at.x - label.width / 2) + kGap);
 }
 
 void GamePlayScene::armTimers() {

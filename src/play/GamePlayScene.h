@@ -63,4 +63,6 @@ protected:
 
 private:
     void armTimers();
+    // How far left the counters move to stay clear of the level label.
+    float counterShift(double rightmostDivisor, float g, double lowestY, double highestY) const;
 };

@@ -48,7 +48,7 @@ void PlayField::addFieldNodes() {
 
     auto background = engine::Sprite::create("pBackground.png");
     background->setPosition(w / 2 + origin.x, h / 2 + origin.y);
-    background->setBackdrop(true);
+    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
     addChild(std::move(background));
 
     auto monsterSprite = engine::Sprite::create(ColourTag::monsterPicture(ColourTag::Green));

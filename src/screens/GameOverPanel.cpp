@@ -121,7 +121,7 @@ bool GameOverPanel::init() {
     auto mainMenu =
         ScreenFrame::makeButton("Mainmenu.png", [this](engine::Node* s) { mainmenuBtnCallback(s); });
     const float h = mainMenu->contentSize().height;
-    mainMenu->setPosition(ScreenFrame::columnX(win), h + h - h / 2);
+    mainMenu->setPosition(ScreenFrame::columnX(win, mainMenu->contentSize().width), h + h - h / 2);
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(mainMenu));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));

@@ -38,15 +38,22 @@ struct Columns {
     bool tabsBesideTitle;
     float tabsTop;
     float rankRight, nameLeft, scoreRight;
-    // The dark backing that keeps the rows readable over the background.
+    // The board: an opaque backing in a frame, behind every text, so that
+    // the texts read the same over any part of the background. On landscape
+    // screens it stands between the big lollipops and clear of the moon
+    // (x 86 to 394), covering the small lollipops whole rather than cutting
+    // through them; on a portrait phone it takes the visible width.
     float left, right, top, bottom;
 };
 
+// The frame's width round the backing.
+constexpr float kFrame = 2.5f;
+
 Columns columnsFor(engine::Vec2 origin, engine::Size visible) {
-    if (visible.width >= 400) return {13, 293, 264, 15, true, 289, 110, 118, 370, 62, 418, 295, 81};
+    if (visible.width >= 400) return {13, 291, 262, 14, true, 287, 113, 121, 367, 86, 394, 295, 81};
     const float left = origin.x + 3, right = origin.x + visible.width - 3;
     const float top = std::min(origin.y + visible.height, 320.0f) - 3;
-    return {10, top - 4, top - 44, 15, false, top - 27, left + 21, left + 25, right - 5, left, right, top, top - 236};
+    return {10, top - 4, top - 44, 15, false, top - 27, left + 23, left + 27, right - 7, left, right, top, top - 236};
 }
 
 // A name longer than this would run into the scores.
@@ -204,9 +211,13 @@ void LeaderboardPanel::layOut() {
     laidOutFor_ = director.visibleSize();
     laidOutAt_ = director.visibleOrigin();
     const Columns c = columnsFor(laidOutAt_, laidOutFor_);
-    columns_ = {c.rankRight, c.nameLeft, c.scoreRight, c.right - c.left - 8};
+    columns_ = {c.rankRight, c.nameLeft, c.scoreRight, c.right - c.left - 2 * kFrame - 8};
+    auto frame = engine::Sprite::create("panelFrame.png");
+    frame->setContentSize({c.right - c.left, c.top - c.bottom});
+    frame->setPosition((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    addChild(std::move(frame));
     auto backing = engine::Sprite::create("panelBack.png");
-    backing->setContentSize({c.right - c.left, c.top - c.bottom});
+    backing->setContentSize({c.right - c.left - 2 * kFrame, c.top - c.bottom - 2 * kFrame});
     backing->setPosition((c.left + c.right) / 2, (c.top + c.bottom) / 2);
     addChild(std::move(backing));
 

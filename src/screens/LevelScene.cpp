@@ -27,7 +27,8 @@ constexpr std::array<Handler, LevelScene::LevelCount> levelHandlers{
 };
 
 // Columns lie 1.2 button widths apart, symmetric about the middle; rows 1.2
-// button heights apart, the top row 4 heights below the top edge.
+// button heights apart, the top row 4 heights below the top edge. A portrait
+// phone draws the columns in (ScreenFrame::rowX).
 constexpr std::array<double, 4> columnOffsets{-1.8, -0.6, 0.6, 1.8};
 constexpr std::array<double, 5> rowDepths{4.0, 5.2, 6.4, 7.6, 8.8};
 
@@ -56,7 +57,7 @@ bool LevelScene::init() {
         const engine::Size b = buttons[i]->contentSize();
         const double a = columnOffsets[i % 4];
         const double depth = rowDepths[i / 4];
-        buttons[i]->setPosition(static_cast<float>(win.width / 2 + a * b.width),
+        buttons[i]->setPosition(ScreenFrame::rowX(win, a, b.width, columnOffsets.back()),
                                 static_cast<float>(win.height - depth * b.height));
         levelButtons[i] = buttons[i].get();
     }

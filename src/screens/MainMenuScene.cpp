@@ -14,14 +14,13 @@ std::unique_ptr<engine::Scene> MainMenuScene::createScene() {
 bool MainMenuScene::init() {
     if (!Screen::init()) return false;
     const engine::Size win = ScreenFrame::windowSize();
-    const float x = ScreenFrame::columnX(win);
-
     ScreenFrame::addBackground(*this, win);
 
     // Every row of the column is measured by the play picture, so the scores
     // button sits right under play whatever its own picture's height.
     auto play = ScreenFrame::makeButton("play.png", [this](engine::Node* s) { playBtnCallback(s); });
     const float h = play->contentSize().height;
+    const float x = ScreenFrame::columnX(win, play->contentSize().width);
     play->setPosition(x, 3 * h - h / 2);
 
     auto scores =

@@ -1,5 +1,8 @@
 #include "screens/ScreenFrame.h"
 
+#include <algorithm>
+
+#include "app/Screen.h"
 #include "engine/Director.h"
 
 namespace ScreenFrame {
@@ -8,10 +11,23 @@ engine::Size windowSize() { return engine::Director::instance().winSize(); }
 
 float columnX(engine::Size win) { return static_cast<float>(static_cast<double>(win.width) / 1.8); }
 
+float columnX(engine::Size win, float width) {
+    const engine::Director& director = engine::Director::instance();
+    const float right = director.visibleOrigin().x + director.visibleSize().width;
+    return std::min(columnX(win), right - width / 2);
+}
+
+float rowX(engine::Size win, double a, float width, double outermost) {
+    const double room = engine::Director::instance().visibleSize().width / 2.0 - width / 2.0;
+    double offset = a * width;
+    if (room < outermost * width) offset *= room / (outermost * width);
+    return static_cast<float>(win.width / 2 + offset);
+}
+
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win) {
     auto background = engine::Sprite::create("pBackground.png");
     background->setPosition(win.width / 2, win.height / 2);
-    background->setBackdrop(true);
+    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
     return background;
 }
 
@@ -35,19 +51,17 @@ engine::Menu* addModeColumn(engine::Layer& layer, engine::Size win,
                             engine::ImageButton::Handler quick,
                             engine::ImageButton::Handler classic,
                             engine::ImageButton::Handler casual) {
-    const float x = columnX(win);
-
     auto quickButton = makeButton("Quickrun.png", std::move(quick));
     float h = quickButton->contentSize().height;
-    quickButton->setPosition(x, 3 * h - h / 2);
+    quickButton->setPosition(columnX(win, quickButton->contentSize().width), 3 * h - h / 2);
 
     auto classicButton = makeButton("classic.png", std::move(classic));
     h = classicButton->contentSize().height;
-    classicButton->setPosition(x, h + h - h / 2);
+    classicButton->setPosition(columnX(win, classicButton->contentSize().width), h + h - h / 2);
 
     auto casualButton = makeButton("casual.png", std::move(casual));
     h = casualButton->contentSize().height;
-    casualButton->setPosition(x, h - h / 2);
+    casualButton->setPosition(columnX(win, casualButton->contentSize().width), h - h / 2);
 
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(quickButton));

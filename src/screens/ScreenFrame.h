@@ -26,9 +26,20 @@ engine::Size windowSize();
 // x of the button column: five ninths of the width, worked out in double and
 // kept as a float so that every screen lands on the same unit.
 float columnX(engine::Size win);
+// The same for buttons `width` wide, drawn in just far enough to keep the
+// whole button on screen where the visible area ends sooner (a portrait
+// phone shows only the middle 180 units across, to x 330).
+float columnX(engine::Size win, float width);
+
+// x of a button `width` wide in a row centred on the window, `a` button
+// widths from the middle, the outer ones `outermost` widths out: where the
+// visible area is too narrow for the outer ones to show whole (a portrait
+// phone), all the offsets shrink alike, just enough.
+float rowX(engine::Size win, double a, float width, double outermost);
 
 // "pBackground.png" centred on the window, unscaled, marked as the screen's
-// backdrop (it also fills the sides of screens wider than 16:9); not yet added.
+// backdrop (Screen::kBackdrop fills the sides of wider or taller screens);
+// not yet added.
 std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
 // Makes the background and adds it to the layer at z 0.
 engine::Sprite* addBackground(engine::Layer& layer, engine::Size win);
