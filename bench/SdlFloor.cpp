@@ -5,6 +5,13 @@
 //
 //   SdlFloor WIDTH HEIGHT [--seconds S] [PNG X Y W H]...
 //
+// It starts SDL with the settings the game's window uses, so that the two
+// differ only in what the game does besides: X's compose table skipped
+// (XCOMPOSEFILE=/dev/null), the software renderer drawing straight into the
+// window (SDL_HINT_FRAMEBUFFER_ACCELERATION=0) and smooth scaling
+// (SDL_HINT_RENDER_SCALE_QUALITY=1). A setting made in the environment wins,
+// as it does for the game. The first line on stdout names them.
+//
 // Prints "first frame presented at N ns (monotonic)" on stdout when the
 // first present returns, and ends there; with --seconds it goes on drawing
 // the same frame 60 times a second for S seconds (sleeping between frames
@@ -40,6 +47,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: SdlFloor WIDTH HEIGHT [--seconds S] [PNG X Y W H]...\n");
         return 2;
     }
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    const auto setting = [](const char* name) {
+        const char* value = SDL_GetHint(name);
+        return value ? value : "(SDL's default)";
+    };
+    std::printf("floor settings: XCOMPOSEFILE=%s SDL_HINT_FRAMEBUFFER_ACCELERATION=%s "
+                "SDL_HINT_RENDER_SCALE_QUALITY=%s SDL_RENDER_DRIVER=%s SDL_VIDEODRIVER=%s\n",
+                std::getenv("XCOMPOSEFILE"), setting(SDL_HINT_FRAMEBUFFER_ACCELERATION),
+                setting(SDL_HINT_RENDER_SCALE_QUALITY), driver ? driver : "(SDL's choice)",
+                setting(SDL_HINT_VIDEODRIVER));
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SdlFloor: %s\n", SDL_GetError());
         return 1;
@@ -47,14 +68,19 @@ int main(int argc, char** argv) {
     SDL_Window* window = SDL_CreateWindow("SDL floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           std::atoi(argv[1]), std::atoi(argv[2]),
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // As the game's window asks: the software renderer when it is named, else
+    // an accelerated one with vsync, falling back to software.
+    SDL_Renderer* renderer = !window ? nullptr
+                             : software ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)
+                                        : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (window && !renderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         std::fprintf(stderr, "SdlFloor: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     struct Drawn {
         SDL_Texture* texture;
         SDL_Rect at;

@@ -150,6 +150,10 @@ for renderer in a.renderers.split(','):
             games['game by snapshot'] = games['game']
             games['before'] = pathlib.Path(a.before).resolve() / 'huemunch'
         pictures = first_picture_rects(games['game'], frame)
+        # The SDL settings the floor ran with (the game's own), as it prints them.
+        said = subprocess.run([str(floor), w, h, *pictures], env=env, capture_output=True, text=True).stdout
+        print(next((line for line in said.splitlines() if line.startswith('floor settings:')),
+                   'floor settings: (not printed)'), flush=True)
         if a.intervals:
             p99 = {'floor': [], 'game': []}
             said = {}

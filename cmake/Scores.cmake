@@ -38,7 +38,7 @@ if(HUEMUNCH_TESTS)
   # commits.
   foreach(store sqlite postgresql)
 
-    foreach(part api robust growth admin)
+    foreach(part api robust growth admin copies)
       add_test(NAME scores_${part}_${store}
         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
           --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>

@@ -1,7 +1,7 @@
 // Every screen composed at the shapes of today's phones and tablets, from 4:3
-// to 20:9: what each button, label and icon draws lies inside the visible
-// area, and no two of them draw on the same pixel. The positions are fixed;
-// the pictures' sizes and transparent margins decide what this finds.
+// to 20:9 and upright from 3:4 to 9:20: what each button, label and icon
+// draws lies inside the visible area, and no two of them draw on the same
+// pixel (backings excepted: the texts stand on them by design).
 //
 // Each node is drawn on its own, by the game's renderer, into a view that
 // shows the design area with a margin all round, at the shape's own pixels

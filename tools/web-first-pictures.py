@@ -4,8 +4,12 @@
 # (it still asks, and anything missing here is fetched then). Found by opening
 # every screen in the game's own WebAssembly under node, at a frame that takes
 # that folder, and reading the pictures off its first snapshot.
+# And which screens each screen's buttons open (a tap on each, under node):
+# after the first frame the page fetches the pictures of the screens a tap
+# away first, then those two taps away, then the rest.
 #   web-first-pictures.py --node huemunch-node.js --resources DIR --out FILE.json
 import argparse
+import concurrent.futures
 import json
 import re
 import subprocess
@@ -53,6 +57,45 @@ for folder, frame in FRAMES.items():
         pictures(snaps[0]['root'], found)
         first[folder][scene] = sorted(found)
 
+
+
+def buttons(node, out):
+    if node.get('kind') == 'button' and node.get('visible', True):
+        out.append(node)
+    for child in node.get('children', []):
+        buttons(child, out)
+
+
+def opened(scene, snap, button):
+    """The screen a tap on `button` of `scene` leads to, or None."""
+    v = snap['view']
+    sw, sh = v.get('screen', v['frame'])
+    fw, fh = v['frame']
+    fx, fy = v.get('frameOrigin', [(sw - fw) // 2, (sh - fh) // 2])
+    x = fx + (button['wx'] - v['origin'][0]) * v['scale']
+    y = fy + fh - (button['wy'] - v['origin'][1]) * v['scale']
+    result = subprocess.run(['node', args.node_game, '--headless', '--resources', args.resources,
+                             '--store', ':memory:', '--script', '-', '--snapshots', '/dev/stdout',
+                             '--frame', FRAMES['hd1'], '--scene', scene],
+                            input=f'tap {round(x)} {round(y)}\nwait 1\nsnapshot\n', capture_output=True, text=True)
+    snaps = [json.loads(line) for line in result.stdout.splitlines() if line.startswith('{')]
+    return snaps[-1]['scene'] if snaps and snaps[-1]['scene'] != scene else None
+
+
+taps = []
+for scene in scenes:
+    result = run('--frame', FRAMES['hd1'], '--scene', scene)
+    snap = next(json.loads(line) for line in result.stdout.splitlines() if line.startswith('{'))
+    found = []
+    buttons(snap['root'], found)
+    taps += [(scene, snap, b) for b in found]
+following = {scene: set() for scene in scenes}
+with concurrent.futures.ThreadPoolExecutor() as pool:
+    for (scene, _, _), to in zip(taps, pool.map(lambda t: opened(*t), taps)):
+        if to:
+            following[scene].add(to)
+
 with open(args.out, 'w') as f:
-    json.dump(first, f, sort_keys=True, separators=(',', ':'))
+    json.dump({'pictures': first, 'next': {s: sorted(n) for s, n in following.items()}}, f, sort_keys=True,
+              separators=(',', ':'))
     f.write('\n')

@@ -63,7 +63,8 @@ sizes = {name: (site / name).stat().st_size for name in ('huemunch.js', 'huemunc
 # The pictures each screen draws first, by folder and screen: the page fetches
 # them beside the game. One list for all folders when they agree, as they do
 # today (index.html stays a few KB).
-first = json.loads(pathlib.Path(a.first_pictures).read_text())
+found = json.loads(pathlib.Path(a.first_pictures).read_text())
+first = found['pictures']
 if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1:
     first = {'*': next(iter(first.values()))}
 
@@ -73,7 +74,8 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
 (site / 'index.html').write_text((page / 'index.html').read_text().replace('@BUILD@', build)
                                  .replace('@SIZES@', json.dumps(sizes, sort_keys=True))
                                  .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':')))
-                                 .replace('@FACTS@', facts))
+                                 .replace('@FACTS@', facts)
+                                 .replace('@NEXT@', json.dumps(found['next'], sort_keys=True, separators=(',', ':'))))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')

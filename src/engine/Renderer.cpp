@@ -192,7 +192,9 @@ Picture* Renderer::backdropPlacement(Node* scene, Placement& at) const {
     if (!backdrop) return nullptr;
     Resources& resources = Resources::instance();
     Picture* picture = resources.picture(backdrop->backdropPicture());
-    if (!picture || picture->pixelWidth <= 0 || picture->pixelHeight <= 0) return nullptr;
+    // The page fetches it when first asked for; until it is there the sides stay dark.
+    if (!picture || resources.isPending(*picture) || picture->pixelWidth <= 0 || picture->pixelHeight <= 0)
+        return nullptr;
     const double w = view_.screenSize().width, h = view_.screenSize().height;
     // Its centre and size on the screen at the frame's scale.
     const Rect box = backdrop->worldRect();

@@ -116,13 +116,58 @@ int importGames(Database& db, std::istream& in, std::ostream& err) {
     return 0;
 }
 
+std::string idArgument(const std::string& command, const std::string& text) {
+    const auto id = PlayerName::canonicalId(text);
+    if (!id) throw BadCommandLine(command + " wants a UUID, not '" + text.substr(0, 40) + "'");
+    return *id;
+}
+
+int change(Database& db, const std::string& command, const std::string& id, std::ostream& err) {
+    if (!db.change(command, id)) {
+        const char* why = command == "remove-game"      ? "no listed game has the id "
+                          : command == "remove-player" ? "this player is removed already: "
+                                                        : "this player isn't removed: ";
+        throw std::runtime_error(why + id);
+    }
+    // The one line that says it happened (the database keeps it too, and every
+    // running copy of the service follows it).
+    const char* done = command == "remove-game"      ? "removed game "
+                       : command == "remove-player" ? "removed player "
+                                                     : "restored player ";
+    err << "huemunch-scores admin: " << done << id << '\n';
+    return 0;
+}
+
+int top(Database& db, int mode, int n, std::ostream& out) {
+    out << "rank\tscore\tplayer\tgame\tlisted\n";
+    int rank = 0;
+    for (const ListedGame& g : db.top(mode, n))
+        out << ++rank << '\t' << g.score << '\t' << g.player << '\t' << g.game << '\t' << isoTime(g.at) << '\n';
+    return 0;
+}
+
+int showGame(Database& db, const std::string& id, std::ostream& out) {
+    const auto record = db.keptRecord(id);
+    if (!record) throw std::runtime_error("the service kept no recording of game " + id);
+    out << *record;
+    out.flush();
+    if (!out) throw std::runtime_error("can't write the recording");
+    return 0;
+}
+
 }  // namespace
 
 const char* Admin::usage() {
     return "usage: huemunch-scores admin COMMAND [ARGS] [--db URL]\n"
            "  export                   every listed game as a JSON line on standard output\n"
            "  import                   list the games of such lines from standard input, as they are (nothing is\n"
-           "                           replayed; a game id listed already is skipped)\n";
+           "                           replayed; a game id listed already is skipped)\n"
+           "  remove-game ID           take a game off the boards\n"
+           "  remove-player ID         take a player's games off the boards; the player's further games get 403\n"
+           "  restore-player ID        put a removed player's games back\n"
+           "  top MODE [N]             the best N (default 10) of mode 1, 2 or 3, with player and game ids\n"
+           "  show-game ID             write a listed game's recording (watch it: huemunch --script FILE)\n"
+           "Every running copy of the service follows a change within a second.\n";
 }
 
 int Admin::run(const std::vector<std::string>& args, const std::string& defaultDatabase, std::istream& in,
@@ -149,15 +194,35 @@ int Admin::run(const std::vector<std::string>& args, const std::string& defaultD
                 throw BadCommandLine(command + " wants " + (n ? std::to_string(n) : std::string("no")) +
                                      (n == 1 ? " argument" : " arguments"));
         };
+        std::string id;
+        int mode = 0, n = 10;
         if (command == "export" || command == "import") {
             wants(0);
+        } else if (command == "remove-game" || command == "remove-player" || command == "restore-player" ||
+                   command == "show-game") {
+            wants(1);
+            id = idArgument(command, rest[0]);
+        } else if (command == "top") {
+            if (rest.empty() || rest.size() > 2) throw BadCommandLine("top wants MODE [N]");
+            if (rest[0] != "1" && rest[0] != "2" && rest[0] != "3") throw BadCommandLine("top's MODE is 1, 2 or 3");
+            mode = rest[0][0] - '0';
+            if (rest.size() == 2) {
+                const std::string& t = rest[1];
+                if (t.empty() || t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos ||
+                    std::stoi(t) < 1)
+                    throw BadCommandLine("top's N is a whole number from 1 to 9999999");
+                n = std::stoi(t);
+            }
         } else {
             throw BadCommandLine("unknown admin command '" + command.substr(0, 40) + "'");
         }
         auto db = Database::open(url);
         db->migrate();
         if (command == "export") return exportGames(*db, out, err);
-        return importGames(*db, in, err);
+        if (command == "import") return importGames(*db, in, err);
+        if (command == "top") return top(*db, mode, n, out);
+        if (command == "show-game") return showGame(*db, id, out);
+        return change(*db, command, id, err);
     } catch (const BadCommandLine& e) {
         err << "huemunch-scores admin: " << e.what() << " (see huemunch-scores admin --help)\n";
         return 2;

@@ -112,4 +112,11 @@ std::int64_t Board::lastSeq() const {
     return lastSeq_;
 }
 
+void Board::swap(Board& other) {
+    std::scoped_lock lock(mutex_, other.mutex_);
+    std::swap(players_, other.players_);
+    std::swap(boards_, other.boards_);
+    std::swap(lastSeq_, other.lastSeq_);
+}
+
 }  // namespace scores

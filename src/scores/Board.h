@@ -64,6 +64,9 @@ public:
     // rank before it (its player's own better game included).
     std::int64_t rankOf(const ListedGame& game) const;
     std::int64_t lastSeq() const;
+    // Takes `other`'s boards (loaded afresh after an operator's removal) and
+    // leaves it this one's.
+    void swap(Board& other);
 
 private:
     struct Held {

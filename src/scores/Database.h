@@ -27,6 +27,14 @@ struct KeptGame {
     std::optional<std::string> record;
 };
 
+// One operator's change, as every copy of the service follows it.
+struct Change {
+    std::int64_t seq = 0;
+    std::string what;  // "remove-game", "remove-player", "restore-player"
+    std::string id;    // the game's or the player's
+    std::int64_t at = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -62,6 +70,24 @@ public:
     // recordings: nothing replayed. A game id listed already is skipped.
     // Returns how many were new.
     virtual std::size_t importGames(const std::vector<KeptGame>& games) = 0;
+
+    // Listed games of these seqs, in seq order: those a copy of the service
+    // hasn't seen yet below the last it saw (their commits came late).
+    virtual std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>& seqs) = 0;
+    // The operator's changes of seq greater than `seq` or one of `alsoSeqs`,
+    // in seq order.
+    virtual std::vector<Change> changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) = 0;
+    // Applies an operator's change (`what` as in Change) in one transaction
+    // with its line in the changes (the database's triggers count the
+    // player's bests again).
+    // False when there is nothing to change: no such listed game, a player
+    // removed already or not removed.
+    virtual bool change(const std::string& what, const std::string& id) = 0;
+    virtual std::vector<std::string> removedPlayers() = 0;
+    // The best `n` of all time in `mode`, best first.
+    virtual std::vector<ListedGame> top(int mode, int n) = 0;
+    // The recording kept of a listed game.
+    virtual std::optional<std::string> keptRecord(const std::string& game) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.

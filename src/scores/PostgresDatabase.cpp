@@ -1,6 +1,11 @@
 #include "scores/PostgresDatabase.h"
 
+#include "scores/Clock.h"
+
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -49,8 +54,26 @@ private:
     PGresult* r_;
 };
 
+// The connection for one call, within its time.
+class PostgresDatabase::Hold {
+public:
+    Hold(PostgresDatabase& db, std::chrono::seconds time) : db_(db) {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        if (!db_.mutex_.try_lock_until(deadline))
+            throw DatabaseLost("PostgreSQL: no answer within " + std::to_string(time.count()) +
+                               " s (the connection is still busy with an earlier call)");
+        db_.deadline_ = deadline;
+    }
+    ~Hold() { db_.mutex_.unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    PostgresDatabase& db_;
+};
+
 PostgresDatabase::PostgresDatabase(std::string url) : url_(std::move(url)) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kAnswerTime);
     connection();
 }
 
@@ -66,16 +89,43 @@ void PostgresDatabase::lost(const std::string& what) {
     throw DatabaseLost(message);
 }
 
+void PostgresDatabase::await(bool write) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    pollfd fd{PQsocket(conn_), static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0};
+    int ready = 0;
+    if (fd.fd >= 0 && left.count() > 0) {
+        do {
+            ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+        } while (ready < 0 && errno == EINTR);
+    }
+    if (ready > 0) return;
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    // Whatever was sent and not committed, the server rolls back when it
+    // sees the connection gone.
+    throw DatabaseLost("PostgreSQL: no answer in time (a call may take " + std::to_string(kAnswerTime.count()) + " s)");
+}
+
 PGconn* PostgresDatabase::connection() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return conn_;
     if (conn_) PQfinish(conn_);
-    conn_ = PQconnectdb(url_.c_str());
-    if (PQstatus(conn_) != CONNECTION_OK) lost("connection failed");
-    // A 201 is a commit on disk, whatever the server's default.
-    PGresult* r = PQexec(conn_, "SET synchronous_commit = on; SET client_min_messages = warning");
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!ok) lost("set-up failed");
+    // Connected step by step, so that a server that doesn't answer costs the
+    // call's time and no more.
+    const char* keywords[] = {"dbname", nullptr};
+    const char* values[] = {url_.c_str(), nullptr};
+    conn_ = PQconnectStartParams(keywords, values, 1);
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) lost("connection failed");
+    for (PostgresPollingStatusType state = PGRES_POLLING_WRITING; state != PGRES_POLLING_OK;) {
+        if (state == PGRES_POLLING_FAILED) lost("connection failed");
+        await(state == PGRES_POLLING_WRITING);
+        state = PQconnectPoll(conn_);
+    }
+    if (PQsetnonblocking(conn_, 1) != 0) lost("set-up failed");
+    // A 201 is a commit on disk, whatever the server's default; a
+    // transaction left open by a call that gave up doesn't hold its locks.
+    query("SET synchronous_commit = on", {});
+    query("SET client_min_messages = warning", {});
+    query("SET idle_in_transaction_session_timeout = '30s'", {});
     return conn_;
 }
 
@@ -87,8 +137,30 @@ PostgresDatabase::Result PostgresDatabase::query(const char* sql, const std::vec
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p.c_str());
     PGconn* conn = connection();
-    PGresult* r = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0);
+    if (!PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        lost("query failed");
+    for (int left; (left = PQflush(conn_)) != 0;) {
+        if (left < 0) lost("query failed");
+        await(true);
+    }
+    // One statement, one result (an error's, if any), then none.
+    PGresult* r = nullptr;
+    for (;;) {
+        while (PQisBusy(conn_)) {
+            await(false);
+            if (!PQconsumeInput(conn_)) {
+                PQclear(r);
+                lost("query failed");
+            }
+        }
+        PGresult* next = PQgetResult(conn_);
+        if (!next) break;
+        if (r && PQresultStatus(r) == PGRES_FATAL_ERROR) PQclear(next);
+        else {
+            PQclear(r);
+            r = next;
+        }
+    }
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -105,7 +177,7 @@ void PostgresDatabase::script(const char* sql) {
 }
 
 void PostgresDatabase::migrate() {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kBulkTime);
     query("BEGIN", {});
     try {
         // Two copies of the service starting at once migrate one after the other.
@@ -129,14 +201,14 @@ void PostgresDatabase::migrate() {
 }
 
 std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kAnswerTime);
     const Result r = query((std::string("SELECT ") + kColumns + " FROM games WHERE game = $1").c_str(), {game});
     if (r.rows() == 0) return std::nullopt;
     return r.game(0);
 }
 
 std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kAnswerTime);
     std::vector<bool> listed;
     listed.reserve(games.size());
     query("BEGIN", {});
@@ -160,7 +232,7 @@ std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
 
 std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
                                      const std::function<void(const BestGame&)>& each) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kBulkTime);
     PGconn* conn = connection();
     // COPY streams the rows as lines: a million players never sit in one result.
     const std::string sql = "COPY (SELECT kind, mode, player, score, seq, listed_at FROM bests WHERE kind = 0 "
@@ -229,13 +301,13 @@ void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart,
 }
 
 void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kAnswerTime);
     query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
           {std::to_string(dayBefore), std::to_string(weekBefore)});
 }
 
 std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kAnswerTime);
     const Result r = query((std::string("SELECT ") + kColumns + " FROM games WHERE seq > $1 AND " + kListed + " ORDER BY seq LIMIT $2").c_str(),
                            {std::to_string(seq), std::to_string(limit)});
     std::vector<ListedGame> out;
@@ -245,7 +317,7 @@ std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {
 }
 
 std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kBulkTime);
     const Result r = query((std::string("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at, r.record "
                                         "FROM games g LEFT JOIN kept_records r ON r.game = g.game WHERE g.seq > $1 AND ") +
                             kListed + " ORDER BY g.seq LIMIT $2").c_str(),
@@ -258,7 +330,7 @@ std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit)
 }
 
 std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this, kBulkTime);
     query("BEGIN", {});
     std::size_t added = 0;
     try {
@@ -300,6 +372,91 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+namespace {
+std::string arrayOf(const std::vector<std::int64_t>& seqs) {
+    std::string out = "{";
+    for (const auto seq : seqs) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(seq);
+    }
+    return out + "}";
+}
+}  // namespace
+
+std::vector<ListedGame> PostgresDatabase::gamesIn(const std::vector<std::int64_t>& seqs) {
+    if (seqs.empty()) return {};
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query((std::string("SELECT ") + kColumns + " FROM games WHERE seq = ANY($1::bigint[]) AND " +
+                            kListed + " ORDER BY seq").c_str(),
+                           {arrayOf(seqs)});
+    std::vector<ListedGame> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.game(i));
+    return out;
+}
+
+std::vector<Change> PostgresDatabase::changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query("SELECT seq, what, id, at FROM changes WHERE seq > $1 OR seq = ANY($2::bigint[]) ORDER BY seq",
+                           {std::to_string(seq), arrayOf(alsoSeqs)});
+    std::vector<Change> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3)});
+    return out;
+}
+
+bool PostgresDatabase::change(const std::string& what, const std::string& id) {
+    const Hold hold(*this, kAnswerTime);
+    query("BEGIN", {});
+    try {
+        const std::string now = std::to_string(Clock::nowMillis());
+        bool changed = false;
+        if (what == "remove-game") {
+            changed = query((std::string("UPDATE games SET removed_at = $2 WHERE game = $1 AND ") + kListed +
+                             " RETURNING player").c_str(),
+                            {id, now}).rows() > 0;
+        } else if (what == "remove-player") {
+            changed = query("INSERT INTO removed_players (player, removed_at) VALUES ($1, $2) ON CONFLICT DO NOTHING "
+                            "RETURNING player",
+                            {id, now}).rows() > 0;
+        } else if (what == "restore-player") {
+            changed = query("DELETE FROM removed_players WHERE player = $1 RETURNING player", {id}).rows() > 0;
+        }
+        if (changed) {
+            query("INSERT INTO changes (what, id, at) VALUES ($1, $2, $3)", {what, id, now});
+        }
+        query("COMMIT", {});
+        return changed;
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+}
+
+std::vector<std::string> PostgresDatabase::removedPlayers() {
+    const Hold hold(*this, kBulkTime);
+    const Result r = query("SELECT player FROM removed_players", {});
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
+std::vector<ListedGame> PostgresDatabase::top(int mode, int n) {
+    const Hold hold(*this, kBulkTime);
+    const Result r = query("SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at FROM bests b "
+                           "JOIN games g ON g.seq = b.seq WHERE b.kind = 0 AND b.mode = $1 "
+                           "ORDER BY b.score DESC, b.seq LIMIT $2",
+                           {std::to_string(mode), std::to_string(n)});
+    std::vector<ListedGame> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.game(i));
+    return out;
+}
+
+std::optional<std::string> PostgresDatabase::keptRecord(const std::string& game) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query("SELECT record FROM kept_records WHERE game = $1", {game});
+    if (r.rows() == 0) return std::nullopt;
+    return r.text(0, 0);
 }
 
 }  // namespace scores

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <mutex>
 
 #include <libpq-fe.h>
@@ -9,6 +10,12 @@ namespace scores {
 
 class PostgresDatabase : public Database {
 public:
+    // How long one call may take, waiting for the connection included: a
+    // frozen or unreachable server is a DatabaseLost (a 503) after this.
+    static constexpr std::chrono::seconds kAnswerTime{3};
+    // For the operator's bulk work and the boards' loading at start.
+    static constexpr std::chrono::seconds kBulkTime{300};
+
     explicit PostgresDatabase(std::string url);
     ~PostgresDatabase() override;
     const char* kind() const override { return "postgresql"; }
@@ -23,17 +30,29 @@ public:
     void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
     std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
     std::size_t importGames(const std::vector<KeptGame>& games) override;
+    std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>& seqs) override;
+    std::vector<Change> changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) override;
+    bool change(const std::string& what, const std::string& id) override;
+    std::vector<std::string> removedPlayers() override;
+    std::vector<ListedGame> top(int mode, int n) override;
+    std::optional<std::string> keptRecord(const std::string& game) override;
 
 private:
     class Result;
+    class Hold;
     PGconn* connection();  // connects when it isn't; throws DatabaseLost
     Result query(const char* sql, std::initializer_list<std::string> params);
     void script(const char* sql);  // several statements, no parameters
     Result query(const char* sql, const std::vector<std::string>& params);
     [[noreturn]] void lost(const std::string& what);
+    // Waits until the connection's socket is ready (to read, or to write
+    // too) or the call's time is up (then the connection is dropped).
+    void await(bool write);
+
+    std::chrono::steady_clock::time_point deadline_;
 
     std::string url_;
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     PGconn* conn_ = nullptr;
 };
 

@@ -193,6 +193,13 @@ void ScoresService::load() {
     const std::int64_t day = periodStart(Period::day, now), week = periodStart(Period::week, now);
     const std::int64_t last = database_->bests(day, week, [this](const BestGame& best) { board_.load(best); });
     board_.loaded(day, week, last);
+    seen_ = SeqCursor(last);
+    {
+        const auto removed = database_->removedPlayers();
+        std::lock_guard lock(removedMutex_);
+        removedPlayers_ = {removed.begin(), removed.end()};
+    }
+    for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
@@ -204,33 +211,65 @@ void ScoresService::reloadPlayer(const std::string& player) {
     board_.replace(player, bests);
 }
 
+bool ScoresService::removedPlayer(const std::string& player) const {
+    std::lock_guard lock(removedMutex_);
+    return removedPlayers_.count(player) > 0;
+}
+
 void ScoresService::refresh() {
-    // A little before the last seen: another copy's game may commit after a
-    // later one of ours. Taking a game in twice changes nothing.
-    std::int64_t from = std::max<std::int64_t>(0, board_.lastSeq() - 1000);
-    for (;;) {
-        const auto games = database_->after(from, 50000);
-        for (const auto& g : games) board_.add(g);
-        if (games.size() < 50000) break;
-        from = games.back().seq;
+    // Every listing of every copy, whatever order their commits land in: the
+    // numbers passed over are asked for again until they come.
+    if (const auto late = seen_.awaited(); !late.empty()) {
+        for (const auto& g : database_->gamesIn(late)) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
     }
+    for (;;) {
+        const auto games = database_->after(seen_.high(), 50000);
+        for (const auto& g : games) {
+            board_.add(g);
+            seen_.saw(g.seq);
+        }
+        if (games.size() < 50000) break;
+    }
+    seen_.aged();
+    for (const Change& c : database_->changesAfter(changes_.high(), changes_.awaited())) {
+        std::string player = c.id;
+        if (c.what == "remove-game") {
+            const auto removed = database_->find(c.id);
+            if (!removed) continue;
+            player = removed->player;
+        } else {
+            std::lock_guard lock(removedMutex_);
+            if (c.what == "remove-player") removedPlayers_.insert(c.id);
+            else if (c.what == "restore-player") removedPlayers_.erase(c.id);
+        }
+        // The database has counted the player's bests again.
+        reloadPlayer(player);
+        changes_.saw(c.seq);
+    }
+    changes_.aged();
 }
 
 void ScoresService::maintain() {
     std::unique_lock lock(maintainMutex_);
     int ticks = 0;
-    while (!maintainWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+    // Four times a second: another copy's listing shows here within half a second.
+    constexpr int kTicksPerSecond = 4;
+    while (!maintainWake_.wait_for(lock, std::chrono::milliseconds(1000 / kTicksPerSecond),
+                                   [this] { return stopping_; })) {
         lock.unlock();
         try {
             refresh();
         } catch (const DatabaseLost&) {
             // Said by the requests that meet it; tried again next second.
         }
-        if (++ticks % 30 == 0) {
+        if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
             readLimit_.purge();
         }
-        if (ticks % 3600 == 10) {
+        if (ticks % (3600 * kTicksPerSecond) == 10) {
             // The bests of days and weeks before the last are no board's.
             const std::int64_t now = Clock::nowMillis();
             try {
@@ -470,6 +509,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
+    if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
     if (*rules != settings_.rules)
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
                                         "; this service replays rules " + settings_.rules, "rules-differ"));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 namespace scores {
@@ -77,7 +79,8 @@ private:
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
-    void refresh();  // takes in what other copies of the service listed
+    void refresh();  // takes in what other copies of the service listed, and the operator's changes
+    bool removedPlayer(const std::string& player) const;
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
     void noteTrouble(const std::string& why);
@@ -88,6 +91,10 @@ private:
     Replayer replayer_;
     std::optional<Site> site_;
     Board board_;
+    SeqCursor seen_;     // of the games
+    SeqCursor changes_;  // of the operator's changes
+    mutable std::mutex removedMutex_;
+    std::unordered_set<std::string> removedPlayers_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.
     struct CachedEntries {

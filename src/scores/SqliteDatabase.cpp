@@ -1,5 +1,7 @@
 #include "scores/SqliteDatabase.h"
 
+#include "scores/Clock.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -270,6 +272,104 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+namespace {
+std::string jsonList(const std::vector<std::int64_t>& seqs) {
+    std::string out = "[";
+    for (const auto seq : seqs) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(seq);
+    }
+    return out + "]";
+}
+}  // namespace
+
+std::vector<ListedGame> SqliteDatabase::gamesIn(const std::vector<std::int64_t>& seqs) {
+    if (seqs.empty()) return {};
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                std::string("SELECT ") + kColumns + " FROM games WHERE seq IN (SELECT value FROM json_each(?)) AND " +
+                    kListed + " ORDER BY seq");
+    s.bind(1, jsonList(seqs));
+    std::vector<ListedGame> out;
+    while (s.step()) out.push_back(s.game());
+    return out;
+}
+
+std::vector<Change> SqliteDatabase::changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT seq, what, id, at FROM changes WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
+                "ORDER BY seq");
+    s.bind(1, seq).bind(2, jsonList(alsoSeqs));
+    std::vector<Change> out;
+    while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2)), s.integer(3)});
+    return out;
+}
+
+bool SqliteDatabase::change(const std::string& what, const std::string& id) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("change");
+    try {
+        const std::int64_t now = Clock::nowMillis();
+        bool changed = false;
+        if (what == "remove-game") {
+            Statement find(*this, db, std::string("SELECT 1 FROM games WHERE game = ? AND ") + kListed);
+            find.bind(1, id);
+            if (find.step()) {
+                Statement s(*this, db, "UPDATE games SET removed_at = ? WHERE game = ?");
+                s.bind(1, now).bind(2, id).step();
+                changed = true;
+            }
+        } else if (what == "remove-player") {
+            Statement s(*this, db,
+                        "INSERT INTO removed_players (player, removed_at) VALUES (?, ?) ON CONFLICT DO NOTHING");
+            s.bind(1, id).bind(2, now).step();
+            changed = sqlite3_changes(db) > 0;
+        } else if (what == "restore-player") {
+            Statement s(*this, db, "DELETE FROM removed_players WHERE player = ?");
+            s.bind(1, id).step();
+            changed = sqlite3_changes(db) > 0;
+        }
+        if (changed) {
+            Statement s(*this, db, "INSERT INTO changes (what, id, at) VALUES (?, ?, ?)");
+            s.bind(1, what).bind(2, id).bind(3, now).step();
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("change's commit");
+        return changed;
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<std::string> SqliteDatabase::removedPlayers() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT player FROM removed_players");
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
+}
+
+std::vector<ListedGame> SqliteDatabase::top(int mode, int n) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT g.seq, g.game, g.player, g.mode, g.score, g.listed_at FROM bests b JOIN games g ON g.seq = b.seq "
+                "WHERE b.kind = 0 AND b.mode = ? ORDER BY b.score DESC, b.seq LIMIT ?");
+    s.bind(1, std::int64_t{mode}).bind(2, std::int64_t{n});
+    std::vector<ListedGame> out;
+    while (s.step()) out.push_back(s.game());
+    return out;
+}
+
+std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
+    s.bind(1, game);
+    if (!s.step()) return std::nullopt;
+    return std::string(s.text(0));
 }
 
 }  // namespace scores

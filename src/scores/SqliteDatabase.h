@@ -23,6 +23,12 @@ public:
     void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
     std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
     std::size_t importGames(const std::vector<KeptGame>& games) override;
+    std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>& seqs) override;
+    std::vector<Change> changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) override;
+    bool change(const std::string& what, const std::string& id) override;
+    std::vector<std::string> removedPlayers() override;
+    std::vector<ListedGame> top(int mode, int n) override;
+    std::optional<std::string> keptRecord(const std::string& game) override;
 
 private:
     class Statement;

@@ -27,6 +27,7 @@
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
 #include "scores/ScoresService.h"
+#include "scores/SeqCursor.h"
 #include "scores/Site.h"
 
 using namespace scores;
@@ -352,6 +353,12 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         void forgetBests(std::int64_t, std::int64_t) override {}
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
+        std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>&) override { return {}; }
+        std::vector<Change> changesAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
+        bool change(const std::string&, const std::string&) override { return false; }
+        std::vector<std::string> removedPlayers() override { return {}; }
+        std::vector<ListedGame> top(int, int) override { return {}; }
+        std::optional<std::string> keptRecord(const std::string&) override { return std::nullopt; }
     } db;
     GroupCommit commits(db);
     std::vector<std::thread> callers;
@@ -385,6 +392,23 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
     EXPECT_EQ(outcome[1] + outcome[2] + outcome[4], 2 + 3 + 4);
     ListedGame lost{"lost", "p", 1, 0, 0, 0};
     EXPECT_THROW(commits.list(lost), DatabaseLost);
+}
+
+// Commits land in any order: a number passed over is asked for until it
+// comes, and given up only after reads enough that nothing still writes it.
+TEST(ScoresSeqCursor, AwaitsANumberPassedOverUntilItComesOrIsLongGone) {
+    SeqCursor cursor(10);
+    for (const std::int64_t seq : {11, 12, 15, 16}) cursor.saw(seq);
+    EXPECT_EQ(cursor.high(), 16);
+    EXPECT_EQ(cursor.awaited(), (std::vector<std::int64_t>{13, 14}));
+    cursor.aged();
+    cursor.saw(14);  // committed late
+    EXPECT_EQ(cursor.awaited(), (std::vector<std::int64_t>{13}));
+    for (int i = 0; i < SeqCursor::kRounds; ++i) cursor.aged();
+    EXPECT_TRUE(cursor.awaited().empty());  // 13 was taken by a write that failed
+    cursor.saw(16 + 1 + static_cast<std::int64_t>(SeqCursor::kMostAwaited) * 2);
+    EXPECT_EQ(cursor.awaited().size(), SeqCursor::kMostAwaited);  // the latest only
+    EXPECT_EQ(cursor.awaited().back(), cursor.high() - 1);
 }
 
 TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {

@@ -57,8 +57,12 @@ try:
                                                '--reads-per-minute', '1000'])
     held = [connect(s, '127.0.0.2') for _ in range(8)]
     more = [connect(s, '127.0.0.2') for _ in range(4)]
-    readable, _, _ = select.select(more, [], [], 2)
-    closed = sum(1 for c in readable if c.recv(1) == b'')
+    closed, waiting, deadline = 0, list(more), time.monotonic() + 3
+    while waiting and time.monotonic() < deadline:
+        readable, _, _ = select.select(waiting, [], [], 0.2)
+        for c in readable:
+            closed += c.recv(1) == b''
+            waiting.remove(c)
     check(closed == 4, f'connections past the share are closed: {closed} of 4')
     t0 = time.monotonic()
     reply = exchange(s, get(b'/api/v1/health'), '127.0.0.3')

@@ -144,9 +144,6 @@ test('before the first frame only the first screen: its pictures, and the fonts 
     {query: '&scene=LevelScene', scene: 'LevelScene', fonts: true},
   ]) {
     const context = await newContext();
-    // The folder's package waits, so all that came before the first frame is
-    // what the first frame waited for.
-    const release = await hold(context, /\/hd1\.data$/);
     const page = await context.newPage();
     await page.goto(game.server.url + '?frame=960x640' + query);
     await waitForFirstFrame(page);
@@ -156,8 +153,7 @@ test('before the first frame only the first screen: its pictures, and the fonts 
     assert.deepEqual(new Set(single), pictures(snap), scene);
     assert.equal(before.some((p) => p.startsWith('/fonts.')), fonts, `${scene}: fonts before the first frame`);
     assert.equal(before.some((p) => p.startsWith('/huemunch-text.')), fonts, `${scene}: the text library before it`);
-    assert.ok(!before.includes('/sounds.data') && !before.includes('/sd.data') && !before.includes('/hd2.data'));
-    release();
+    assert.ok(!before.includes('/sounds.data') && !before.some((p) => /^\/(sd|hd1|hd2)\.data$/.test(p)));
     await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
     await context.close();
   }
@@ -167,7 +163,9 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const context = await newContext();
   const releasePlay = await hold(context, /\/hd1\/play\.png$/);
   const releaseFonts = await hold(context, /\/fonts\.data$/);
-  const releasePictures = await hold(context, /\/hd1\.data$/);
+  // The mode selection's own pictures, and with them every other picture
+  // fetched after the first frame.
+  const releasePictures = await hold(context, /\/hd1\/(?!(play|scores|Leaderboard|pBackground)\.png$)/);
   const page = await context.newPage();
   await page.goto(game.server.url + '?frame=960x640&renderer=software');
   await page.waitForTimeout(1500);
@@ -182,21 +180,24 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
 
   // Play, before the fonts and the mode selection's pictures are in: the
   // touch waits for the fonts, and the screen it opens for its pictures,
-  // while the menu stays as it is under a thin bar of what they wait for.
+  // while the menu stays as it is under the loading bar of what they wait
+  // for (left out of the canvas's pictures below).
+  const underBar = async (page) => readPng(await page.locator('#canvas').screenshot(
+      {style: '#waiting { display: none !important; }'}));
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
   await page.waitForTimeout(800);
   assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the touch waits for the fonts');
-  assert.equal(await page.isVisible('#waiting'), true, 'the bar of what the screen waits for');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
+  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
+  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
   releaseFonts();
   await waitForScene(page, 'MainPlayScene');
   await page.waitForTimeout(500);
   const time = (await snapshot(page)).time;
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
-  assert.equal(largestDifference(await canvasPixels(page), menuShot, 4).worst, 0, 'nor is it drawn');
+  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nor is it drawn');
 
   // The player, still seeing the menu, taps its Scores button: that is not a
   // tap on Classic, which lies there on the screen not yet shown.

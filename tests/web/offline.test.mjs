@@ -82,7 +82,8 @@ test('the worker keeps what the page already fetched: no file of the build goes 
   for (const s of game.server.sent) times.set(s.path, (times.get(s.path) ?? 0) + 1);
   const again = [...times].filter(([p, n]) => n > 1 && p !== '/sw.js').map(([p, n]) => `${p} ${n} times`);
   assert.deepEqual(again, [], 'sent more than once');
-  for (const f of ['/huemunch.wasm', '/huemunch-text.wasm', '/hd1.data', '/fonts.data', '/sounds.data'])
+  for (const f of ['/huemunch.wasm', '/huemunch-text.wasm', '/hd1.json', '/hd1/pBackground.png', '/hd1/classic.png',
+                   '/fonts.data', '/sounds.data'])
     assert.equal(times.get(f), 1, f);
   await context.close();
 });
@@ -122,6 +123,7 @@ test('a player who saves data keeps only the pictures of the size played at', as
   const page = await openGame(context, game.server.url, '?frame=960x640');
   await offlineReady(page);
   const kept = await page.evaluate(() => window.HueMunch.stats.kept.map((f) => f.replace(/\?.*$/, '')));
-  assert.deepEqual(kept.filter((f) => /^(sd|hd1|hd2)\./.test(f)), ['hd1.json', 'hd1.data']);
+  assert.deepEqual(kept.filter((f) => /^(sd|hd1|hd2)[./]/.test(f) && !f.startsWith('hd1/')), ['hd1.json']);
+  assert.ok(kept.includes('hd1/pBackground.png') && kept.includes('hd1/pngs/L-1-fire-1.png'), 'its pictures one by one');
   await context.close();
 });

@@ -280,16 +280,20 @@ async function until(page, check, arg, what) {
 // the sounds and of any other picture folders named.
 export function offlineReady(page, folders = []) {
   return until(page, async (folders) => {
-    const {build, folder} = window.HueMunch.stats;
+    const {build, folder, kept: asked} = window.HueMunch.stats;
     const page = await (await caches.open('huemunch-page')).match('./');
-    if (!page || !(await page.text()).includes(build)) return false;
-    const packages = [...new Set([folder, ...folders, 'fonts', 'sounds'])];
+    if (!page || !(await page.text()).includes(build) || !asked) return false;
+    // The visit's own folder picture by picture, as the page fetched it;
+    // the others named as their packages.
+    const packages = [...new Set([...folders.filter((f) => f !== folder), 'fonts', 'sounds'])];
     const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
-      ...packages.flatMap((p) => [p + '.json', p + '.data'])];
+      ...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json'].map((f) => f + '?v=' + build);
+    const pictures = asked.filter((f) => f.startsWith(folder + '/'));
+    if (pictures.length === 0) return false;
     // Each kept whole: an entry can show in the cache while its body is still
     // coming in (Firefox), and going offline then would cut it.
-    for (const f of files) {
-      const kept = await caches.match(f + '?v=' + build);
+    for (const f of [...files, ...pictures]) {
+      const kept = await caches.match(f);
       if (!kept) return false;
       if (!(await kept.arrayBuffer().then(() => true, () => false))) return false;
     }

@@ -399,24 +399,34 @@
   const rest = new Map();  // file -> [loaded, total]
   function restCounter(name, total) {
     rest.set(name, [0, total]);
+    if (waitedFor) waitedFor.add(name);
     return (loaded, size) => rest.set(name, [loaded, Math.max(total, size)]);
   }
+  // The bar counts the files on their way when the wait began (and those
+  // asked for since): what the screen can be waiting for.
   let waitingSince = null;
+  let waitedFor = null;  // Set of file names
   function showWaiting(waiting) {
     if (!waiting) {
-      waitingSince = null;
+      waitingSince = waitedFor = null;
       waitingBar.classList.remove('shown');
       return;
     }
     const now = performance.now();
-    if (waitingSince === null) waitingSince = now;
+    if (waitingSince === null) {
+      waitingSince = now;
+      waitedFor = new Set([...rest].filter(([, [l, t]]) => l < t || t === 0).map(([name]) => name));
+    }
     if (now - waitingSince < 250) return;
     let loaded = 0, total = 0;
-    for (const [l, t] of rest.values()) {
+    for (const [name, [l, t]] of rest) {
+      if (!waitedFor.has(name)) continue;
       loaded += l;
       total += Math.max(l, t);
     }
-    waitingBar.firstElementChild.style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    document.getElementById('waiting-fill').style.width = (total ? 100 * loaded / total : 0).toFixed(1) + '%';
+    document.getElementById('waiting-text').textContent =
+        total ? Math.round(loaded / 1024) + ' of ' + Math.round(total / 1024) + ' KB' : '';
     waitingBar.classList.add('shown');
   }
   // The folder's index; when it can't be had (offline at a size whose
@@ -445,6 +455,7 @@
     return pictureFetches.get(file);
   }
   for (const file of start.pictures) fetchPicture(file).catch(() => {});  // said when the game asks for it
+  const firstPictures = window.HUEMUNCH_FIRST || {};
   // The text library (SDL2_ttf in a WebAssembly of its own): with the fonts,
   // as only text needs it.
   let textLibrary = null;
@@ -531,35 +542,63 @@
       }));
     });
   }
-  // After the first frame: the rest of the picture folder and the fonts,
-  // then the sounds. What can't be had is asked for again a little later,
-  // for as long as the page is open: a screen may be waiting for it.
+  // After the first frame, in the order the player can reach them: the
+  // pictures of the screens a tap away beside the text library and the fonts
+  // (those screens have text, and wait for both), then the pictures of the
+  // screens two taps away and on, then the rest of the folder, each picture
+  // on its own, then the sounds. What can't be had is asked for again a
+  // little later, for as long as the page is open: a screen may be waiting
+  // for it.
+  function screensByTaps(from) {
+    const next = window.HUEMUNCH_NEXT || {};
+    const seen = new Set([from]);
+    const rings = [];
+    for (let ring = [from]; ring.length;) {
+      ring = [...new Set(ring.flatMap((scene) => next[scene] || []))].filter((scene) => !seen.has(scene));
+      for (const scene of ring) seen.add(scene);
+      if (ring.length) rings.push(ring);
+    }
+    return rings;
+  }
+  const retrying = (what, attempt = 0) => what().catch((e) => {
+    const wait = Math.min(15000, 1000 * 2 ** attempt);
+    console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+    return new Promise((resolve) => setTimeout(resolve, wait)).then(() => retrying(what, attempt + 1));
+  });
+  // Pictures of the folder (their paths in the site), each fetched once.
+  function fetchLater(list, sizeOf) {
+    return Promise.all(list.filter((file) => !pictureFetches.has(file)).map((file) => {
+      stats.afterFirstFrame.push(file);
+      const count = restCounter(file, sizeOf.get(file));
+      const got = retrying(() => files.fetchBytes(versioned(file), count));
+      pictureFetches.set(file, got);
+      return got.then((bytes) => files.write(Module, files.root + '/' + file, bytes));
+    }));
+  }
   function loadRest() {
-    registerWorker();
-    const retry = (what, attempt) => (e) => {
-      const wait = Math.min(15000, 1000 * 2 ** attempt);
-      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
+    const get = (what) => retrying(() => loadPackage(what, true).catch((e) => {
       delete packages[what];
-      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => get(what, attempt + 1));
-    };
-    const get = (what, attempt = 0) => loadPackage(what, true)
-      .then(({index, data}) => files.unpack(Module, index, data))
-      .catch(retry(what, attempt));
-    const text = (attempt = 0) => loadTextLibrary(true).catch((e) => {
-      const wait = Math.min(15000, 1000 * 2 ** attempt);
-      console.warn('huemunch: ' + e.message + '; trying again in ' + wait / 1000 + ' s');
-      return new Promise((resolve) => setTimeout(resolve, wait)).then(() => text(attempt + 1));
-    });
-    const fonts = Promise.all([get('fonts'), text()]).then(() => call(() => Module._hm_fonts_arrived()));
-    Promise.all([get(folder), fonts]).then(() => {
+      throw e;
+    })).then(({index, data}) => files.unpack(Module, index, data));
+    const byScreen = (firstPictures[folder] || firstPictures['*'] || {});
+    const picturesOf = (scenes) => [...new Set(scenes.flatMap((scene) => byScreen[scene] || []))]
+      .map((name) => folder + '/' + name);
+    pictureIndex.then(async (ix) => {
+      const sizeOf = new Map(ix.files.map((e) => [e.path, e.size]));
+      const [near, ...further] = screensByTaps(start.firstScreen);
+      const text = Promise.all([get('fonts'), retrying(() => loadTextLibrary(true))])
+        .then(() => call(() => Module._hm_fonts_arrived()));
+      await Promise.all([fetchLater(picturesOf(near || []), sizeOf), text]);
+      for (const ring of further) await fetchLater(picturesOf(ring), sizeOf);
+      await fetchLater(ix.files.map((e) => e.path), sizeOf);
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
-      return get('sounds');
-    }).then(() => {
+      await get('sounds');
       call(() => Module._hm_sounds_arrived());
       stats.soundsAt = performance.now();
-      keepOffline();
-    });
+      registerWorker();
+      keepOffline(ix);
+    }).catch(failLoading);
   }
   function load(src) {
     return new Promise((resolve, reject) => {
@@ -576,8 +615,8 @@
   // --- offline: the service worker (not in the Android app, which has the files) --
   // It keeps what this visit loaded and, unless the player saves data, the
   // other picture folders too, so that the game starts offline at any size.
-  // Its first install fetches the game's files again, so it waits for the
-  // first frame, not to share the line with it.
+  // It is registered once the page has all its files, so that it finds
+  // them in the browser's cache rather than fetching them beside the page.
   let worker = null;
   function registerWorker() {
     if (worker || android() || !('serviceWorker' in navigator) || !window.isSecureContext) return;
@@ -588,12 +627,15 @@
     });
     worker.catch((e) => console.warn('huemunch: no offline copy: ' + e));
   }
-  function keepOffline() {
+  // The visit's own folder is kept as the page fetched it, picture by
+  // picture (from the browser's cache, not down the line again); the others
+  // as their packages.
+  function keepOffline(index) {
     if (!worker) return;
     const saveData = navigator.connection && navigator.connection.saveData;
-    const folders = saveData ? [folder] : facts.folders.map((f) => f.name);
-    const keep = [...new Set([...folders, folder, 'fonts', 'sounds'])]
-      .flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')]);
+    const folders = saveData ? [] : facts.folders.map((f) => f.name).filter((name) => name !== folder);
+    const keep = [...folders, 'fonts', 'sounds'].flatMap((p) => [versioned(p + '.json'), versioned(p + '.data')])
+      .concat([versioned(folder + '.json')], index.files.map((e) => versioned(e.path)));
     stats.kept = keep;
     // Asked again when a new build's worker takes over from the old one.
     const ask = () => worker.then((registration) => registration && registration.active &&

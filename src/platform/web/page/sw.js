@@ -16,6 +16,8 @@ const CACHE = 'huemunch-' + BUILD;
 const CORE = @CORE@;
 const PAGE = 'huemunch-page';
 const PICTURE_FOLDERS = ['sd', 'hd1', 'hd2'];
+// SCOPE/FOLDER/PATH, PATH perhaps in a folder of its own (hd2/pngs/...).
+const PICTURE_PATH = new RegExp('^(.*/)(' + PICTURE_FOLDERS.join('|') + ')/(.+)$');
 
 // A file of this build (?v=) that the page has already fetched comes out of
 // the browser's own cache, not down the line a second time: its name says it
@@ -61,8 +63,8 @@ self.addEventListener('message', (event) => {
 // A picture of a kept package, cut out of it; null when the package isn't kept.
 const unpacked = new Map();  // package URL -> promise of {files: Map(path -> entry), data}
 async function fromPackage(url) {
-  const m = /^(.*\/)([^/]+)\/(.+)$/.exec(url.pathname);
-  if (!m || !PICTURE_FOLDERS.includes(m[2])) return null;
+  const m = PICTURE_PATH.exec(url.pathname);
+  if (!m) return null;
   const base = m[1] + m[2];
   const key = base + url.search;
   if (!unpacked.has(key)) {
