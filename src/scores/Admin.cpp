@@ -147,7 +147,8 @@ int top(Database& db, int mode, int n, std::ostream& out) {
 }
 
 int showGame(Database& db, const std::string& id, std::ostream& out) {
-    const auto record = db.keptRecord(id);
+    // Kept compressed; written out as the text that replays it.
+    const auto record = db.keptRecording(id);
     if (!record) throw std::runtime_error("the service kept no recording of game " + id);
     out << *record;
     out.flush();

@@ -1,5 +1,7 @@
 #include "scores/Database.h"
 
+#include "scores/KeptRecording.h"
+
 #include "scores/PostgresDatabase.h"
 #include "scores/SqliteDatabase.h"
 
@@ -162,8 +164,18 @@ const std::vector<Database::Migration>& Database::migrations() {
         // Removed games and players are on no board: their bests are counted
         // again from the games still listed, by the database, whoever removes.
         {8, removalsSqlite().c_str(), removalsPostgresql().c_str()},
+        // The plays listed, by a key of the recorded play: one play is listed
+        // once, whoever sends it.
+        {9, "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)",
+         "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)"},
     };
     return list;
+}
+
+std::optional<std::string> Database::keptRecording(const std::string& game) {
+    const auto kept = keptRecord(game);
+    if (!kept) return std::nullopt;
+    return KeptRecording::unpack(*kept);
 }
 
 bool Database::insert(ListedGame& game) {

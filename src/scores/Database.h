@@ -86,8 +86,18 @@ public:
     virtual std::vector<std::string> removedPlayers() = 0;
     // The best `n` of all time in `mode`, best first.
     virtual std::vector<ListedGame> top(int mode, int n) = 0;
-    // The recording kept of a listed game.
+    // The recording kept of a listed game, as it is stored (compressed:
+    // keptRecording gives it as text).
     virtual std::optional<std::string> keptRecord(const std::string& game) = 0;
+    // The recording kept of a listed game, as text; nothing when none was
+    // kept (or it is damaged).
+    std::optional<std::string> keptRecording(const std::string& game);
+    // Keeps `record` (the recording as sent) for `game`, compressed; a game's
+    // first kept recording stays.
+    virtual void keepRecord(const std::string& game, const std::string& record) = 0;
+    // The game a play of this key was first listed with: `game` itself when
+    // the key is new (it is then taken for `game`).
+    virtual std::string claimPlay(const std::string& key, const std::string& game) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.

@@ -1,5 +1,6 @@
 #include "scores/PostgresDatabase.h"
 
+#include "scores/KeptRecording.h"
 #include "scores/Clock.h"
 
 #include <poll.h>
@@ -325,7 +326,7 @@ std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit)
     std::vector<KeptGame> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : std::optional<std::string>(r.text(i, 6))});
+        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : KeptRecording::unpack(r.text(i, 6))});
     return out;
 }
 
@@ -362,7 +363,7 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
                 if (!k.record || !std::binary_search(isNew.begin(), isNew.end(), k.listing.game)) continue;
                 keep += (kept.empty() ? "($" : ",($") + std::to_string(kept.size() + 1) + ",$" +
                         std::to_string(kept.size() + 2) + ")";
-                kept.insert(kept.end(), {k.listing.game, *k.record});
+                kept.insert(kept.end(), {k.listing.game, KeptRecording::pack(*k.record)});
             }
             if (!kept.empty()) query((keep + " ON CONFLICT (game) DO NOTHING").c_str(), kept);
         }
@@ -372,6 +373,21 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+void PostgresDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    const Hold hold(*this, kAnswerTime);
+    query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING", {game, packed});
+}
+
+std::string PostgresDatabase::claimPlay(const std::string& key, const std::string& game) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query(
+        "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+        "RETURNING game",
+        {key, game});
+    return r.rows() > 0 ? r.text(0, 0) : game;
 }
 
 namespace {

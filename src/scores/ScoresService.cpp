@@ -10,6 +10,7 @@
 
 #include "scores/Clock.h"
 #include "scores/Json.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
 #include "replay/RecordingCheck.h"
@@ -385,8 +386,9 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
     done(std::move(reply));
 }
 
-void ScoresService::noteTrouble(const std::string& why) {
+void ScoresService::noteTrouble(const std::string& reason, const std::string& why) {
     std::lock_guard lock(troubleMutex_);
+    troubleReason_ = reason;
     trouble_ = why;
 }
 
@@ -396,6 +398,9 @@ Reply ScoresService::health() const {
     std::string why = Replayer::folderProblem();
     if (why.empty()) {
         std::lock_guard lock(troubleMutex_);
+        // A folder that is back is no longer the trouble, before the next
+        // replay shows it.
+        if (troubleReason_ == "no-replay-folder") troubleReason_.clear(), trouble_.clear();
         why = trouble_;
     }
     Reply r;
@@ -550,15 +555,15 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
     const ReplayOutcome replay = replayer_.replay(record, facts.steps);
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
-        noteTrouble(replay.problem);
+        noteTrouble(replay.reason, replay.problem);
         return troubled(replay.reason, replay.problem);
     }
-    noteTrouble("");
+    noteTrouble("", "");
     if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
     if (replay.rules != settings_.rules) {
         // The game beside the service isn't the one it says it replays for.
         const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
-        noteTrouble(why);
+        noteTrouble("replay-rules", why);
         return troubled("replay-rules", why);
     }
     if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
@@ -573,6 +578,17 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy.
+    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
+        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
+        if (holder != game)
+            if (const auto original = database_->find(holder)) return copied(*original);
+    }
+    // Whether this game becomes its player's best: its recording is then kept.
+    const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
+    const bool best = !before || score > before->score;
+
     ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
     if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.
@@ -584,8 +600,34 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         board_.add(*known);
         return listed(*known, 200);
     }
+    if (best) {
+        try {
+            database_->keepRecord(listing.game, record);
+        } catch (const DatabaseLost& lost) {
+            // Listed all the same: the recording is for watching, not for the board.
+            std::fprintf(stderr, "huemunch-scores: the recording of %s wasn't kept: %s\n", listing.game.c_str(),
+                         lost.what());
+        }
+    }
     board_.add(listing);
     return listed(listing, 201);
+}
+
+Reply ScoresService::copied(const ListedGame& original) const {
+    Reply r = errorReply(409, "this recorded play is listed already, as " + PlayerName::of(original.player) + "'s " +
+                                  modeName(original.mode) + " game of " + std::to_string(original.score) + " on " +
+                                  isoTime(original.at),
+                         "copy");
+    r.body.pop_back();
+    r.body += ", \"copies\": " +
+              JsonObject()
+                  .add("name", PlayerName::of(original.player))
+                  .add("mode", original.mode)
+                  .add("score", original.score)
+                  .add("at", isoTime(original.at))
+                  .str() +
+              "}";
+    return r;
 }
 
 Reply ScoresService::file(const Request& request) const {

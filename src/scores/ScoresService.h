@@ -58,6 +58,11 @@ struct ServiceSettings {
 
 class ScoresService {
 public:
+    // A recorded play with fewer finger changes than this may well be two
+    // players' own (an untouched game at one frame size is the same play for
+    // everyone); with this many it is one person's, and listed once.
+    static constexpr int kOwnPlayFingerChanges = 20;
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
     ~ScoresService();
@@ -75,6 +80,8 @@ private:
     Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
                         const std::string& record);
     Reply listed(const ListedGame& game, unsigned status) const;
+    // 409: the recording is the play of `original`, listed before.
+    Reply copied(const ListedGame& original) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
@@ -83,7 +90,7 @@ private:
     bool removedPlayer(const std::string& player) const;
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
-    void noteTrouble(const std::string& why);
+    void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
     ServiceSettings settings_;
@@ -113,7 +120,8 @@ private:
     std::atomic<int> pending_{0};
 
     mutable std::mutex troubleMutex_;
-    std::string trouble_;
+    mutable std::string troubleReason_;
+    mutable std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;

@@ -1,5 +1,6 @@
 #include "scores/SqliteDatabase.h"
 
+#include "scores/KeptRecording.h"
 #include "scores/Clock.h"
 
 #include <chrono>
@@ -238,7 +239,11 @@ std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
                     std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<KeptGame> out;
-    while (s.step()) out.push_back({s.game(), s.textOrNull(6)});
+    while (s.step()) {
+        auto record = s.textOrNull(6);
+        if (record) record = KeptRecording::unpack(*record);
+        out.push_back({s.game(), std::move(record)});
+    }
     return out;
 }
 
@@ -261,7 +266,7 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
             if (!isNew) continue;
             ++added;
             if (k.record) {
-                keep.bind(1, g.game).bind(2, *k.record);
+                keep.bind(1, g.game).bind(2, KeptRecording::pack(*k.record));
                 while (keep.step()) {}
                 keep.reset();
             }
@@ -364,12 +369,32 @@ std::vector<ListedGame> SqliteDatabase::top(int mode, int n) {
     return out;
 }
 
+void SqliteDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+    s.bind(1, game).bind(2, packed);
+    while (s.step()) {}
+}
+
 std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
     s.bind(1, game);
     if (!s.step()) return std::nullopt;
-    return std::string(s.text(0));
+    return s.textOrNull(0);
+}
+
+std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+                "RETURNING game");
+    s.bind(1, key).bind(2, game);
+    std::string holder = game;
+    if (s.step()) holder = std::string(s.text(0));
+    while (s.step()) {}
+    return holder;
 }
 
 }  // namespace scores

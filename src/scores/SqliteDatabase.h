@@ -28,6 +28,8 @@ public:
     bool change(const std::string& what, const std::string& id) override;
     std::vector<std::string> removedPlayers() override;
     std::vector<ListedGame> top(int mode, int n) override;
+    void keepRecord(const std::string& game, const std::string& record) override;
+    std::string claimPlay(const std::string& key, const std::string& game) override;
     std::optional<std::string> keptRecord(const std::string& game) override;
 
 private:

@@ -99,7 +99,13 @@ try:
     admin('import', stdin=json.dumps(kept) + '\n')
     code, out, _ = admin('show-game', kept['game'])
     check(code == 0 and out == kept['record'], f'show-game: {code} {out!r}')
-    code, _, err = admin('show-game', games[cy]['game'])
+    # The service keeps the recordings of players' bests: cy's first game
+    # was one, a worse second game is not.
+    code, out, _ = admin('show-game', games[cy]['game'])
+    check(code == 0 and out == games[cy]['record'], f'show-game of a best as sent: {code} {out!r}')
+    worse = game(cy, 2, 20, standin_record('game 2 20'))
+    check(one.request('POST', '/api/v1/games', worse)[0] == 201, 'a worse game listed')
+    code, _, err = admin('show-game', worse['game'])
     check(code == 1 and 'kept no recording' in err, f'show-game of a game kept without: {code} {err}')
     for args, reason in [(('remove-game', 'x'), 'wants a UUID'), (('top', '4'), 'MODE'), (('top', '2', '0'), 'N'),
                          (('remove-player',), 'wants 1 argument'), (('top',), 'MODE')]:
