@@ -1,5 +1,9 @@
 #include "scores/ScoresService.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -51,10 +55,10 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
     return std::nullopt;
 }
 
-std::string entryJson(const BoardEntry& e) {
+std::string entryJson(const BoardEntry& e, const std::string& name) {
     return JsonObject()
         .add("rank", e.rank)
-        .add("name", PlayerName::of(e.player))
+        .add("name", name)
         .add("score", e.score)
         .add("at", isoTime(e.at))
         .str();
@@ -171,7 +175,7 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
-    database_->migrate();
+    database_->prepare();
     load();
     refresh();
     commits_ = std::make_unique<GroupCommit>(*database_);
@@ -201,6 +205,8 @@ void ScoresService::load() {
         removedPlayers_ = {removed.begin(), removed.end()};
     }
     for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
+    // What loading held (the rows, the sorting's copies) goes back to the system.
+    ::malloc_trim(0);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
@@ -212,12 +218,38 @@ void ScoresService::reloadPlayer(const std::string& player) {
     board_.replace(player, bests);
 }
 
+std::string ScoresService::nameOf(const std::string& player) const {
+    {
+        std::lock_guard lock(namesMutex_);
+        const auto it = renamed_.find(player);
+        if (it != renamed_.end()) return it->second;
+    }
+    return PlayerName::of(player);
+}
+
+void ScoresService::learnRenames() {
+    std::lock_guard lock(namesMutex_);
+    bool any = false;
+    for (const auto& r : database_->renamedAfter(renames_.high(), renames_.awaited())) {
+        renames_.saw(r.seq);
+        any = renamed_.insert_or_assign(r.player, r.name).second || any;
+    }
+    renames_.aged();
+    if (!any) return;
+    // The entries kept as JSON may hold the names these players had before.
+    for (EntriesSlot& slot : entriesCache_) {
+        std::lock_guard slotLock(slot.mutex);
+        slot.entries.reset();
+    }
+}
+
 bool ScoresService::removedPlayer(const std::string& player) const {
     std::lock_guard lock(removedMutex_);
     return removedPlayers_.count(player) > 0;
 }
 
 void ScoresService::refresh() {
+    learnRenames();
     // Every listing of every copy, whatever order their commits land in: the
     // numbers passed over are asked for again until they come.
     if (const auto late = seen_.awaited(); !late.empty()) {
@@ -453,7 +485,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
         fresh->json = "[";
         for (const auto& e : page.entries) {
             if (fresh->json.size() > 1) fresh->json += ',';
-            fresh->json += entryJson(e);
+            fresh->json += entryJson(e, nameOf(e.player));
         }
         fresh->json += ']';
         cached = fresh;
@@ -468,7 +500,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
                  .add("mode", mode)
                  .add("total", page.total)
                  .addRaw("entries", entries)
-                 .addRaw("you", page.you ? entryJson(*page.you) : "null")
+                 .addRaw("you", page.you ? entryJson(*page.you, nameOf(page.you->player)) : "null")
                  .str();
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
@@ -482,7 +514,7 @@ Reply ScoresService::listed(const ListedGame& game, unsigned status) const {
                  .add("mode", game.mode)
                  .add("score", game.score)
                  .add("rank", board_.rankOf(game))
-                 .add("name", PlayerName::of(game.player))
+                 .add("name", nameOf(game.player))
                  .str();
     return r;
 }
@@ -527,21 +559,35 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() {
-        Reply reply;
+                              record = *record, done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record);
+            reply = verifyAndList(game, player, mode, score, record, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
             reply = unavailable();
         }
         --pending_;
-        done(std::move(reply));
+        if (reply) done(std::move(*reply));
     });
 }
 
-Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                                   const std::string& record) {
+void ScoresService::keepToReplayCpus() const {
+    // Once per replay thread; the workers it starts inherit it.
+    thread_local bool kept = false;
+    if (kept || settings_.replayCpus.empty()) return;
+    kept = true;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : settings_.replayCpus) CPU_SET(cpu, &cpus);
+    if (::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "huemunch-scores: the replays can't be kept to --replay-cpus; they run anywhere\n");
+}
+
+std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
+                                                  std::int64_t score, const std::string& record,
+                                                  std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -585,32 +631,42 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         if (holder != game)
             if (const auto original = database_->find(holder)) return copied(*original);
     }
-    // Whether this game becomes its player's best: its recording is then kept.
+    // Whether this game becomes its player's best: its recording is then kept,
+    // in the listing's own commit.
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
 
-    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
-    if (!commits_->list(listing)) {
-        // Sent twice at once: the other copy was stored first.
-        const auto known = database_->find(game);
-        if (!known) throw DatabaseLost("the game vanished after a conflict");
-        if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
-                              "id-taken");
-        board_.add(*known);
-        return listed(*known, 200);
+    // Named before its first game shows: a name another player has is never
+    // on a board twice.
+    database_->name({player});
+    learnRenames();
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
+                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+                       Reply reply;
+                       try {
+                           if (failed) std::rethrow_exception(failed);
+                           reply = committed(stored, isNew);
+                       } catch (const DatabaseLost& lost) {
+                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+                           reply = unavailable();
+                       }
+                       done(std::move(reply));
+                   });
+    return std::nullopt;
+}
+
+Reply ScoresService::committed(const ListedGame& game, bool isNew) {
+    if (isNew) {
+        board_.add(game);
+        return listed(game, 201);
     }
-    if (best) {
-        try {
-            database_->keepRecord(listing.game, record);
-        } catch (const DatabaseLost& lost) {
-            // Listed all the same: the recording is for watching, not for the board.
-            std::fprintf(stderr, "huemunch-scores: the recording of %s wasn't kept: %s\n", listing.game.c_str(),
-                         lost.what());
-        }
-    }
-    board_.add(listing);
-    return listed(listing, 201);
+    // Sent twice at once: the other copy was stored first.
+    const auto known = database_->find(game.game);
+    if (!known) throw DatabaseLost("the game vanished after a conflict");
+    if (known->player != game.player || known->mode != game.mode || known->score != game.score)
+        return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
+    board_.add(*known);
+    return listed(*known, 200);
 }
 
 Reply ScoresService::copied(const ListedGame& original) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ struct ServiceSettings {
     std::int64_t gamesPerMinute = 10;
     std::int64_t readsPerMinute = 120;
     int replayThreads = 2;
+    // The processors the replays (their threads here and the game's workers)
+    // run on, none of them the network threads'; empty: any.
+    std::vector<int> replayCpus;
 };
 
 class ScoresService {
@@ -77,8 +81,14 @@ private:
     Reply health() const;
     Reply board(const Request& request, std::string_view modeText);
     void listGame(Request request, std::function<void(Reply)> done);
-    Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                        const std::string& record);
+    void keepToReplayCpus() const;
+    // A refusal or a resend is answered at once (returned); a game to list
+    // goes to the next commit, after which `done` (moved there) answers, so
+    // that the replay thread goes on to the next replay meanwhile.
+    std::optional<Reply> verifyAndList(const std::string& game, const std::string& player, int mode,
+                                       std::int64_t score, const std::string& record,
+                                       std::function<void(Reply)>& done);
+    Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
     // 409: the recording is the play of `original`, listed before.
     Reply copied(const ListedGame& original) const;
@@ -88,6 +98,10 @@ private:
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed, and the operator's changes
     bool removedPlayer(const std::string& player) const;
+    // A player's board name: the one the database gave, when it isn't the
+    // one the id makes.
+    std::string nameOf(const std::string& player) const;
+    void learnRenames();
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
     void noteTrouble(const std::string& reason, const std::string& why);
@@ -102,6 +116,9 @@ private:
     SeqCursor changes_;  // of the operator's changes
     mutable std::mutex removedMutex_;
     std::unordered_set<std::string> removedPlayers_;
+    mutable std::mutex namesMutex_;
+    SeqCursor renames_;
+    std::unordered_map<std::string, std::string> renamed_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.
     struct CachedEntries {

@@ -355,7 +355,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         const char* kind() const override { return "test"; }
         void migrate() override {}
         std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
-        std::vector<bool> insertAll(std::vector<ListedGame>& games) override {
+        std::vector<bool> insertAll(std::vector<ListedGame>& games, const std::vector<const std::string*>&) override {
             std::unique_lock lock(mutex);
             batches.push_back(games.size());
             changed.notify_all();
@@ -382,6 +382,14 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::vector<std::string> removedPlayers() override { return {}; }
         std::vector<ListedGame> top(int, int) override { return {}; }
         std::optional<std::string> keptRecord(const std::string&) override { return std::nullopt; }
+        std::vector<Renamed> renamedAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
+        std::vector<std::string> namedAmong(const std::vector<std::string>&) override { return {}; }
+        std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>&, bool) override {
+            return {};
+        }
+        bool namesFilled() override { return true; }
+        void markNamesFilled() override {}
+        std::vector<std::string> unnamedPlayers() override { return {}; }
     } db;
     GroupCommit commits(db);
     std::vector<std::thread> callers;
