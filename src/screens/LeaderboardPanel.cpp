@@ -48,13 +48,11 @@ constexpr std::size_t kNameShown = 24;
 // Space kept between a name and the score after it.
 constexpr float kNameGap = 6;
 
+// The modes' names from their one table (a name there is a literal, so its
+// characters end in a zero).
 const char* modeName(int mode) {
-    switch (mode) {
-        case GameMode::QuickRun: return "Quick Run";
-        case GameMode::Classic: return "Classic";
-        case GameMode::Casual: return "Casual";
-        default: return "";
-    }
+    const GameModeInfo* info = GameModes::find(mode);
+    return info ? info->name.data() : "";
 }
 
 engine::Label* addText(engine::Layer& layer, float size, engine::Vec2 at, engine::HAlign align) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One recording, replayed by the native game and by its WebAssembly build
-# under node, gives the same snapshots line for line and the same result: no
+# One recording (a whole run's, and a game's own), replayed by the native game
+# and by its WebAssembly build under node, gives the same snapshots line for
+# line and the same result: no
 # difference of compiler, C library or floating point between the builds
 # changes what a game scores.
 # $1: huemunch-node.js, $2: the resource folder; $HUEMUNCH_NATIVE: the native
@@ -85,5 +86,34 @@ if ! cmp -s "$tmp/native.jsonl" "$tmp/node.jsonl"; then
     <(sed -n "${first:-1}p" "$tmp/node.jsonl" | tr ',' '\n') | head -20 >&2
 fi
 
+# A game's own recording, as the game sends it: the second game of a run
+# (from the menus, its header naming where the candies' sequence stood), kept
+# in the outbox of a run whose service can't be reached, replays the same in
+# both builds.
+to_classic='tap 533 240\nwait 1\ntap 533 400\nwait 1\ntap 480 427\nwait 0.5\n'
+printf "autoplay on\nwait 8\nautoplay off\nwait 20\ntap 533 490\nwait 2\n${to_classic}autoplay on\nwait 30\nautoplay off\nwait 20\n" \
+  >"$tmp/run"
+"$native" --headless --resources "$resources" --store "$tmp/run.db" --scene ClassicPlay --script "$tmp/run" \
+  --scores http://127.0.0.1:9 >/dev/null 2>"$tmp/run.err" || fail "the run of two games: $(cat "$tmp/run.err")"
+python3 -c 'import json, sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM outbox ORDER BY seq").fetchall()
+sys.stdout.write(json.loads(rows[-1][0])["record"] if len(rows) == 2 else "")' "$tmp/run.db" >"$tmp/second.rec"
+grep -Eq '^draws [1-9][0-9]*$' "$tmp/second.rec" || fail "no second game's recording: $(head -c 300 "$tmp/second.rec")"
+awk '/^frames / { for (n = $2; n > 60; n -= 60) print "frames 60\nsnapshot"; print "frames " n "\nsnapshot"; next }
+  { print } !/^(#|rules|frame|scene|mode|level|mute|store|insets|draws)/ { print "snapshot" }' "$tmp/second.rec" \
+  >"$tmp/second.replay"
+for build in native node; do
+  if [[ $build == native ]]; then game=("$native"); else game=(node "$node_game"); fi
+  "${game[@]}" --headless --resources "$resources" --script "$tmp/second.replay" \
+    --snapshots "$tmp/second.$build.jsonl" --result "$tmp/second.$build.result" >/dev/null 2>"$tmp/$build.err" ||
+    fail "$build replay of a game's recording: $(head -c 300 "$tmp/$build.err")"
+done
+jq -e '.lastGame.mode == 2 and .lastGame.score > 20' "$tmp/second.native.result" >/dev/null ||
+  fail "the second game's recording: $(cat "$tmp/second.native.result")"
+cmp -s "$tmp/second.native.result" "$tmp/second.node.result" ||
+  fail "a game's recording: results differ: $(cat "$tmp/second.native.result") / $(cat "$tmp/second.node.result")"
+cmp -s "$tmp/second.native.jsonl" "$tmp/second.node.jsonl" ||
+  fail "a game's recording: snapshots differ: $(cmp "$tmp/second.native.jsonl" "$tmp/second.node.jsonl")"
+
 ((failures)) && exit 1
-echo "node replay: $lines snapshots the same natively and in WebAssembly under node"
+echo "node replay: $lines snapshots the same natively and in WebAssembly under node, and a game's own recording too"
