@@ -203,7 +203,7 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     storeIfHigher(bestKey, score);
     state->gameFinished({mode, score, startLevel});
     // The game goes to the leaderboard with its recording.
-    Leaderboard::instance().gameFinished(mode, score);
+    Leaderboard::instance().gameFinished(mode, score, startLevel);
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
     auto& director = engine::Director::instance();

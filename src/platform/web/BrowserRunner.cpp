@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GameSounds.h"
+#include "app/Leaderboard.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
 #include "engine/Renderer.h"
@@ -343,6 +344,12 @@ EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, do
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
+
+// The connection may be back (the page's `online`, or the page shown again):
+// queued games go out now.
+EMSCRIPTEN_KEEPALIVE void hm_scores_retry() {
+    if (page) Leaderboard::instance().retryNow();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* hm_snapshot() {
     static std::string empty = "{}";

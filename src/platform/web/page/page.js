@@ -309,9 +309,19 @@
     call(() => Module._hm_foreground());
   }
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') background();
-    else foreground();
+    if (document.visibilityState === 'hidden') {
+      background();
+    } else {
+      foreground();
+      retryScores();
+    }
   });
+  // Back online (or shown again, when a phone may have changed networks):
+  // the games waiting for the leaderboard go at once, not at their next try.
+  function retryScores() {
+    if (running) call(() => Module._hm_scores_retry());
+  }
+  window.addEventListener('online', retryScores);
   window.addEventListener('pagehide', background);
   window.addEventListener('pageshow', (event) => {
     if (event.persisted && document.visibilityState !== 'hidden') foreground();
