@@ -1,5 +1,9 @@
 #include "scores/ScoresService.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -159,6 +163,7 @@ Reply errorReply(unsigned status, const std::string& sentence, const std::string
     body.add("error", sentence);
     if (!reason.empty()) body.add("reason", reason);
     r.body = body.str();
+    r.reason = reason;
     return r;
 }
 
@@ -201,6 +206,8 @@ void ScoresService::load() {
         removedPlayers_ = {removed.begin(), removed.end()};
     }
     for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
+    // What loading held (the rows, the sorting's copies) goes back to the system.
+    ::malloc_trim(0);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
@@ -290,7 +297,8 @@ void ScoresService::maintain() {
         try {
             refresh();
         } catch (const DatabaseLost&) {
-            // Said by the requests that meet it; tried again next second.
+            // Said by the requests that meet it; tried again at the next tick.
+            metrics_.databaseError();
         }
         if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
@@ -393,6 +401,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
                 return done(std::move(reply));
             }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
+                if (r.status >= 400)
+                    metrics_.refused(r.reason.empty() ? "http-" + std::to_string(r.status) : r.reason);
                 Request from;
                 from.origin = origin;
                 addCors(from, r);
@@ -416,6 +426,20 @@ void ScoresService::noteTrouble(const std::string& reason, const std::string& wh
     std::lock_guard lock(troubleMutex_);
     troubleReason_ = reason;
     trouble_ = why;
+}
+
+Reply ScoresService::metricsReply(const Request& request) const {
+    if (request.path != "/metrics") return errorReply(404, "the metrics are at /metrics");
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply r = errorReply(405, "the metrics are read with GET");
+        r.headers.emplace_back("Allow", "GET, HEAD");
+        return r;
+    }
+    Reply r;
+    r.type = "text/plain; version=0.0.4; charset=utf-8";
+    r.body = metrics_.text(pending_.load());
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
 }
 
 Reply ScoresService::health() const {
@@ -553,21 +577,36 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() {
-        Reply reply;
+                              record = *record, done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record);
+            reply = verifyAndList(game, player, mode, score, record, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            metrics_.databaseError();
             reply = unavailable();
         }
         --pending_;
-        done(std::move(reply));
+        if (reply) done(std::move(*reply));
     });
 }
 
-Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                                   const std::string& record) {
+void ScoresService::keepToReplayCpus() const {
+    // Once per replay thread; the workers it starts inherit it.
+    thread_local bool kept = false;
+    if (kept || settings_.replayCpus.empty()) return;
+    kept = true;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : settings_.replayCpus) CPU_SET(cpu, &cpus);
+    if (::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "huemunch-scores: the replays can't be kept to --replay-cpus; they run anywhere\n");
+}
+
+std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
+                                                  std::int64_t score, const std::string& record,
+                                                  std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -578,7 +617,9 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
     RecordingFacts facts;
     if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
         return errorReply(422, refusal->sentence, refusal->reason);
+    const auto replayStart = std::chrono::steady_clock::now();
     const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    metrics_.replayed(std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count());
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
         noteTrouble(replay.reason, replay.problem);
@@ -611,7 +652,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         if (holder != game)
             if (const auto original = database_->find(holder)) return copied(*original);
     }
-    // Whether this game becomes its player's best: its recording is then kept.
+    // Whether this game becomes its player's best: its recording is then kept,
+    // in the listing's own commit.
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
 
@@ -619,28 +661,33 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
     // on a board twice.
     database_->name({player});
     learnRenames();
-    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
-    if (!commits_->list(listing)) {
-        // Sent twice at once: the other copy was stored first.
-        const auto known = database_->find(game);
-        if (!known) throw DatabaseLost("the game vanished after a conflict");
-        if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
-                              "id-taken");
-        board_.add(*known);
-        return listed(*known, 200);
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
+                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+                       Reply reply;
+                       try {
+                           if (failed) std::rethrow_exception(failed);
+                           reply = committed(stored, isNew);
+                       } catch (const DatabaseLost& lost) {
+                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+                           reply = unavailable();
+                       }
+                       done(std::move(reply));
+                   });
+    return std::nullopt;
+}
+
+Reply ScoresService::committed(const ListedGame& game, bool isNew) {
+    if (isNew) {
+        board_.add(game);
+        return listed(game, 201);
     }
-    if (best) {
-        try {
-            database_->keepRecord(listing.game, record);
-        } catch (const DatabaseLost& lost) {
-            // Listed all the same: the recording is for watching, not for the board.
-            std::fprintf(stderr, "huemunch-scores: the recording of %s wasn't kept: %s\n", listing.game.c_str(),
-                         lost.what());
-        }
-    }
-    board_.add(listing);
-    return listed(listing, 201);
+    // Sent twice at once: the other copy was stored first.
+    const auto known = database_->find(game.game);
+    if (!known) throw DatabaseLost("the game vanished after a conflict");
+    if (known->player != game.player || known->mode != game.mode || known->score != game.score)
+        return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
+    board_.add(*known);
+    return listed(*known, 200);
 }
 
 Reply ScoresService::copied(const ListedGame& original) const {

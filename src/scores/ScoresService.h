@@ -20,6 +20,7 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/Metrics.h"
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
@@ -47,6 +48,7 @@ struct Reply {
     std::string type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<SiteFile> file;  // a file of the site instead of `body`
+    std::string reason;            // an error's reason code, if it has one
 };
 
 struct ServiceSettings {
@@ -55,6 +57,9 @@ struct ServiceSettings {
     std::int64_t gamesPerMinute = 10;
     std::int64_t readsPerMinute = 120;
     int replayThreads = 2;
+    // The processors the replays (their threads here and the game's workers)
+    // run on, none of them the network threads'; empty: any.
+    std::vector<int> replayCpus;
 };
 
 class ScoresService {
@@ -70,6 +75,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // The answer of the metrics listener (--metrics): GET /metrics.
+    Reply metricsReply(const Request& request) const;
+    Metrics& metrics() { return metrics_; }
     // After an operator removed (or put back) a game of `player`, or the
     // player: the boards take the player's bests again from the database.
     void reloadPlayer(const std::string& player);  // throws DatabaseLost
@@ -78,8 +86,14 @@ private:
     Reply health() const;
     Reply board(const Request& request, std::string_view modeText);
     void listGame(Request request, std::function<void(Reply)> done);
-    Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                        const std::string& record);
+    void keepToReplayCpus() const;
+    // A refusal or a resend is answered at once (returned); a game to list
+    // goes to the next commit, after which `done` (moved there) answers, so
+    // that the replay thread goes on to the next replay meanwhile.
+    std::optional<Reply> verifyAndList(const std::string& game, const std::string& player, int mode,
+                                       std::int64_t score, const std::string& record,
+                                       std::function<void(Reply)>& done);
+    Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
     // 409: the recording is the play of `original`, listed before.
     Reply copied(const ListedGame& original) const;
@@ -98,6 +112,7 @@ private:
     void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
+    Metrics metrics_;
     ServiceSettings settings_;
     std::unique_ptr<Database> database_;
     Replayer replayer_;
