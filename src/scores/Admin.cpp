@@ -1,5 +1,6 @@
 #include "scores/Admin.h"
 
+#include <algorithm>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -62,6 +63,19 @@ std::optional<KeptGame> readLine(const std::string& line, std::string& error) {
     return k;
 }
 
+// The games, then their new players' names.
+std::size_t importBatch(Database& db, const std::vector<KeptGame>& batch) {
+    const std::size_t added = db.importGames(batch);
+    std::vector<std::string> players;
+    for (const KeptGame& k : batch) players.push_back(k.listing.player);
+    std::sort(players.begin(), players.end());
+    players.erase(std::unique(players.begin(), players.end()), players.end());
+    for (std::size_t from = 0; from < players.size(); from += 1000)
+        db.name(std::vector<std::string>(players.begin() + static_cast<std::ptrdiff_t>(from),
+                                         players.begin() + static_cast<std::ptrdiff_t>(std::min(players.size(), from + 1000))));
+    return added;
+}
+
 int exportGames(Database& db, std::ostream& out, std::ostream& err) {
     std::int64_t seq = 0;
     std::size_t written = 0;
@@ -104,11 +118,11 @@ int importGames(Database& db, std::istream& in, std::ostream& err) {
         batch.push_back(std::move(*game));
         ++read;
         if (batch.size() == kBatch) {
-            added += db.importGames(batch);
+            added += importBatch(db, batch);
             batch.clear();
         }
     }
-    if (!batch.empty()) added += db.importGames(batch);
+    if (!batch.empty()) added += importBatch(db, batch);
     const std::string counts = std::to_string(added) + " games imported, " + std::to_string(read - added) +
                                " listed already";
     if (!problem.empty()) throw std::runtime_error(problem + " (" + counts + " before it)");
@@ -218,7 +232,7 @@ int Admin::run(const std::vector<std::string>& args, const std::string& defaultD
             throw BadCommandLine("unknown admin command '" + command.substr(0, 40) + "'");
         }
         auto db = Database::open(url);
-        db->migrate();
+        db->prepare();
         if (command == "export") return exportGames(*db, out, err);
         if (command == "import") return importGames(*db, in, err);
         if (command == "top") return top(*db, mode, n, out);

@@ -42,6 +42,18 @@ public:
 
     // Applies the migrations that this database lacks.
     virtual void migrate() = 0;
+    // migrate(), then names the players listed before names were kept.
+    void prepare();
+    // Gives each player without a board name one: the name its id makes,
+    // or when that is taken, the next free one of PlayerName::of(id, 1, 2...).
+    void name(const std::vector<std::string>& players);
+    // The players of names given other than their id's own, of seq greater
+    // than `seq` or one of `alsoSeqs`: {seq, player, name}.
+    struct Renamed {
+        std::int64_t seq;
+        std::string player, name;
+    };
+    virtual std::vector<Renamed> renamedAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) = 0;
     virtual std::optional<ListedGame> find(const std::string& game) = 0;
     // Stores `game` durably (its seq is set) and returns true; false when a
     // game of that id is listed already.
@@ -110,6 +122,18 @@ protected:
         const char* postgresql;
     };
     static const std::vector<Migration>& migrations();
+
+    // The ones of `players` that have a name.
+    virtual std::vector<std::string> namedAmong(const std::vector<std::string>& players) = 0;
+    // Gives each {player, name} its name unless the player has one or the
+    // name is taken, in one transaction (`renamed`: listed in renamed_players
+    // too); returns the players named.
+    virtual std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                bool renamed) = 0;
+    virtual bool namesFilled() = 0;
+    virtual void markNamesFilled() = 0;
+    // Listed players without a name, in the order of their first listing.
+    virtual std::vector<std::string> unnamedPlayers() = 0;
 };
 
 }  // namespace scores

@@ -475,4 +475,77 @@ std::optional<std::string> PostgresDatabase::keptRecord(const std::string& game)
     return r.text(0, 0);
 }
 
+std::vector<Database::Renamed> PostgresDatabase::renamedAfter(std::int64_t seq,
+                                                              const std::vector<std::int64_t>& alsoSeqs) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query("SELECT seq, player, name FROM renamed_players WHERE seq > $1 OR seq = ANY($2::bigint[]) "
+                           "ORDER BY seq",
+                           {std::to_string(seq), arrayOf(alsoSeqs)});
+    std::vector<Renamed> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2)});
+    return out;
+}
+
+std::vector<std::string> PostgresDatabase::namedAmong(const std::vector<std::string>& players) {
+    const Hold hold(*this, kAnswerTime);
+    std::string sql = "SELECT player FROM player_names WHERE player IN (";
+    for (std::size_t i = 0; i < players.size(); ++i) sql += (i ? ",$" : "$") + std::to_string(i + 1);
+    sql += ")";
+    if (players.empty()) return {};
+    const Result r = query(sql.c_str(), players);
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
+std::vector<std::string> PostgresDatabase::claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                      bool renamed) {
+    if (rows.empty()) return {};
+    const Hold hold(*this, kAnswerTime);
+    std::string sql = "INSERT INTO player_names (player, name) VALUES ";
+    std::vector<std::string> params;
+    for (const auto& [player, name] : rows) {
+        sql += (params.empty() ? "($" : ",($") + std::to_string(params.size() + 1) + ",$" +
+               std::to_string(params.size() + 2) + ")";
+        params.insert(params.end(), {player, name});
+    }
+    sql += " ON CONFLICT DO NOTHING RETURNING player, name";
+    query("BEGIN", {});
+    std::vector<std::string> named;
+    try {
+        const Result r = query(sql.c_str(), params);
+        for (int i = 0; i < r.rows(); ++i) {
+            named.push_back(r.text(i, 0));
+            if (renamed)
+                query("INSERT INTO renamed_players (player, name) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                      {r.text(i, 0), r.text(i, 1)});
+        }
+        query("COMMIT", {});
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    return named;
+}
+
+bool PostgresDatabase::namesFilled() {
+    const Hold hold(*this, kAnswerTime);
+    return query("SELECT 1 FROM names_filled", {}).rows() > 0;
+}
+
+void PostgresDatabase::markNamesFilled() {
+    const Hold hold(*this, kAnswerTime);
+    query("INSERT INTO names_filled (done) VALUES (1)", {});
+}
+
+std::vector<std::string> PostgresDatabase::unnamedPlayers() {
+    const Hold hold(*this, kBulkTime);
+    const Result r = query("SELECT player FROM games WHERE player NOT IN (SELECT player FROM player_names) "
+                           "GROUP BY player ORDER BY MIN(seq)",
+                           {});
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
 }  // namespace scores

@@ -38,6 +38,15 @@ public:
     void keepRecord(const std::string& game, const std::string& record) override;
     std::string claimPlay(const std::string& key, const std::string& game) override;
     std::optional<std::string> keptRecord(const std::string& game) override;
+    std::vector<Renamed> renamedAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) override;
+
+protected:
+    std::vector<std::string> namedAmong(const std::vector<std::string>& players) override;
+    std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                        bool renamed) override;
+    bool namesFilled() override;
+    void markNamesFilled() override;
+    std::vector<std::string> unnamedPlayers() override;
 
 private:
     class Result;

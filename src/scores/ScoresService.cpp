@@ -51,10 +51,10 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
     return std::nullopt;
 }
 
-std::string entryJson(const BoardEntry& e) {
+std::string entryJson(const BoardEntry& e, const std::string& name) {
     return JsonObject()
         .add("rank", e.rank)
-        .add("name", PlayerName::of(e.player))
+        .add("name", name)
         .add("score", e.score)
         .add("at", isoTime(e.at))
         .str();
@@ -171,7 +171,7 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
-    database_->migrate();
+    database_->prepare();
     load();
     refresh();
     commits_ = std::make_unique<GroupCommit>(*database_);
@@ -212,12 +212,38 @@ void ScoresService::reloadPlayer(const std::string& player) {
     board_.replace(player, bests);
 }
 
+std::string ScoresService::nameOf(const std::string& player) const {
+    {
+        std::lock_guard lock(namesMutex_);
+        const auto it = renamed_.find(player);
+        if (it != renamed_.end()) return it->second;
+    }
+    return PlayerName::of(player);
+}
+
+void ScoresService::learnRenames() {
+    std::lock_guard lock(namesMutex_);
+    bool any = false;
+    for (const auto& r : database_->renamedAfter(renames_.high(), renames_.awaited())) {
+        renames_.saw(r.seq);
+        any = renamed_.insert_or_assign(r.player, r.name).second || any;
+    }
+    renames_.aged();
+    if (!any) return;
+    // The entries kept as JSON may hold the names these players had before.
+    for (EntriesSlot& slot : entriesCache_) {
+        std::lock_guard slotLock(slot.mutex);
+        slot.entries.reset();
+    }
+}
+
 bool ScoresService::removedPlayer(const std::string& player) const {
     std::lock_guard lock(removedMutex_);
     return removedPlayers_.count(player) > 0;
 }
 
 void ScoresService::refresh() {
+    learnRenames();
     // Every listing of every copy, whatever order their commits land in: the
     // numbers passed over are asked for again until they come.
     if (const auto late = seen_.awaited(); !late.empty()) {
@@ -453,7 +479,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
         fresh->json = "[";
         for (const auto& e : page.entries) {
             if (fresh->json.size() > 1) fresh->json += ',';
-            fresh->json += entryJson(e);
+            fresh->json += entryJson(e, nameOf(e.player));
         }
         fresh->json += ']';
         cached = fresh;
@@ -468,7 +494,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
                  .add("mode", mode)
                  .add("total", page.total)
                  .addRaw("entries", entries)
-                 .addRaw("you", page.you ? entryJson(*page.you) : "null")
+                 .addRaw("you", page.you ? entryJson(*page.you, nameOf(page.you->player)) : "null")
                  .str();
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
@@ -482,7 +508,7 @@ Reply ScoresService::listed(const ListedGame& game, unsigned status) const {
                  .add("mode", game.mode)
                  .add("score", game.score)
                  .add("rank", board_.rankOf(game))
-                 .add("name", PlayerName::of(game.player))
+                 .add("name", nameOf(game.player))
                  .str();
     return r;
 }
@@ -589,6 +615,10 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
 
+    // Named before its first game shows: a name another player has is never
+    // on a board twice.
+    database_->name({player});
+    learnRenames();
     ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
     if (!commits_->list(listing)) {
         // Sent twice at once: the other copy was stored first.

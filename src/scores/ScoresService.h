@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -88,6 +89,10 @@ private:
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed, and the operator's changes
     bool removedPlayer(const std::string& player) const;
+    // A player's board name: the one the database gave, when it isn't the
+    // one the id makes.
+    std::string nameOf(const std::string& player) const;
+    void learnRenames();
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
     void noteTrouble(const std::string& reason, const std::string& why);
@@ -102,6 +107,9 @@ private:
     SeqCursor changes_;  // of the operator's changes
     mutable std::mutex removedMutex_;
     std::unordered_set<std::string> removedPlayers_;
+    mutable std::mutex namesMutex_;
+    SeqCursor renames_;
+    std::unordered_map<std::string, std::string> renamed_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.
     struct CachedEntries {

@@ -2,6 +2,7 @@
 
 #include "scores/KeptRecording.h"
 #include "scores/Clock.h"
+#include "scores/Json.h"
 
 #include <chrono>
 #include <cstdio>
@@ -395,6 +396,91 @@ std::string SqliteDatabase::claimPlay(const std::string& key, const std::string&
     if (s.step()) holder = std::string(s.text(0));
     while (s.step()) {}
     return holder;
+}
+
+namespace {
+std::string jsonTexts(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const auto& t : texts) {
+        if (out.size() > 1) out += ',';
+        out += Json::quote(t);
+    }
+    return out + "]";
+}
+}  // namespace
+
+std::vector<Database::Renamed> SqliteDatabase::renamedAfter(std::int64_t seq,
+                                                            const std::vector<std::int64_t>& alsoSeqs) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT seq, player, name FROM renamed_players WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
+                "ORDER BY seq");
+    s.bind(1, seq).bind(2, jsonList(alsoSeqs));
+    std::vector<Renamed> out;
+    while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2))});
+    return out;
+}
+
+std::vector<std::string> SqliteDatabase::namedAmong(const std::vector<std::string>& players) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT player FROM player_names WHERE player IN (SELECT value FROM json_each(?))");
+    s.bind(1, jsonTexts(players));
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
+}
+
+std::vector<std::string> SqliteDatabase::claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                    bool renamed) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("naming");
+    std::vector<std::string> named;
+    try {
+        Statement claim(*this, db,
+                        "INSERT INTO player_names (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING RETURNING player");
+        Statement note(*this, db, "INSERT INTO renamed_players (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING");
+        for (const auto& [player, name] : rows) {
+            claim.bind(1, player).bind(2, name);
+            const bool got = claim.step();
+            while (got && claim.step()) {}
+            claim.reset();
+            if (!got) continue;
+            named.push_back(player);
+            if (renamed) {
+                note.bind(1, player).bind(2, name);
+                while (note.step()) {}
+                note.reset();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("naming's commit");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return named;
+}
+
+bool SqliteDatabase::namesFilled() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT 1 FROM names_filled");
+    return s.step();
+}
+
+void SqliteDatabase::markNamesFilled() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO names_filled (done) VALUES (1)");
+    s.step();
+}
+
+std::vector<std::string> SqliteDatabase::unnamedPlayers() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT player FROM games WHERE player NOT IN (SELECT player FROM player_names) "
+                "GROUP BY player ORDER BY MIN(seq)");
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
 }
 
 }  // namespace scores

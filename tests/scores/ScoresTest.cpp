@@ -382,6 +382,14 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::vector<std::string> removedPlayers() override { return {}; }
         std::vector<ListedGame> top(int, int) override { return {}; }
         std::optional<std::string> keptRecord(const std::string&) override { return std::nullopt; }
+        std::vector<Renamed> renamedAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
+        std::vector<std::string> namedAmong(const std::vector<std::string>&) override { return {}; }
+        std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>&, bool) override {
+            return {};
+        }
+        bool namesFilled() override { return true; }
+        void markNamesFilled() override {}
+        std::vector<std::string> unnamedPlayers() override { return {}; }
     } db;
     GroupCommit commits(db);
     std::vector<std::thread> callers;
