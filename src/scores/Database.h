@@ -62,7 +62,9 @@ public:
     // (their seq and at are set); each one's true when it was listed, false
     // when a game of its id was listed already. Nothing is stored when it
     // throws.
-    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games) = 0;
+    // `records` (as many, or none): a listed game's recording to keep, or null.
+    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games,
+                                        const std::vector<const std::string*>& records = {}) = 0;
     // Games of seq greater than `seq`, in seq order, at most `limit`.
     virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
     // Every player's best in each mode, of all time and of the day and week

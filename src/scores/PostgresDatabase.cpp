@@ -208,13 +208,15 @@ std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
     return r.game(0);
 }
 
-std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
+std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games,
+                                              const std::vector<const std::string*>& records) {
     const Hold hold(*this, kAnswerTime);
     std::vector<bool> listed;
     listed.reserve(games.size());
     query("BEGIN", {});
     try {
-        for (ListedGame& game : games) {
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            ListedGame& game = games[i];
             const Result r = query(
                 "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
                 "ON CONFLICT (game) DO NOTHING RETURNING seq",
@@ -222,6 +224,9 @@ std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
                  std::to_string(game.at)});
             if (r.rows() > 0) game.seq = r.integer(0, 0);
             listed.push_back(r.rows() > 0);
+            if (r.rows() > 0 && i < records.size() && records[i])
+                query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING",
+                      {game.game, KeptRecording::pack(*records[i])});
         }
         query("COMMIT", {});
     } catch (...) {

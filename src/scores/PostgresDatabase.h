@@ -21,7 +21,8 @@ public:
     const char* kind() const override { return "postgresql"; }
     void migrate() override;
     std::optional<ListedGame> find(const std::string& game) override;
-    std::vector<bool> insertAll(std::vector<ListedGame>& games) override;
+    std::vector<bool> insertAll(std::vector<ListedGame>& games,
+                                const std::vector<const std::string*>& records = {}) override;
     std::vector<ListedGame> after(std::int64_t seq, int limit) override;
     std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
                        const std::function<void(const BestGame&)>& each) override;

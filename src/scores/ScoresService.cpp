@@ -1,5 +1,9 @@
 #include "scores/ScoresService.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -201,6 +205,8 @@ void ScoresService::load() {
         removedPlayers_ = {removed.begin(), removed.end()};
     }
     for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
+    // What loading held (the rows, the sorting's copies) goes back to the system.
+    ::malloc_trim(0);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
@@ -553,21 +559,35 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() {
-        Reply reply;
+                              record = *record, done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record);
+            reply = verifyAndList(game, player, mode, score, record, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
             reply = unavailable();
         }
         --pending_;
-        done(std::move(reply));
+        if (reply) done(std::move(*reply));
     });
 }
 
-Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                                   const std::string& record) {
+void ScoresService::keepToReplayCpus() const {
+    // Once per replay thread; the workers it starts inherit it.
+    thread_local bool kept = false;
+    if (kept || settings_.replayCpus.empty()) return;
+    kept = true;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : settings_.replayCpus) CPU_SET(cpu, &cpus);
+    if (::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "huemunch-scores: the replays can't be kept to --replay-cpus; they run anywhere\n");
+}
+
+std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
+                                                  std::int64_t score, const std::string& record,
+                                                  std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -611,7 +631,8 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         if (holder != game)
             if (const auto original = database_->find(holder)) return copied(*original);
     }
-    // Whether this game becomes its player's best: its recording is then kept.
+    // Whether this game becomes its player's best: its recording is then kept,
+    // in the listing's own commit.
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
 
@@ -619,28 +640,33 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
     // on a board twice.
     database_->name({player});
     learnRenames();
-    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
-    if (!commits_->list(listing)) {
-        // Sent twice at once: the other copy was stored first.
-        const auto known = database_->find(game);
-        if (!known) throw DatabaseLost("the game vanished after a conflict");
-        if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
-                              "id-taken");
-        board_.add(*known);
-        return listed(*known, 200);
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
+                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+                       Reply reply;
+                       try {
+                           if (failed) std::rethrow_exception(failed);
+                           reply = committed(stored, isNew);
+                       } catch (const DatabaseLost& lost) {
+                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+                           reply = unavailable();
+                       }
+                       done(std::move(reply));
+                   });
+    return std::nullopt;
+}
+
+Reply ScoresService::committed(const ListedGame& game, bool isNew) {
+    if (isNew) {
+        board_.add(game);
+        return listed(game, 201);
     }
-    if (best) {
-        try {
-            database_->keepRecord(listing.game, record);
-        } catch (const DatabaseLost& lost) {
-            // Listed all the same: the recording is for watching, not for the board.
-            std::fprintf(stderr, "huemunch-scores: the recording of %s wasn't kept: %s\n", listing.game.c_str(),
-                         lost.what());
-        }
-    }
-    board_.add(listing);
-    return listed(listing, 201);
+    // Sent twice at once: the other copy was stored first.
+    const auto known = database_->find(game.game);
+    if (!known) throw DatabaseLost("the game vanished after a conflict");
+    if (known->player != game.player || known->mode != game.mode || known->score != game.score)
+        return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
+    board_.add(*known);
+    return listed(*known, 200);
 }
 
 Reply ScoresService::copied(const ListedGame& original) const {

@@ -55,6 +55,9 @@ struct ServiceSettings {
     std::int64_t gamesPerMinute = 10;
     std::int64_t readsPerMinute = 120;
     int replayThreads = 2;
+    // The processors the replays (their threads here and the game's workers)
+    // run on, none of them the network threads'; empty: any.
+    std::vector<int> replayCpus;
 };
 
 class ScoresService {
@@ -78,8 +81,14 @@ private:
     Reply health() const;
     Reply board(const Request& request, std::string_view modeText);
     void listGame(Request request, std::function<void(Reply)> done);
-    Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                        const std::string& record);
+    void keepToReplayCpus() const;
+    // A refusal or a resend is answered at once (returned); a game to list
+    // goes to the next commit, after which `done` (moved there) answers, so
+    // that the replay thread goes on to the next replay meanwhile.
+    std::optional<Reply> verifyAndList(const std::string& game, const std::string& player, int mode,
+                                       std::int64_t score, const std::string& record,
+                                       std::function<void(Reply)>& done);
+    Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
     // 409: the recording is the play of `original`, listed before.
     Reply copied(const ListedGame& original) const;

@@ -138,7 +138,8 @@ std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
     return s.game();
 }
 
-std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
+std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games,
+                                            const std::vector<const std::string*>& records) {
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
     auto exec = [&](const char* sql) {
@@ -151,7 +152,9 @@ std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
         Statement s(*this, db,
                     "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
                     "ON CONFLICT (game) DO NOTHING RETURNING seq");
-        for (ListedGame& game : games) {
+        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            ListedGame& game = games[i];
             s.reset();
             s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
                 .bind(5, game.at);
@@ -159,6 +162,11 @@ std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
             if (row) game.seq = s.integer(0);
             while (s.step()) {}
             listed.push_back(row);
+            if (row && i < records.size() && records[i]) {
+                keep.reset();
+                keep.bind(1, game.game).bind(2, KeptRecording::pack(*records[i]));
+                while (keep.step()) {}
+            }
         }
         exec("COMMIT");
     } catch (...) {

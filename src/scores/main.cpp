@@ -1,6 +1,7 @@
 // huemunch-scores: the scores service. Lists a game only after replaying its
 // recording with the game's own executable; serves the boards and, with
 // --site, the web build.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@ const char* const kUsage =
     "  --reads-per-minute N     board reads a player or an address may make a minute (default 120)\n"
     "  --threads N              network threads (default 2)\n"
     "  --replays N              replays at once (default: the number of processors)\n"
+    "  --replay-cpus LIST       processors the replays run on, away from the network threads (e.g. 2-5,8)\n"
     "  --replay-workers N       replay workers kept loaded (default: as many as --replays; 0: start the game\n"
     "                           afresh for each replay)\n"
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
@@ -61,6 +63,23 @@ long number(const std::string& option, const std::string& text, long min, long m
         usageError(option + " wants a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
                    ", not '" + text + "'");
     return v;
+}
+
+// "2-5,8" as {2, 3, 4, 5, 8}.
+std::vector<int> cpuList(const std::string& option, const std::string& text) {
+    std::vector<int> cpus;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const auto dash = item.find('-');
+        const long first = number(option, item.substr(0, dash), 0, CPU_SETSIZE - 1);
+        const long last = dash == std::string::npos ? first : number(option, item.substr(dash + 1), first, CPU_SETSIZE - 1);
+        for (long c = first; c <= last; ++c) cpus.push_back(static_cast<int>(c));
+        start = end + 1;
+    }
+    return cpus;
 }
 
 std::string defaultDatabase() {
@@ -121,6 +140,7 @@ int main(int argc, char** argv) {
         else if (a == "--reads-per-minute") settings.readsPerMinute = number(a, value(), 1, 1000000000);
         else if (a == "--threads") threads = static_cast<int>(number(a, value(), 1, 256));
         else if (a == "--replays") settings.replayThreads = static_cast<int>(number(a, value(), 1, 256));
+        else if (a == "--replay-cpus") settings.replayCpus = cpuList(a, value());
         else if (a == "--replay-workers") replayWorkers = number(a, value(), 0, 256);
         else if (a == "--replay-memory") replayLimits.memoryBytes = static_cast<std::uint64_t>(number(a, value(), 0, 1 << 20)) << 20;
         else if (a == "--replay-cpu") replayLimits.cpuSeconds = static_cast<double>(number(a, value(), 1, 600));

@@ -355,7 +355,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         const char* kind() const override { return "test"; }
         void migrate() override {}
         std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
-        std::vector<bool> insertAll(std::vector<ListedGame>& games) override {
+        std::vector<bool> insertAll(std::vector<ListedGame>& games, const std::vector<const std::string*>&) override {
             std::unique_lock lock(mutex);
             batches.push_back(games.size());
             changed.notify_all();
