@@ -163,6 +163,7 @@ Reply errorReply(unsigned status, const std::string& sentence, const std::string
     body.add("error", sentence);
     if (!reason.empty()) body.add("reason", reason);
     r.body = body.str();
+    r.reason = reason;
     return r;
 }
 
@@ -296,7 +297,8 @@ void ScoresService::maintain() {
         try {
             refresh();
         } catch (const DatabaseLost&) {
-            // Said by the requests that meet it; tried again next second.
+            // Said by the requests that meet it; tried again at the next tick.
+            metrics_.databaseError();
         }
         if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
@@ -399,6 +401,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
                 return done(std::move(reply));
             }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
+                if (r.status >= 400)
+                    metrics_.refused(r.reason.empty() ? "http-" + std::to_string(r.status) : r.reason);
                 Request from;
                 from.origin = origin;
                 addCors(from, r);
@@ -422,6 +426,20 @@ void ScoresService::noteTrouble(const std::string& reason, const std::string& wh
     std::lock_guard lock(troubleMutex_);
     troubleReason_ = reason;
     trouble_ = why;
+}
+
+Reply ScoresService::metricsReply(const Request& request) const {
+    if (request.path != "/metrics") return errorReply(404, "the metrics are at /metrics");
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply r = errorReply(405, "the metrics are read with GET");
+        r.headers.emplace_back("Allow", "GET, HEAD");
+        return r;
+    }
+    Reply r;
+    r.type = "text/plain; version=0.0.4; charset=utf-8";
+    r.body = metrics_.text(pending_.load());
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
 }
 
 Reply ScoresService::health() const {
@@ -566,6 +584,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
             reply = verifyAndList(game, player, mode, score, record, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            metrics_.databaseError();
             reply = unavailable();
         }
         --pending_;
@@ -598,7 +617,9 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
     RecordingFacts facts;
     if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
         return errorReply(422, refusal->sentence, refusal->reason);
+    const auto replayStart = std::chrono::steady_clock::now();
     const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    metrics_.replayed(std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count());
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
         noteTrouble(replay.reason, replay.problem);

@@ -20,6 +20,7 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/Metrics.h"
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
@@ -47,6 +48,7 @@ struct Reply {
     std::string type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<SiteFile> file;  // a file of the site instead of `body`
+    std::string reason;            // an error's reason code, if it has one
 };
 
 struct ServiceSettings {
@@ -73,6 +75,9 @@ public:
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // The answer of the metrics listener (--metrics): GET /metrics.
+    Reply metricsReply(const Request& request) const;
+    Metrics& metrics() { return metrics_; }
     // After an operator removed (or put back) a game of `player`, or the
     // player: the boards take the player's bests again from the database.
     void reloadPlayer(const std::string& player);  // throws DatabaseLost
@@ -107,6 +112,7 @@ private:
     void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
+    Metrics metrics_;
     ServiceSettings settings_;
     std::unique_ptr<Database> database_;
     Replayer replayer_;

@@ -47,6 +47,7 @@ const char* const kUsage =
     "  --read-timeout SECONDS   for the whole of one request, once begun (default 10)\n"
     "  --idle-timeout SECONDS   between requests on one connection (default 60)\n"
     "  --proxy ADDR             a load balancer whose X-Forwarded-For names the client (repeatable)\n"
+    "  --metrics ADDR:PORT      also answer GET /metrics (Prometheus text) there, for monitoring (default: off)\n"
     "  --help\n"
     "or: huemunch-scores admin COMMAND [ARGS] [--db URL]   an operator's commands (admin --help lists them)\n";
 
@@ -93,22 +94,22 @@ std::string defaultDatabase() {
     return "sqlite:" + (dir / "scores.sqlite3").string();
 }
 
-boost::asio::ip::tcp::endpoint parseListen(const std::string& text) {
+boost::asio::ip::tcp::endpoint parseListen(const std::string& text, const std::string& option = "--listen") {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos) usageError("--listen wants ADDR:PORT, not '" + text + "'");
+    if (colon == std::string::npos) usageError(option + " wants ADDR:PORT, not '" + text + "'");
     std::string host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     boost::system::error_code ec;
     const auto address = boost::asio::ip::make_address(host, ec);
-    if (ec) usageError("--listen: '" + host + "' is not an IP address");
+    if (ec) usageError(option + ": '" + host + "' is not an IP address");
     // ::ffff:127.0.0.1 is 127.0.0.1, listened on as IPv4.
-    return {scores::plainAddress(address), static_cast<unsigned short>(number("--listen", text.substr(colon + 1), 0, 65535))};
+    return {scores::plainAddress(address), static_cast<unsigned short>(number(option, text.substr(colon + 1), 0, 65535))};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listen = "127.0.0.1:8080", db, site, game, resources;
+    std::string listen = "127.0.0.1:8080", db, site, game, resources, metrics;
     scores::ServiceSettings settings;
     settings.replayThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     scores::ReplayLimits replayLimits;
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--listen") listen = value();
         else if (a == "--db") db = value();
+        else if (a == "--metrics") metrics = value();
         else if (a == "--site") site = value();
         else if (a == "--origin") settings.origins.push_back(value());
         else if (a == "--game") game = value();
@@ -185,6 +187,8 @@ int main(int argc, char** argv) {
     }
     settings.rules = *rules;
     const auto endpoint = parseListen(listen);
+    std::optional<boost::asio::ip::tcp::endpoint> metricsEndpoint;
+    if (!metrics.empty()) metricsEndpoint = parseListen(metrics, "--metrics");
     try {
         std::optional<scores::Site> served;
         if (!site.empty()) served.emplace(site);
@@ -207,6 +211,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         server->start();
+        std::unique_ptr<scores::HttpServer> metricsServer;
+        if (metricsEndpoint) {
+            scores::HttpLimits metricsLimits;
+            metricsLimits.metricsOnly = true;
+            metricsLimits.maxConnections = 64;
+            try {
+                metricsServer = std::make_unique<scores::HttpServer>(io, *metricsEndpoint, service, metricsLimits);
+            } catch (const boost::system::system_error& e) {
+                std::fprintf(stderr, "huemunch-scores: can't listen on %s: %s\n", metrics.c_str(),
+                             e.code().message().c_str());
+                return 1;
+            }
+            metricsServer->start();
+        }
         std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy;
         for (auto* c : running) busy.push_back(boost::asio::make_work_guard(*c));
         boost::asio::signal_set stop(io, SIGINT, SIGTERM);
@@ -216,6 +234,11 @@ int main(int argc, char** argv) {
         const auto address = endpoint.address();
         const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
         std::printf("listening on http://%s:%u\n", host.c_str(), server->port());
+        if (metricsServer) {
+            const auto m = metricsEndpoint->address();
+            std::printf("metrics on http://%s:%u/metrics\n",
+                        (m.is_v6() ? "[" + m.to_string() + "]" : m.to_string()).c_str(), metricsServer->port());
+        }
         std::fflush(stdout);
         std::vector<std::thread> workers;
         for (int i = 1; i < threads; ++i) workers.emplace_back([c = running[static_cast<std::size_t>(i)]] { c->run(); });

@@ -155,6 +155,50 @@ try:
         check(reads(['192.0.2.5'], source='127.0.0.2') == [200, 200, 429] and
               reads(['192.0.2.6'], source='127.0.0.2') == [429, 429, 429], f'{listen}: not our proxy: its own address')
         s.stop()
+    # -- Metrics, on a listener of their own, as Prometheus text.
+    s = Service(a.service, store.url(), extra=['--metrics', '127.0.0.1:0', '--games-per-minute', '100'])
+    where = s.proc.stdout.readline().strip()
+    check(where.startswith('metrics on http://127.0.0.1:') and where.endswith('/metrics'), f'said: {where}')
+    mport = int(where.rsplit(':', 1)[1].split('/')[0])
+    s.request('GET', '/api/v1/boards/2')
+    s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))
+    s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 43, standin_record('game 2 42')))
+    held = connect(s, '127.0.0.8')
+    import http.client
+    c = http.client.HTTPConnection('127.0.0.1', mport, timeout=5)
+    c.request('GET', '/metrics')
+    r = c.getresponse()
+    text = r.read().decode()
+    check(r.status == 200 and r.getheader('Content-Type', '').startswith('text/plain; version=0.0.4'),
+          f'/metrics: {r.status} {r.getheaders()}')
+    import re
+    samples, types = {}, {}
+    sample = re.compile(r'^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{(?:[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*",?)*\})? (\S+)$')
+    for line in text.splitlines():
+        if line.startswith('# TYPE '):
+            _, _, name, kind = line.split(' ')
+            types[name] = kind
+        elif line.startswith('# HELP '):
+            continue
+        else:
+            m = sample.match(line)
+            check(m is not None, f'a line of Prometheus text: {line!r}')
+            if m:
+                samples[m.group(1) + (m.group(2) or '')] = float(m.group(3))
+    check(types.get('huemunch_scores_requests_total') == 'counter' and
+          types.get('huemunch_scores_replay_seconds') == 'histogram', f'types: {types}')
+    want = {'huemunch_scores_requests_total{route="boards",status="200"}': 1,
+            'huemunch_scores_requests_total{route="games",status="201"}': 1,
+            'huemunch_scores_requests_total{route="games",status="422"}': 1,
+            'huemunch_scores_refusals_total{reason="score-differs"}': 1,
+            'huemunch_scores_replay_seconds_count': 2, 'huemunch_scores_replays_waiting': 0,
+            'huemunch_scores_database_errors_total': 0}
+    for key, value in want.items():
+        check(samples.get(key) == value, f'{key}: {samples.get(key)} (want {value})\n{text}')
+    check(samples.get('huemunch_scores_connections', 0) >= 1, f'connections: {text}')
+    check(s.request('GET', '/metrics')[0] == 404, 'no metrics on the service\'s own port')
+    held.close()
+    s.stop()
 finally:
     store.close()
 t.done()
