@@ -164,6 +164,8 @@ try:
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 43, standin_record('game 2 42')))
     held = connect(s, '127.0.0.8')
+    held.sendall(b'GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n')
+    held.recv(1)  # accepted and answered, still open
     import http.client
     c = http.client.HTTPConnection('127.0.0.1', mport, timeout=5)
     c.request('GET', '/metrics')
@@ -189,6 +191,7 @@ try:
           types.get('huemunch_scores_replay_seconds') == 'histogram', f'types: {types}')
     want = {'huemunch_scores_requests_total{route="boards",status="200"}': 1,
             'huemunch_scores_requests_total{route="games",status="201"}': 1,
+            'huemunch_scores_requests_total{route="health",status="200"}': 1,
             'huemunch_scores_requests_total{route="games",status="422"}': 1,
             'huemunch_scores_refusals_total{reason="score-differs"}': 1,
             'huemunch_scores_replay_seconds_count': 2, 'huemunch_scores_replays_waiting': 0,
