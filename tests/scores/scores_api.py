@@ -30,7 +30,8 @@ try:
     check = t.check
 
     status, body, _ = s.request('GET', '/api/v1/health')
-    check(status == 200 and body == {'ok': True, 'rules': STANDIN_RULES, 'db': a.store}, f'health: {status} {body}')
+    check(status == 200 and body == {'ok': True, 'rules': STANDIN_RULES, 'accepts': [STANDIN_RULES], 'db': a.store},
+          f'health: {status} {body}')
 
     # Listed, resent, ranked.
     ann, bob, cy = (str(uuid.uuid4()) for _ in range(3))

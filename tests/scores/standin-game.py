@@ -21,7 +21,8 @@ import signal
 import sys
 import time
 
-RULES = 'feedc0ffee42'
+# Another build's rules id, for a service given two builds.
+RULES = os.environ.get('STANDIN_RULES', 'feedc0ffee42')
 
 args = sys.argv[1:]
 if args == ['--version']:
