@@ -93,13 +93,11 @@ void showFitted(engine::Label& label, const std::string& before, const std::stri
 
 }  // namespace
 
+// From the modes' one table (a name there is a literal, so its characters
+// end in a zero).
 const char* LeaderboardPanel::modeName(int mode) {
-    switch (mode) {
-        case GameMode::QuickRun: return "Quick Run";
-        case GameMode::Classic: return "Classic";
-        case GameMode::Casual: return "Casual";
-        default: return "";
-    }
+    const GameModeInfo* info = GameModes::find(mode);
+    return info ? info->name.data() : "";
 }
 
 const char* LeaderboardPanel::tabName(Leaderboard::Period period) {

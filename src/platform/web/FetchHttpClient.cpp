@@ -26,9 +26,14 @@ EM_JS(void, pageFetch, (int id, const char* urlText, const char* bodyText, int s
         timer = setTimeout(function () { controller.abort(); }, seconds * 1000);
     }
     fetch(url, init).then(function (response) {
-        var retry = response.headers.get('Retry-After');
+        // Seconds or an HTTP date; a service on another origin must expose
+        // it (Access-Control-Expose-Headers) for the page to see it at all.
+        var retry = (response.headers.get('Retry-After') || "").trim();
+        var wait = -1;
+        if (/^[0-9]+([.][0-9]+)?$/.test(retry)) wait = Number(retry);
+        else if (retry && isFinite(Date.parse(retry))) wait = Math.max(0, (Date.parse(retry) - Date.now()) / 1000);
         return response.text().then(function (text) {
-            answers.push([id, response.status, retry !== null && isFinite(Number(retry)) ? Number(retry) : -1, text]);
+            answers.push([id, response.status, wait, text]);
         });
     }).catch(function (error) {
         if (timer !== null) clearTimeout(timer);
