@@ -17,6 +17,7 @@
 #include "engine/Process.h"
 #include "play/GamePlayScene.h"
 #include "support/FakeHost.h"
+#include "support/CaseName.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -211,7 +212,10 @@ TEST_P(BackKeyTest, HidesTheAdEndsAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackKeyTest,
-                         ::testing::Values(engine::KeyCode::Back, engine::KeyCode::Backspace));
+                         ::testing::Values(engine::KeyCode::Back, engine::KeyCode::Backspace),
+                         testing_support::CaseNames{[](int key) {
+                             return key == engine::KeyCode::Back ? "Back" : "Backspace";
+                         }});
 
 TEST_F(LifecycleTest, BackKeyStillExitsWithoutAHost) {
     engine::HostBridge::setJavaVM(nullptr);
