@@ -22,7 +22,6 @@ public:
     void dispatchKey(Node* scene, int keyCode);
     // Forgets every touch that is down.
     void clear() { touches_.clear(); }
-    std::size_t touchesDown() const { return touches_.size(); }
 
 private:
     struct Claim {
