@@ -477,6 +477,58 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"-"}, "unknown option '-'"}),
     testing_support::CaseNames{describeArguments});
 
+// --scores, and $HUEMUNCH_SCORES_URL, name a service the game can ask: a
+// scheme it speaks, a host, a port that exists. What can only fail later,
+// one request at a time, is refused at once.
+TEST(CommandLineTest, ScoresUrlsAreCheckedWhole) {
+    const std::string longHost(100 * 1024, 'a');
+    const struct {
+        std::string url;
+        bool ok;
+    } cases[] = {
+        {"http://127.0.0.1:8080", true},
+        {"https://scores.example.org", true},
+        {"http://scores.example.org:443/api/", true},
+        {"http://[::1]:8080/", true},
+        {"http://[::1]", true},
+        {"http://localhost:1", true},
+        {"http://localhost:65535/a/b", true},
+        {"http://" + std::string(253, 'h'), true},
+        {"http://[::1", false},
+        {"http://[::1]x", false},
+        {"http://[]:80", false},
+        {"http://[zz::1]", false},
+        {"http://localhost:99999", false},
+        {"http://localhost:65536", false},
+        {"http://localhost:0", false},
+        {"http://localhost:abc", false},
+        {"http://localhost:", false},
+        {"http://localhost:80:81", false},
+        {"http://:80", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://" + std::string(254, 'h'), false},
+        {"http://" + longHost, false},
+        {"ftp://localhost", false},
+        {"localhost:8080", false},
+        {"http://user@localhost", false},
+        {"http://localhost/?q=1", false},
+        {"http://local host", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.substr(0, 80));
+        EXPECT_EQ(CommandLine::isServiceUrl(c.url), c.ok);
+        Options o;
+        std::string error;
+        const std::string arg = "--scores=" + c.url;
+        EXPECT_EQ(parse({arg.c_str()}, o, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--scores wants"), std::string::npos) << error;
+            EXPECT_LT(error.size(), 300u) << "the message repeats the whole URL";
+        }
+    }
+}
+
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
     EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");
     // The build's folder exists while tests run from the build tree.

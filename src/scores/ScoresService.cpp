@@ -169,9 +169,14 @@ Reply errorReply(unsigned status, const std::string& sentence, const std::string
 
 ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                              std::optional<Site> site)
+    : ScoresService(settings, std::move(database), std::vector<Build>{{settings.rules, std::move(replayer)}},
+                    std::move(site)) {}
+
+ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, std::vector<Build> builds,
+                             std::optional<Site> site)
     : settings_(std::move(settings)),
       database_(std::move(database)),
-      replayer_(std::move(replayer)),
+      builds_(std::move(builds)),
       site_(std::move(site)),
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
@@ -455,7 +460,12 @@ Reply ScoresService::health() const {
     }
     Reply r;
     JsonObject body;
-    body.add("ok", why.empty()).add("rules", settings_.rules).add("db", database_->kind());
+    std::string accepts = "[";
+    for (const Build& b : builds_) {
+        if (accepts.size() > 1) accepts += ',';
+        accepts += Json::quote(b.rules);
+    }
+    body.add("ok", why.empty()).add("rules", settings_.rules).addRaw("accepts", accepts + "]").add("db", database_->kind());
     if (!why.empty()) body.add("why", why);
     r.body = body.str();
     r.headers.emplace_back("Cache-Control", "no-store");
@@ -565,9 +575,16 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
     if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
-    if (*rules != settings_.rules)
+    const Build* build = buildOf(*rules);
+    if (!build) {
+        std::string accepted;
+        for (const Build& b : builds_) {
+            if (!accepted.empty()) accepted += ", ";
+            accepted += b.rules;
+        }
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
-                                        "; this service replays rules " + settings_.rules, "rules-differ"));
+                                        "; this service replays rules " + accepted, "rules-differ"));
+    }
 
     // The replays wait in a short queue; past it the client is asked to come back.
     if (pending_.fetch_add(1) >= settings_.replayThreads * 8) {
@@ -577,11 +594,11 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() mutable {
+                              record = *record, build, done = std::move(done)]() mutable {
         keepToReplayCpus();
         std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record, done);
+            reply = verifyAndList(game, player, mode, score, record, *build, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
             metrics_.databaseError();
@@ -590,6 +607,12 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         --pending_;
         if (reply) done(std::move(*reply));
     });
+}
+
+const ScoresService::Build* ScoresService::buildOf(const std::string& rules) const {
+    for (const Build& b : builds_)
+        if (b.rules == rules) return &b;
+    return nullptr;
 }
 
 void ScoresService::keepToReplayCpus() const {
@@ -606,7 +629,7 @@ void ScoresService::keepToReplayCpus() const {
 
 std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
                                                   std::int64_t score, const std::string& record,
-                                                  std::function<void(Reply)>& done) {
+                                                  const Build& build, std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -615,10 +638,10 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
         return listed(*known, 200);
     }
     RecordingFacts facts;
-    if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
+    if (const auto refusal = RecordingCheck::check(record, build.rules, &facts))
         return errorReply(422, refusal->sentence, refusal->reason);
     const auto replayStart = std::chrono::steady_clock::now();
-    const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    const ReplayOutcome replay = build.replayer.replay(record, facts.steps);
     metrics_.replayed(std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count());
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
@@ -627,9 +650,9 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
     }
     noteTrouble("", "");
     if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
-    if (replay.rules != settings_.rules) {
+    if (replay.rules != build.rules) {
         // The game beside the service isn't the one it says it replays for.
-        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
+        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + build.rules;
         noteTrouble("replay-rules", why);
         return troubled("replay-rules", why);
     }

@@ -69,8 +69,18 @@ public:
     // everyone); with this many it is one person's, and listed once.
     static constexpr int kOwnPlayFingerChanges = 20;
 
+    // A game build the service replays with, and the rules id it plays.
+    struct Build {
+        std::string rules;
+        Replayer replayer;
+    };
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
+    // Each game is replayed by the build of its rules id; settings.rules is
+    // the first build's.
+    ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, std::vector<Build> builds,
+                  std::optional<Site> site);
     ~ScoresService();
 
     // Answers `request` through `done`, at once or later from another thread.
@@ -91,8 +101,9 @@ private:
     // goes to the next commit, after which `done` (moved there) answers, so
     // that the replay thread goes on to the next replay meanwhile.
     std::optional<Reply> verifyAndList(const std::string& game, const std::string& player, int mode,
-                                       std::int64_t score, const std::string& record,
+                                       std::int64_t score, const std::string& record, const Build& build,
                                        std::function<void(Reply)>& done);
+    const Build* buildOf(const std::string& rules) const;
     Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
     // 409: the recording is the play of `original`, listed before.
@@ -115,7 +126,7 @@ private:
     Metrics metrics_;
     ServiceSettings settings_;
     std::unique_ptr<Database> database_;
-    Replayer replayer_;
+    std::vector<Build> builds_;
     std::optional<Site> site_;
     Board board_;
     SeqCursor seen_;     // of the games

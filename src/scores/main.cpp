@@ -30,7 +30,8 @@ const char* const kUsage =
     "  --db URL                 sqlite:FILE (default: scores.sqlite3 in the user's data folder) or postgresql://...\n"
     "  --site DIR               also serve the web build in DIR\n"
     "  --origin ORIGIN          allow this origin to call the API from a browser (repeatable)\n"
-    "  --game PATH              the huemunch executable that replays games (default: the one beside this)\n"
+    "  --game PATH              the huemunch executable that replays games (default: the one beside this);\n"
+    "                           repeatable, one build per rules id: each game is replayed by its rules' build\n"
     "  --resources DIR          the game's resource folder, if not its own\n"
     "  --games-per-minute N     games a player or an address may send a minute (default 10)\n"
     "  --reads-per-minute N     board reads a player or an address may make a minute (default 120)\n"
@@ -109,7 +110,8 @@ boost::asio::ip::tcp::endpoint parseListen(const std::string& text, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listen = "127.0.0.1:8080", db, site, game, resources, metrics;
+    std::string listen = "127.0.0.1:8080", db, site, resources, metrics;
+    std::vector<std::string> games;
     scores::ServiceSettings settings;
     settings.replayThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     scores::ReplayLimits replayLimits;
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
         else if (a == "--metrics") metrics = value();
         else if (a == "--site") site = value();
         else if (a == "--origin") settings.origins.push_back(value());
-        else if (a == "--game") game = value();
+        else if (a == "--game") games.push_back(value());
         else if (a == "--resources") resources = value();
         else if (a == "--games-per-minute") settings.gamesPerMinute = number(a, value(), 1, 1000000000);
         else if (a == "--reads-per-minute") settings.readsPerMinute = number(a, value(), 1, 1000000000);
@@ -161,12 +163,12 @@ int main(int argc, char** argv) {
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
     // A request refused unread (too large, not HTTP) counts as a game sent.
     httpLimits.refusedPerMinute = settings.gamesPerMinute;
-    if (game.empty()) {
+    if (games.empty()) {
         std::error_code ec;
-        game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string();
+        games.push_back((std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "huemunch").string());
     }
     // The replays run in folders of their own.
-    game = std::filesystem::absolute(game).string();
+    for (auto& game : games) game = std::filesystem::absolute(game).string();
     if (!resources.empty()) resources = std::filesystem::absolute(resources).string();
     if (db.empty()) db = defaultDatabase();
 
@@ -179,22 +181,31 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     setvbuf(stderr, nullptr, _IOLBF, 1 << 16);
 
-    std::string error;
-    const auto rules = scores::Replayer::rulesOf(game, error);
-    if (!rules) {
-        std::fprintf(stderr, "huemunch-scores: %s\n", error.c_str());
-        return 1;
+    std::vector<std::string> rulesIds;
+    for (const auto& game : games) {
+        std::string error;
+        const auto rules = scores::Replayer::rulesOf(game, error);
+        if (!rules) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", error.c_str());
+            return 1;
+        }
+        for (const auto& other : rulesIds)
+            if (other == *rules) usageError("two --game builds play rules " + *rules + ": give one");
+        rulesIds.push_back(*rules);
     }
-    settings.rules = *rules;
+    settings.rules = rulesIds.front();
     const auto endpoint = parseListen(listen);
     std::optional<boost::asio::ip::tcp::endpoint> metricsEndpoint;
     if (!metrics.empty()) metricsEndpoint = parseListen(metrics, "--metrics");
     try {
         std::optional<scores::Site> served;
         if (!site.empty()) served.emplace(site);
-        scores::ScoresService service(settings, scores::Database::open(db),
-                                      scores::Replayer(game, resources, replayLimits,
-                                                       static_cast<std::size_t>(replayWorkers < 0 ? settings.replayThreads : replayWorkers)), std::move(served));
+        std::vector<scores::ScoresService::Build> builds;
+        for (std::size_t i = 0; i < games.size(); ++i)
+            builds.push_back({rulesIds[i], scores::Replayer(games[i], resources, replayLimits,
+                                                            static_cast<std::size_t>(replayWorkers < 0 ? settings.replayThreads
+                                                                                                       : replayWorkers))});
+        scores::ScoresService service(settings, scores::Database::open(db), std::move(builds), std::move(served));
         // One context per network thread, each run by that thread alone.
         std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
         std::vector<boost::asio::io_context*> running;

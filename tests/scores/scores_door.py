@@ -164,6 +164,8 @@ try:
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 43, standin_record('game 2 42')))
     held = connect(s, '127.0.0.8')
+    held.sendall(b'GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n')
+    held.recv(1)  # accepted and answered, still open
     import http.client
     c = http.client.HTTPConnection('127.0.0.1', mport, timeout=5)
     c.request('GET', '/metrics')
@@ -189,6 +191,7 @@ try:
           types.get('huemunch_scores_replay_seconds') == 'histogram', f'types: {types}')
     want = {'huemunch_scores_requests_total{route="boards",status="200"}': 1,
             'huemunch_scores_requests_total{route="games",status="201"}': 1,
+            'huemunch_scores_requests_total{route="health",status="200"}': 1,
             'huemunch_scores_requests_total{route="games",status="422"}': 1,
             'huemunch_scores_refusals_total{reason="score-differs"}': 1,
             'huemunch_scores_replay_seconds_count': 2, 'huemunch_scores_replays_waiting': 0,
@@ -199,6 +202,44 @@ try:
     check(s.request('GET', '/metrics')[0] == 404, 'no metrics on the service\'s own port')
     held.close()
     s.stop()
+    # -- Two game builds of two rules ids at once, while phones update: each
+    # game replayed by its own rules' build, onto one board.
+    import os
+    import subprocess
+    import tempfile
+    from service import STANDIN, STANDIN_RULES
+    folder = tempfile.mkdtemp(prefix='scores-build-')
+    older = os.path.join(folder, 'huemunch-older')
+    with open(older, 'w') as f:
+        f.write(f'#!/bin/sh\nSTANDIN_RULES=0ldb0ldb0ldb exec /usr/bin/env python3 {STANDIN} "$@"\n')
+    os.chmod(older, 0o755)
+    s = Service(a.service, store.url('builds'), extra=['--game', older, '--games-per-minute', '100'])
+    status, body, _ = s.request('GET', '/api/v1/health')
+    check(body.get('rules') == STANDIN_RULES and body.get('accepts') == [STANDIN_RULES, '0ldb0ldb0ldb'],
+          f'health lists both: {body}')
+    new_player, old_player = str(uuid.uuid4()), str(uuid.uuid4())
+    status, body, _ = s.request('POST', '/api/v1/games', game(new_player, 2, 8, standin_record('game 2 8')))
+    check(status == 201, f'a game of the new build: {status} {body}')
+    old = game(old_player, 2, 9, standin_record('game 2 9', rules='0ldb0ldb0ldb'), rules='0ldb0ldb0ldb')
+    status, body, _ = s.request('POST', '/api/v1/games', old)
+    check(status == 201 and body['rank'] == 1, f'a game of the old build: {status} {body}')
+    status, body, _ = s.request('POST', '/api/v1/games', dict(old, game=str(uuid.uuid4()), score=10))
+    check(status == 422 and body.get('reason') == 'score-differs', f'replayed by its own build: {status} {body}')
+    mixed = game(old_player, 2, 9, standin_record('game 2 9', rules=STANDIN_RULES), rules='0ldb0ldb0ldb')
+    status, body, _ = s.request('POST', '/api/v1/games', mixed)
+    check(status == 422, f'a recording of other rules than it claims: {status} {body}')
+    status, body, _ = s.request('POST', '/api/v1/games', game(old_player, 2, 9, standin_record('game 2 9'),
+                                                              rules='0123456789ab'))
+    check(status == 422 and STANDIN_RULES in body['error'] and '0ldb0ldb0ldb' in body['error'],
+          f'rules of neither: {status} {body}')
+    board = s.request('GET', '/api/v1/boards/2')[1]
+    check([e['score'] for e in board['entries']][:2] == [9, 8], f'one board for both: {board}')
+    s.stop()
+    r = subprocess.run([a.service, '--db', store.url(), '--game', STANDIN, '--game', STANDIN], capture_output=True,
+                       text=True, timeout=20)
+    check(r.returncode == 2 and 'two --game builds' in r.stderr, f'the same rules twice: {r.returncode} {r.stderr}')
+    import shutil
+    shutil.rmtree(folder, ignore_errors=True)
 finally:
     store.close()
 t.done()

@@ -139,6 +139,15 @@ try:
         status, body, _ = s.request('POST', '/api/v1/games', game(cy, 2, score, edited, rules))
         check(status == code and body.get('reason') == reason, f'draws {draws}: {status} {body}')
 
+    # 5,000 sound toggles in a game: refused before any replay (input denser
+    # than a finger's), at once; a replay's store is in memory anyway, so
+    # even spread out they would write nothing to a disk.
+    toggles = record.replace('\nframes ', '\n' + 'sound off\nsound on\n' * 5000 + 'frames ', 1)
+    started = time.monotonic()
+    status, body, _ = s.request('POST', '/api/v1/games', game(cy, 2, score, toggles, rules))
+    check(status == 422 and body.get('reason') == 'too-fast' and time.monotonic() - started < 2,
+          f'5,000 sound toggles: {status} {body} in {time.monotonic() - started:.2f} s')
+
     # A recorded play is listed once: with 20 finger changes and more it is
     # one person's, and the same recording under another player id or game
     # id is a copy (409, naming the listing it copies); with fewer, two

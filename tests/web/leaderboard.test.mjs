@@ -82,7 +82,7 @@ async function openClassicBoard(page, from) {
   return waitForScene(page, 'LeaderboardPanel');
 }
 
-test('on a phone: a Classic game by touch is listed and its panel says so; offline the kept board shows; back online the queued game goes out', async () => {
+test('on a phone: a Classic game by touch is listed and its panel says so; offline the kept board shows; back online the queued game goes out', async (t) => {
   const origin = new URL(game.server.url).origin;
   const service = await startService([origin]);
   const port = new URL(service.url).port;
@@ -95,6 +95,7 @@ test('on a phone: a Classic game by touch is listed and its panel says so; offli
   await fateLine(page, (t) => t.startsWith('Listed'), 'the panel did not say the game was listed', 5000);
   const took = Date.now() - over.seenAt;
   assert.ok(took < 1000, `the game's fate took ${took} ms to show`);
+  t.diagnostic(`the game's fate showed ${took} ms after the score panel`);
   // Then, the board read, the player's place of how many.
   const listed = await fateLine(page, (t) => t === 'Listed: 1st of 1 \u2014 Classic, all time', 'no place on the board');
   await waitFor(page, (s) => s.scores.listed === 1 && s.scores.queued === 0, 'the game was not listed');
@@ -134,7 +135,7 @@ test('on a phone: a Classic game by touch is listed and its panel says so; offli
   await context.close();
 });
 
-test('offline a game waits; within 2 s of the page hearing `online` it goes out', async () => {
+test('offline a game waits; within 2 s of the page hearing `online` it goes out', async (t) => {
   const origin = new URL(game.server.url).origin;
   const service = await startService([origin]);
   const context = await game.browser.newContext(phone);
@@ -154,6 +155,7 @@ test('offline a game waits; within 2 s of the page hearing `online` it goes out'
   await fateLine(page, (t) => t.startsWith('Listed'), 'the game did not go out once online', 10000);
   const took = Date.now() - online;
   assert.ok(took < 2000, `the game went out ${took} ms after \`online\` (the next try was due ${8000 - (online - failed.at(-1))} ms later)`);
+  t.diagnostic(`listed ${took} ms after \`online\`; the next try would have been ${8000 - (online - failed.at(-1))} ms later`);
   await context.close();
   await service.stop();
 });
