@@ -54,11 +54,12 @@ CASES
 run scene 2 "${game[@]}" --scene NoSuchScreen --script /dev/null
 grep -q "unknown scene 'NoSuchScreen'" "$work/scene.err" || fail "unknown scene: no message"
 # --list-scenes: the screens, one a line, each one that --scene opens (a
-# layer such as PopupLayer over the screen it belongs to).
+# layer such as PopupLayer over the screen it belongs to; in Classic, which
+# the three-colour instructions want).
 run list 0 --list-scenes
 grep -qx MainMenuScene "$work/list.out" || fail "--list-scenes: no MainMenuScene in $(tr '\n' ' ' <"$work/list.out")"
 while read -r scene; do
-  printf 'snapshot\n' | run "list-$scene" 0 --headless --resources "$resources" --store :memory: --scene "$scene" \
+  printf 'snapshot\n' | run "list-$scene" 0 --headless --resources "$resources" --store :memory: --mode 2 --scene "$scene" \
     --script - --snapshots "$work/list-$scene.jsonl"
   grep -q "\"$scene\"" "$work/list-$scene.jsonl" || fail "--scene $scene from --list-scenes opened no $scene"
 done <"$work/list.out"
