@@ -302,17 +302,26 @@ if [[ -n ${HUEMUNCH_WEB_RECIPES:-} ]]; then
   . "$HUEMUNCH_WEB_RECIPES"
 fi
 
+# A line as each library starts and as it is done, so that the minutes of a
+# first run show where they go.
+step() { # library build-function
+  local name=$1 began=$SECONDS
+  say "$name: building"
+  "$2"
+  say "$name: done ($((SECONDS - began)) s)"
+}
+
 # SDL2's configure is the long pole: it runs beside the small libraries.
 start=$SECONDS
 read_sources
-small() { build_zlib; build_png; build_freetype; }
-spawn build_sdl2; sdl_pid=$REPLY
+small() { step zlib build_zlib; step libpng build_png; step FreeType build_freetype; }
+spawn step SDL2 build_sdl2; sdl_pid=$REPLY
 spawn small; small_pid=$REPLY
 finish "$small_pid"
 finish "$sdl_pid"
-spawn build_image; image_pid=$REPLY
-spawn build_ttf; ttf_pid=$REPLY
-spawn build_mixer; mixer_pid=$REPLY
+spawn step SDL2_image build_image; image_pid=$REPLY
+spawn step SDL2_ttf build_ttf; ttf_pid=$REPLY
+spawn step SDL2_mixer build_mixer; mixer_pid=$REPLY
 finish "$mixer_pid"
 finish "$image_pid"
 finish "$ttf_pid"
