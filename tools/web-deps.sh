@@ -151,12 +151,16 @@ fetch() { # source-package version -> unpacked folder on stdout
   local src=$1 v=$2 dir
   dir=$work/src-$src
   mkdir -p "$dir"
-  if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >&2 2>&1); then
+  if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >"$work/$src.source.log" 2>&1); then
     # The security archive's sources can lag behind its binaries: build the
-    # release's version instead.
-    say "the source of $src $v can't be had; building the release's version"
+    # release's version instead. apt's own "E: Can not find version" is no
+    # error of this build, so it is told in our words, not as apt's.
+    say "$src: the source of $v is not in the archive (yet); building the release's version instead"
     rm -rf "${dir:?}"/*
-    (cd "$dir" && apt-get "${apt_opts[@]}" -qq -t "$codename" source "$src" >&2)
+    if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq -t "$codename" source "$src" >"$work/$src.source.log" 2>&1); then
+      cat "$work/$src.source.log" >&2
+      return 1
+    fi
     echo "$src: built the release's $(basename "$(ls "$dir"/*.dsc)" .dsc), the source of $v being missing" \
       >> "$work/fallbacks.txt"
   fi
