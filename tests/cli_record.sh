@@ -50,7 +50,8 @@ rules=$("$exe" --version | sed -n 's/^rules //p')
 
 # Classic: the built-in player catches for a while, then fingers of our own
 # (one at a pixel between two, one dragged off screen), keys, a trip to the
-# background, a resized screen and sound off; the game ends at a miss.
+# background, a resized screen, its safe insets changed and sound off; the
+# game ends at a miss.
 record classic "$(cat <<'SCRIPT'
 autoplay on
 wait 7
@@ -65,6 +66,7 @@ background
 wait 0.5
 foreground
 resize 640x480
+safe-area 40 0 32.5 20
 down 0 600 200
 wait 1
 tap 100 100
@@ -78,7 +80,7 @@ jq -e --slurpfile snap "$work/classic.want" '.lastGame.mode == 2 and .lastGame.s
     .gamesFinished == 1 and .steps == $snap[0].step' "$work/classic.want.result" >/dev/null ||
   fail "classic: result $(cat "$work/classic.want.result")"
 for line in 'autoplay on' 'down 3 100.25 300' 'move 3 -20 300' 'key left' 'background' \
-  'resize 640x480' 'sound off' 'frames 1'; do
+  'resize 640x480' 'safe-area 40 0 32.5 20' 'sound off' 'frames 1'; do
   grep -qxF "$line" "$work/classic.rec" || fail "classic: '$line' not recorded"
 done
 replay classic
