@@ -65,9 +65,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SdlFloor: %s\n", SDL_GetError());
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    // As the game's page: the canvas at the size given, in device pixels.
+    const Uint32 flags = 0;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     SDL_Window* window = SDL_CreateWindow("SDL floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::atoi(argv[1]), std::atoi(argv[2]),
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                          std::atoi(argv[1]), std::atoi(argv[2]), flags);
     // As the game's window asks: the software renderer when it is named, else
     // an accelerated one with vsync, falling back to software.
     SDL_Renderer* renderer = !window ? nullptr
