@@ -117,19 +117,25 @@ int main(int argc, char** argv) {
 
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // As the game's window: it sleeps until the next frame itself when
+    // present doesn't wait for the display, and also when a renderer that
+    // says it waits returns from present at once (the software renderer
+    // on X does).
+    bool paced = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
     std::vector<double> intervals;
     const double start = nowMs(), step = 1000.0 / 60.0;
     double last = start;
     for (long frame = 1; nowMs() - start < seconds * 1000.0; ++frame) {
         for (SDL_Event e; SDL_PollEvent(&e);) {
         }
-        if (!vsync) {
+        if (paced) {
             const double wait = start + double(frame) * step - nowMs();
             if (wait > 0) SDL_Delay(static_cast<Uint32>(std::ceil(wait)));
         }
+        const double drawn = nowMs();
         drawFrame();
         const double t = nowMs();
+        if (!paced) paced = t - drawn < 2.0;
         intervals.push_back(t - last);
         last = t;
     }
