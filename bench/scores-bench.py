@@ -1,18 +1,30 @@
 #!/usr/bin/env python3
-"""Benchmarks of the scores service (not timed tests):
-  - board reads a second and their latency (wrk) on 2 cores, on SQLite and on
-    PostgreSQL, with 10^6 listed games seeded straight into the database;
-  - the same while 10,000 idle connections are held open;
-  - verified games a second on one core, for a 5-minute Classic game played
-    by touches (the game's replay alone, and through the service with its
-    replay workers and with a fresh game for each replay); also per second of
-    processor time, which a machine shared with other work still measures.
+"""Benchmarks of the scores service (not timed tests), each side by side with
+what it is measured against, on this machine:
+  startup  start-up to a health answer and memory at 10^5, 10^6 and 10^7 listed
+           games (10 a player, over the past year), on SQLite and PostgreSQL,
+           the databases seeded through the service's own `admin import`;
+  reads    board reads a second and their latency on 2 cores, against a Redis
+           sorted set of the same players (Debian's redis-server, the same 2
+           cores, the same client: bench/ScoresLoad.cpp); then with 10,000
+           idle connections held open;
+  flood    the same reads alone and while verification runs flat out on other
+           cores (--replay-cpus);
+  commits  verified games a second through the service (a 5-minute Classic
+           game played by touches) against the game's replay workers alone,
+           on the same cores;
+  replays  the one-core figures: the game alone, and the service with its
+           replay workers and with a fresh game for each replay.
 
-  bench/scores-bench.py BUILD_DIR [--games N] [--seconds S] [--stores sqlite,postgresql] [--replays N]
-BUILD_DIR holds huemunch-scores and huemunch (a release build).
+  bench/scores-bench.py BUILD_DIR [--parts startup,reads,flood,commits,replays] [--stores sqlite,postgresql]
+      [--sizes 100000,1000000,10000000] [--data DIR] [--runs 5] [--seconds 10] [--replays N]
+BUILD_DIR holds huemunch-scores, huemunch and ScoresLoad (a release build).
+--data DIR keeps the seeded databases between runs (seeding 10^7 games takes
+minutes); without it they go in a scratch folder.
 """
 import argparse
 import concurrent.futures
+import datetime
 import json
 import os
 import random
@@ -21,126 +33,305 @@ import resource
 import shutil
 import socket
 import sqlite3
+import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import uuid
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(top, 'tests', 'scores'))
 import classic_recording  # noqa: E402
-from service import Service, Store, game  # noqa: E402
+from service import Postgres, Service, Store, game  # noqa: E402
 
 ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 ap.add_argument('build')
-ap.add_argument('--games', type=int, default=1_000_000)
-ap.add_argument('--seconds', type=int, default=10)
+ap.add_argument('--parts', default='startup,reads,flood,commits,replays')
 ap.add_argument('--stores', default='sqlite,postgresql')
-ap.add_argument('--replays', type=int, default=200, help='games sent through the service (0: none)')
+ap.add_argument('--sizes', default='100000,1000000,10000000')
+ap.add_argument('--data', help='a folder that keeps the seeded databases')
+ap.add_argument('--runs', type=int, default=5, help='start-ups (and read rounds) of which the median is given')
+ap.add_argument('--seconds', type=int, default=10)
+ap.add_argument('--replays', type=int, default=200, help='games sent through the service in each measurement')
 ap.add_argument('--recording', help='a recorded Classic game to verify, instead of making one')
 a = ap.parse_args()
+parts = set(a.parts.split(','))
 exe = os.path.join(a.build, 'huemunch-scores')
 game_exe = os.path.join(a.build, 'huemunch')
+load_exe = os.path.join(a.build, 'ScoresLoad')
 resources = os.path.join(a.build, 'resources')
 cores = sorted(os.sched_getaffinity(0))
 service_cores = ','.join(map(str, cores[:2]))
-wrk_cores = ','.join(map(str, cores[2:4]))
-fast = ['--games-per-minute', '1000000000', '--reads-per-minute', '1000000000']
+client_cores = ','.join(map(str, cores[2:4]))
+replay_cores = ','.join(map(str, cores[4:6]))
+# Everything else of the benchmark (this script, the flooding clients, the
+# PostgreSQL server it starts) stays off the service's and the client's cores.
+if len(cores) > 6:
+    os.sched_setaffinity(0, cores[6:])
+fast = ['--games-per-minute', '1000000000', '--reads-per-minute', '1000000000', '--connections-per-address', '20000']
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+data = a.data or tempfile.mkdtemp(prefix='scores-bench-')
+os.makedirs(data, exist_ok=True)
+sizes = [int(n) for n in a.sizes.split(',') if n]
+stores = [s for s in a.stores.split(',') if s]
 
 
-def seed(store, url, n):
-    """n games of random players and scores, written straight into the tables."""
-    now = int(time.time() * 1000)
-    if store.kind == 'sqlite':
+def load_average():
+    return open('/proc/loadavg').read().split()[0]
+
+
+def say(text):
+    print(f'{text}  [load {load_average()}]', flush=True)
+
+
+class KeptPostgres(Postgres):
+    """A PostgreSQL server whose cluster stays in `folder` between runs."""
+
+    def __init__(self, folder):
+        import pwd
+        bins = sorted(d for d in os.listdir('/usr/lib/postgresql') if d.isdigit())
+        self.bin = f'/usr/lib/postgresql/{bins[-1]}/bin'
+        self.dir = folder
+        self.root = os.getuid() == 0
+        self.user = 'postgres' if self.root else pwd.getpwuid(os.getuid()).pw_name
+        self.data = os.path.join(folder, 'data')
+        if not os.path.isdir(self.data):
+            os.makedirs(folder, exist_ok=True)
+            if self.root:
+                os.chmod(folder, 0o700)
+                pw = pwd.getpwnam('postgres')
+                os.chown(folder, pw.pw_uid, pw.pw_gid)
+            self.run('initdb', '-D', self.data, '-A', 'trust', '-U', self.user, '--no-sync', '-E', 'UTF8')
+        self.run('pg_ctl', '-D', self.data, '-s', '-w', '-l', os.path.join(folder, 'log'), '-o',
+                 f"-k {folder} -c listen_addresses='' -c fsync=on", 'start')
+        self.url = f'postgresql:///postgres?host={folder}&user={self.user}'
+
+    def stop(self):
+        self.run('pg_ctl', '-D', self.data, '-s', '-m', 'fast', 'stop')
+
+
+pg = KeptPostgres(os.path.join(data, 'pg')) if 'postgresql' in stores else None
+
+
+def database(kind, name):
+    """The URL of a database of that name, made if it isn't there; and whether it is new."""
+    if kind == 'sqlite':
+        path = os.path.join(data, name + '.sqlite3')
+        return f'sqlite:{path}', not os.path.exists(path)
+    have = pg.psql(f"SELECT 1 FROM pg_database WHERE datname = '{name}'")
+    if not have:
+        pg.psql(f'CREATE DATABASE {name}')
+    return pg.url.replace(':///postgres', f':///{name}'), not have
+
+
+def exported_games(n, out):
+    """n games as `admin export` writes them: 10 a player, modes and scores at
+    random, listed over the past year."""
+    rng = random.Random(n)
+    players = [str(uuid.UUID(int=rng.getrandbits(128), version=4)) for _ in range(max(1, n // 10))]
+    now = time.time()
+    for i in range(n):
+        at = datetime.datetime.fromtimestamp(now - rng.random() * 365 * 86400, datetime.timezone.utc)
+        out.write('{"game":"%s","player":"%s","mode":%d,"score":%d,"at":"%s"}\n' % (
+            uuid.UUID(int=rng.getrandbits(128), version=4), players[rng.randrange(len(players))], rng.randint(1, 3),
+            rng.randrange(100000), at.strftime('%Y-%m-%dT%H:%M:%SZ')))
+
+
+def seeded(kind, n):
+    """A database of n listed games, imported through `admin import` the first time."""
+    url, new = database(kind, f'games_{n}')
+    marker = os.path.join(data, f'{kind}-{n}.seeded')
+    if new or not os.path.exists(marker):
+        t0 = time.monotonic()
+        imp = subprocess.Popen([exe, 'admin', 'import', '--db', url], stdin=subprocess.PIPE, text=True,
+                               stderr=subprocess.DEVNULL)
+        exported_games(n, imp.stdin)
+        imp.stdin.close()
+        if imp.wait() != 0:
+            sys.exit(f'admin import failed on {url}')
+        say(f'{kind}: {n} games seeded through admin import in {time.monotonic() - t0:.0f} s')
+        open(marker, 'w').close()
+    return url
+
+
+class PinnedService(Service):
+    """The service kept to `pin` from its first instruction (its threads, and
+    the children they start, inherit it)."""
+
+    def __init__(self, url, extra=(), pin=service_cores):
+        self.log = tempfile.TemporaryFile(mode='w+')
+        self.proc = subprocess.Popen(['taskset', '-c', pin, exe, '--listen', '127.0.0.1:0', '--db', url, '--game',
+                                      game_exe, '--threads', '2', '--resources', resources, *fast, *extra],
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline()
+        if not line.startswith('listening on http://'):
+            self.log.seek(0)
+            raise RuntimeError(f'the service did not start: {line!r} {self.log.read()}')
+        self.host, port = line.strip()[len('listening on http://'):].rsplit(':', 1)
+        self.port = int(port)
+
+
+def start(url, extra=(), pin=service_cores):
+    return PinnedService(url, extra, pin)
+
+
+def memory(pid):
+    got = {}
+    for line in open(f'/proc/{pid}/status'):
+        if line.startswith(('VmRSS:', 'VmHWM:')):
+            got[line.split(':')[0]] = int(line.split()[1]) // 1024
+    return got.get('VmRSS', 0), got.get('VmHWM', 0)
+
+
+def startup():
+    for kind in stores:
+        for n in sizes:
+            url = seeded(kind, n)
+            start(url).stop()  # migrations, if any, are not start-up
+            times, rss, peak = [], [], []
+            for _ in range(a.runs):
+                t0 = time.monotonic()
+                s = start(url)
+                status = s.request('GET', '/api/v1/health')[0]
+                times.append(time.monotonic() - t0)
+                r, p = memory(s.proc.pid)
+                rss.append(r)
+                peak.append(p)
+                s.stop()
+                if status != 200:
+                    sys.exit(f'health answered {status}')
+            say(f'startup {kind} {n} games: {statistics.median(times):.2f} s to a health answer '
+                f'(runs {", ".join(f"{t:.2f}" for t in times)}), {statistics.median(rss)} MiB resident, '
+                f'{statistics.median(peak)} MiB at most')
+
+
+def load(port, what, seconds=None):
+    """ScoresLoad on the client's cores: (reads a second, p99 ms)."""
+    out = subprocess.run(['taskset', '-c', client_cores, load_exe, '--port', str(port), '--connections', '64',
+                          '--threads', '2', '--seconds', str(seconds or a.seconds), *what],
+                         capture_output=True, text=True, check=True).stdout
+    m = re.search(r'per second (\d+), p50 ([\d.]+) ms, p99 ([\d.]+) ms, errors (\d+)', out)
+    if int(m.group(4)):
+        print(f'  ({m.group(4)} reads were not answered 200)')
+    return float(m.group(1)), float(m.group(3))
+
+
+def cpu_seconds(pid, children=True):
+    """Processor time of a process and of every child it has (their reaped children included)."""
+    total = 0.0
+    pids = [pid]
+    if children:
+        for task in os.listdir(f'/proc/{pid}/task'):
+            with open(f'/proc/{pid}/task/{task}/children') as f:
+                pids += [int(p) for p in f.read().split()]
+    for p in pids:
+        try:
+            with open(f'/proc/{p}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        total += sum(int(x) for x in fields[11:15]) / os.sysconf('SC_CLK_TCK')
+    return total
+
+
+def best_players(kind, url, mode=2):
+    """The all-time bests of a mode, as (player, score), from the service's own table."""
+    if kind == 'sqlite':
         db = sqlite3.connect(url[len('sqlite:'):])
-        rng = random.Random(1)
-        db.executemany('INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?)',
-                       ((str(uuid.UUID(int=rng.getrandbits(128))), str(uuid.UUID(int=rng.getrandbits(128))),
-                         1 + i % 3, rng.randrange(100000), now - i) for i in range(n)))
-        db.commit()
+        rows = db.execute('SELECT player, score FROM bests WHERE kind = 0 AND mode = ?', (mode,)).fetchall()
         db.close()
-    else:
-        name = url.split('///')[1].split('?')[0]
-        subprocess.run(['psql', '-h', store.pg.dir, '-U', store.pg.user, '-d', name, '-q', '-c',
-                        'INSERT INTO games (game, player, mode, score, listed_at) '
-                        f'SELECT gen_random_uuid()::text, gen_random_uuid()::text, 1 + i % 3, '
-                        f'(random() * 100000)::bigint, {now} - i FROM generate_series(1, {n}) AS i'], check=True)
+        return rows
+    name = url.split('///')[1].split('?')[0]
+    out = subprocess.run(['psql', '-h', pg.dir, '-U', pg.user, '-d', name, '-tA', '-F', ' ', '-c',
+                          f'SELECT player, score FROM bests WHERE kind = 0 AND mode = {mode}'],
+                         check=True, capture_output=True, text=True).stdout
+    return [tuple(line.split(' ')) for line in out.splitlines() if line]
 
 
-def start(url, extra=()):
-    return Service(exe, url, game=game_exe, extra=['--threads', '2', '--resources', resources, *fast, *extra])
+class Redis:
+    """Debian's redis-server on the service's cores, nothing kept on disk, one
+    sorted set: the players' scores."""
 
-
-def wrk(s, path, connections=64):
-    out = subprocess.run(['taskset', '-c', wrk_cores, 'wrk', '-t2', f'-c{connections}', f'-d{a.seconds}s',
-                          '--latency', f'http://{s.host}:{s.port}{path}'], capture_output=True, text=True).stdout
-    rate = float(re.search(r'Requests/sec:\s+([\d.]+)', out).group(1))
-    p99 = re.search(r'99%\s+([\d.]+)(us|ms|s)', out)
-    scale = {'us': 0.001, 'ms': 1, 's': 1000}[p99.group(2)]
-    errors = re.search(r'Non-2xx or 3xx responses: (\d+)', out)
-    return rate, float(p99.group(1)) * scale, int(errors.group(1)) if errors else 0
-
-
-def pin(s):
-    subprocess.run(['taskset', '-a', '-p', '-c', service_cores, str(s.proc.pid)], check=True,
-                   stdout=subprocess.DEVNULL)
-
-
-def reads(kind):
-    store = Store(kind)
-    try:
-        url = store.url()
-        s = start(url)  # makes the tables
-        s.stop()
+    def __init__(self, players):
+        with socket.socket() as probe:
+            probe.bind(('127.0.0.1', 0))
+            self.port = probe.getsockname()[1]
+        self.proc = subprocess.Popen(['taskset', '-c', service_cores, 'redis-server', '--port', str(self.port),
+                                      '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no',
+                                      '--maxclients', '20000'], stdout=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                socket.create_connection(('127.0.0.1', self.port)).close()
+                break
+            except OSError:
+                time.sleep(0.05)
         t0 = time.monotonic()
-        seed(store, url, a.games)
-        seeded = time.monotonic() - t0
-        t0 = time.monotonic()
+        feed = subprocess.Popen(['redis-cli', '-p', str(self.port), '--pipe'], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL)
+        for player, score in players:
+            p, s = str(player).encode(), str(score).encode()
+            feed.stdin.write(b'*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$%d\r\n%s\r\n$%d\r\n%s\r\n' % (len(s), s, len(p), p))
+        feed.stdin.close()
+        feed.wait()
+        self.loaded = time.monotonic() - t0
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def reads():
+    n = max(sizes)
+    results = {}
+    for kind in stores:
+        url = seeded(kind, n)
+        players = best_players(kind, url)
+        member = str(players[len(players) // 2][0])
+        redis = Redis(players)
         s = start(url)
-        loaded = time.monotonic() - t0
-        pin(s)
-        player = str(uuid.uuid4())
-        path = f'/api/v1/boards/2?top=10&player={player}'
-        rate, p99, errors = wrk(s, path)
-        print(f'{kind}: {a.games} games seeded in {seeded:.1f} s, loaded at start in {loaded:.1f} s; '
-              f'rss {rss(s.proc.pid)} MiB')
-        print(f'{kind}: board reads {rate:.0f}/s, p99 {p99:.2f} ms ({errors} not 200) on 2 cores')
+        path = f'/api/v1/boards/2?top=10&player={member}'
+        ours, theirs = [], []
+        for _ in range(a.runs):
+            c0 = cpu_seconds(s.proc.pid)
+            rate, p99 = load(s.port, ['--http', path])
+            ours.append((rate, p99, (cpu_seconds(s.proc.pid) - c0) / (rate * a.seconds) * 1e6))
+            c0 = cpu_seconds(redis.proc.pid, children=False)
+            rate, p99 = load(redis.port, ['--redis', 'board', member])
+            theirs.append((rate, p99, (cpu_seconds(redis.proc.pid, children=False) - c0) / (rate * a.seconds) * 1e6))
+        med = [statistics.median(x) for x in zip(*ours)]
+        red = [statistics.median(x) for x in zip(*theirs)]
+        say(f'reads {kind} ({n} games, {len(players)} players on the board): service {med[0]:.0f}/s p99 {med[1]:.2f} ms '
+            f'{med[2]:.1f} us of processor a read | Redis {red[0]:.0f}/s p99 {red[1]:.2f} ms {red[2]:.1f} us '
+            f'| ratio {med[0] / red[0]:.2f}x (rounds: service {", ".join(f"{r[0]:.0f}" for r in ours)}; '
+            f'Redis {", ".join(f"{r[0]:.0f}" for r in theirs)})')
+        results[kind] = med
         idle = []
         try:
             for _ in range(10000):
                 idle.append(socket.create_connection((s.host, s.port)))
         except OSError as e:
-            print(f'{kind}: only {len(idle)} idle connections: {e}')
+            print(f'  only {len(idle)} idle connections: {e}')
         time.sleep(1)
-        rate, p99, errors = wrk(s, path)
-        print(f'{kind}: with {len(idle)} idle connections held: {rate:.0f}/s, p99 {p99:.2f} ms ({errors} not 200)')
-        alive = sum(1 for c in idle[:100] if not select_closed(c))
-        print(f'{kind}: idle connections still open after the run: {alive} of the first 100')
+        rate, p99 = load(s.port, ['--http', path])
+        say(f'reads {kind} with {len(idle)} idle connections held: {rate:.0f}/s, p99 {p99:.2f} ms')
         for c in idle:
             c.close()
         s.stop()
-    finally:
-        store.close()
+        redis.stop()
+    return results
 
 
-def select_closed(c):
-    import select
-    r, _, _ = select.select([c], [], [], 0)
-    return bool(r)
+recording = {}
 
 
-def rss(pid):
-    for line in open(f'/proc/{pid}/status'):
-        if line.startswith('VmRSS:'):
-            return int(line.split()[1]) // 1024
-    return 0
-
-
-def replays():
-    folder = tempfile.mkdtemp(prefix='scores-bench-')
+def classic():
+    """A 5-minute Classic game by touches: (record, rules, score)."""
+    if recording:
+        return recording['record'], recording['rules'], recording['score']
+    folder = tempfile.mkdtemp(prefix='scores-bench-rec-')
     rec = os.path.join(folder, 'classic.txt')
     t0 = time.monotonic()
     if a.recording:
@@ -153,60 +344,158 @@ def replays():
         score = classic_recording.make(game_exe, rec, 300, resources)
     record = open(rec).read()
     rules = next(line.split()[1] for line in record.splitlines() if line.startswith('rules '))
-    steps = sum(int(l.split()[1]) for l in record.splitlines() if l.startswith('frames '))
-    print(f'a 5-minute Classic game by touches: score {score}, {steps} steps, {len(record)} bytes, '
-          f'{record.count(chr(10))} lines (found in {time.monotonic() - t0:.0f} s)')
-    # The game's replay alone, one at a time on one core.
+    steps = sum(int(x.split()[1]) for x in record.splitlines() if x.startswith('frames '))
+    print(f'a 5-minute Classic game by touches: score {score}, {steps} steps, {len(record)} bytes '
+          f'(found in {time.monotonic() - t0:.0f} s)')
+    recording.update(record=record, rules=rules, score=score, path=rec)
+    return record, rules, score
+
+
+def send_games(s, count, threads=8):
+    record, rules, score = classic()
+    games = [game(str(uuid.uuid4()), 2, score, record, rules) for _ in range(count)]
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        return list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=120)[0], games))
+
+
+def flood():
+    n = max(sizes)
+    replays = len(replay_cores.split(','))
+    for kind in stores:
+        url = seeded(kind, n)
+        member = str(best_players(kind, url)[0][0])
+        s = start(url, ['--replays', str(replays), '--replay-cpus', replay_cores])
+        path = f'/api/v1/boards/2?top=10&player={member}'
+        send_games(s, 8)  # the workers start
+        alone, flooded = [], []
+        stop = threading.Event()
+        sent = []
+
+        def flooder():
+            while not stop.is_set():
+                sent.extend(send_games(s, 16, threads=replays * 4))
+
+        for _ in range(max(1, a.runs // 2)):
+            alone.append(load(s.port, ['--http', path]))
+            stop.clear()
+            th = threading.Thread(target=flooder)
+            th.start()
+            time.sleep(1)
+            flooded.append(load(s.port, ['--http', path]))
+            stop.set()
+            th.join()
+        ra, pa = statistics.median(r for r, _ in alone), statistics.median(p for _, p in alone)
+        rf, pf = statistics.median(r for r, _ in flooded), statistics.median(p for _, p in flooded)
+        say(f'flood {kind}: reads alone {ra:.0f}/s p99 {pa:.2f} ms; while verifying flat out on cores {replay_cores} '
+            f'{rf:.0f}/s p99 {pf:.2f} ms: rate {rf / ra:.2f}x, p99 {pf / pa:.2f}x '
+            f'({sent.count(201)} of {len(sent)} games listed meanwhile)')
+        s.stop()
+
+
+def workers_alone(count, cpus):
+    """The game's replay workers (one per core), fed the recording back to
+    back: verified games a second without the service."""
+    record, rules, score = classic()
+    folder = tempfile.mkdtemp(prefix='scores-bench-w-')
+    script = os.path.join(folder, 'record.txt')
+    open(script, 'w').write(record)
+    workers = [subprocess.Popen(['taskset', '-c', cpus, game_exe, '--replay-worker', '--resources', resources],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+               for _ in cpus.split(',')]
+    for w in workers:
+        assert w.stdout.readline().strip() == 'ready'
+    done = []
+
+    def feed(k, w):
+        for i in range(k):
+            d = os.path.join(folder, f'{id(w)}-{i}')
+            os.mkdir(d)
+            w.stdin.write('\t'.join([f'folder={d}', f'script={script}', f'store={d}/store.sqlite3',
+                                     f'result={d}/result.json', f'errors={d}/errors.txt', 'cpu=10',
+                                     'memory=1073741824', 'files=67108864', 'wall=30000']) + '\n')
+            answer = w.stdout.readline().strip()
+            result = json.load(open(f'{d}/result.json'))
+            done.append(answer == 'exited 0' and result['lastGame']['score'] == score)
+            shutil.rmtree(d, ignore_errors=True)
+
+    feed(2, workers[0])  # warm
+    done.clear()
+    t0 = time.monotonic()
+    threads = [threading.Thread(target=feed, args=(count // len(workers), w)) for w in workers]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    rate = len(done) / (time.monotonic() - t0)
+    for w in workers:
+        w.stdin.close()
+        w.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    return rate, done.count(True)
+
+
+def commits():
+    replays = len(replay_cores.split(','))
+    for kind in stores:
+        rates = []
+        for _ in range(max(1, a.runs // 2)):
+            alone, ok = workers_alone(a.replays, replay_cores)
+            url, _ = database(kind, f'commits_{uuid.uuid4().hex[:8]}')
+            s = start(url, ['--replays', str(replays), '--replay-cpus', replay_cores])
+            send_games(s, 8)
+            t0 = time.monotonic()
+            statuses = send_games(s, a.replays, threads=replays * 4)
+            through = len(statuses) / (time.monotonic() - t0)
+            s.stop()
+            rates.append((alone, through, statuses.count(201), len(statuses)))
+        alone = statistics.median(r[0] for r in rates)
+        through = statistics.median(r[1] for r in rates)
+        say(f'commits {kind}: verified games a second on cores {replay_cores}: the replay workers alone {alone:.0f}/s, '
+            f'through the service (each a durable commit before its 201) {through:.0f}/s: {through / alone:.2f}x '
+            f'(rounds {", ".join(f"{r[1]:.0f}/{r[0]:.0f}" for r in rates)}; {rates[-1][2]} of {rates[-1][3]} listed)')
+
+
+def replays_one_core():
+    record, rules, score = classic()
+    rec = recording['path']
+    folder = tempfile.mkdtemp(prefix='scores-bench-1-')
     n = 50
     t0 = time.monotonic()
     for i in range(n):
         subprocess.run(['taskset', '-c', str(cores[0]), game_exe, '--headless', '--script', rec, '--store',
                         os.path.join(folder, f's{i}.sqlite3'), '--result', os.path.join(folder, 'r.json'),
                         '--resources', resources], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    alone = n / (time.monotonic() - t0)
-    print(f'replays of it by the game alone: {alone:.0f}/s on one core')
-    # Through the service, its replays on one core: with its replay workers
-    # (the default) and with each replay started afresh (the old way).
+    say(f'replays of it by the game alone: {n / (time.monotonic() - t0):.0f}/s on one core')
     for label, extra in [('replay workers', []), ('a fresh game each', ['--replay-workers', '0'])]:
         store = Store('sqlite')
         try:
-            s = Service(exe, store.url(), game=game_exe,
-                        extra=['--replays', '1', '--resources', resources, *fast, *extra])
-            subprocess.run(['taskset', '-a', '-p', '-c', str(cores[0]), str(s.proc.pid)], check=True,
-                           stdout=subprocess.DEVNULL)
-            def send(n):
-                games = [game(str(uuid.uuid4()), 2, score, record, rules) for _ in range(n)]
-                with concurrent.futures.ThreadPoolExecutor(4) as pool:
-                    return list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=60)[0], games))
-            send(8)  # the workers start
+            s = start(store.url(), ['--replays', '1'], pin=str(cores[0]))
+            send_games(s, 8, threads=4)
             cpu0, t0 = cpu_seconds(s.proc.pid), time.monotonic()
-            statuses = send(a.replays)
+            statuses = send_games(s, a.replays, threads=4) if not extra else send_games(s, a.replays // 4, threads=4)
             rate = len(statuses) / (time.monotonic() - t0)
             per_cpu = len(statuses) / (cpu_seconds(s.proc.pid) - cpu0)
-            print(f'verified games through the service, {label}: {rate:.0f}/s on one core, '
-                  f'{per_cpu:.0f} per processor-second ({statuses.count(201)} of {len(statuses)} listed)')
+            say(f'verified games through the service, {label}: {rate:.0f}/s on one core, '
+                f'{per_cpu:.0f} per processor-second ({statuses.count(201)} of {len(statuses)} listed)')
             s.stop()
         finally:
             store.close()
 
 
-def cpu_seconds(pid):
-    """Processor time of a process and of every child it has (their reaped children included)."""
-    total = 0.0
-    pids = [pid]
-    for task in os.listdir(f'/proc/{pid}/task'):
-        with open(f'/proc/{pid}/task/{task}/children') as f:
-            pids += [int(p) for p in f.read().split()]
-    for p in pids:
-        try:
-            with open(f'/proc/{p}/stat') as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-        except OSError:
-            continue
-        total += sum(int(x) for x in fields[11:15]) / os.sysconf('SC_CLK_TCK')
-    return total
-
-for kind in filter(None, a.stores.split(',')):
-    reads(kind)
-if a.replays:
-    replays()
+try:
+    say(f'cores: service {service_cores}, client {client_cores}, replays {replay_cores}')
+    if 'startup' in parts:
+        startup()
+    if 'reads' in parts:
+        reads()
+    if 'flood' in parts:
+        flood()
+    if 'commits' in parts:
+        commits()
+    if 'replays' in parts:
+        replays_one_core()
+finally:
+    if pg:
+        pg.stop()
+    if not a.data:
+        shutil.rmtree(data, ignore_errors=True)

@@ -5,6 +5,7 @@
 # alone builds the game without them.
 find_package(Boost 1.74 QUIET)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBPQ QUIET IMPORTED_TARGET libpq)
 if(NOT Boost_FOUND OR NOT LIBPQ_FOUND)
   message(STATUS "huemunch-scores is not built: it needs libboost-dev and libpq-dev (tools/packages-web.txt)")
@@ -22,7 +23,7 @@ file(GLOB HUEMUNCH_SCORES_SOURCES CONFIGURE_DEPENDS src/scores/*.cpp)
 list(FILTER HUEMUNCH_SCORES_SOURCES EXCLUDE REGEX "src/scores/main\\.cpp$")
 add_library(huemunch_scores STATIC ${HUEMUNCH_SCORES_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
 target_include_directories(huemunch_scores PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(huemunch_scores PUBLIC huemunch_replay Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
+target_link_libraries(huemunch_scores PUBLIC huemunch_replay ZLIB::ZLIB Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
 
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
@@ -38,7 +39,7 @@ if(HUEMUNCH_TESTS)
   # commits.
   foreach(store sqlite postgresql)
 
-    foreach(part api robust growth admin copies)
+    foreach(part api robust growth admin copies games)
       add_test(NAME scores_${part}_${store}
         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_${part}.py
           --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe>

@@ -258,6 +258,46 @@ TEST_F(InputTest, MenuKeepsTouchesOnItsButtonsFromTheLayerBehind) {
                                 "layer began", "layer ended"}));
 }
 
+// A touch id that comes down again without having lifted (a script can say
+// so, a confused front end might): the old touch is cancelled first, so the
+// menu lets go of the button it held and takes the new touch; and a stop of
+// the frame loop (the game leaving) cancels every touch still down, after
+// what was queued before it.
+TEST_F(InputTest, TouchesThatCanNoLongerEndAreCancelled) {
+    auto* layer = scene().addChild(Layer::create<Layer>());
+    auto b = ImageButton::create("b.png", "b-on.png", [&](Node*) { rec.events.push_back("pressed"); });
+    b->setContentSize({40, 20});
+    b->setPosition({100, 100});
+    std::vector<std::unique_ptr<ImageButton>> buttons;
+    buttons.push_back(std::move(b));
+    Menu* menu = layer->addChild(Menu::create(std::move(buttons)));
+    auto* button = static_cast<ImageButton*>(menu->children()[0]);
+    rec.listen(*layer, "layer", true);
+
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Began, 100, 100);
+    touch(TouchPhase::Ended, 100, 100);
+    step();
+    EXPECT_EQ(rec.events, list({"pressed"}));
+    EXPECT_FALSE(button->isSelected());
+
+    rec.events.clear();
+    touch(TouchPhase::Began, 10, 10, 1);
+    touch(TouchPhase::Moved, 20, 10, 1);
+    touch(TouchPhase::Began, 100, 100, 2);
+    director().stopAnimation();
+    touch(TouchPhase::Ended, 100, 100, 2);  // while away: never heard of
+    step();
+    director().startAnimation();
+    step();
+    EXPECT_EQ(rec.events, list({"layer:began@1", "layer:moved@1", "layer:cancelled@1"}));
+    EXPECT_FALSE(button->isSelected());
+    touch(TouchPhase::Began, 100, 100, 5);
+    touch(TouchPhase::Ended, 100, 100, 5);
+    step();
+    EXPECT_EQ(rec.events.back(), "pressed");
+}
+
 TEST_F(InputTest, ButtonHandlerMayRemoveItsMenu) {
     auto* layer = scene().addChild(Layer::create<Layer>());
     Menu* menu = layer->addChild(Menu::create());

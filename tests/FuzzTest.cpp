@@ -1,13 +1,18 @@
 // Random scripts, as a careless or hostile player (or tool) might send them:
 // touches with several fingers, points far outside the frame, every key, trips
 // to the background and back in any order, waits, the built-in player, from
-// every screen and with extreme modes and levels. After every snapshot the
-// game must still be sound:
+// every screen and with extreme modes and levels, most of them with a scores
+// service that answers every request at random (good answers, errors, 429s,
+// nonsense, cut-off bodies, silence). After every snapshot the game must
+// still be sound:
 //   - stored bests never fall;
 //   - every position is finite and every percentage within 0 to 100;
 //   - exactly one scene runs, with nothing left pending;
 //   - the engine is paused exactly while a level-complete popup is up or the
 //     game is in the background.
+// And after every script the screen it left still answers a press: with
+// every finger lifted and the game in front, a button in front shows itself
+// pressed, or on a play field the monster takes the finger's colour.
 // Under the address sanitizer, a memory fault ends the process; the script it
 // was running is in fuzz-current-PID.txt in the working folder.
 //
@@ -16,10 +21,16 @@
 // HUEMUNCH_FUZZ_SECONDS=S runs random screens for S seconds instead, from the
 // seed HUEMUNCH_FUZZ_SEED (tools/fuzz.sh runs one process per core).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -30,22 +41,31 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "platform/SceneRegistry.h"
 #include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "engine/ImageButton.h"
+#include "engine/Menu.h"
 #include "engine/Process.h"
 #include "engine/ProgressBar.h"
 #include "engine/Scene.h"
 #include "engine/Store.h"
 #include "engine/View.h"
+#include "platform/CommandLine.h"
+#include "platform/GameInput.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
+#include "platform/Session.h"
 #include "replay/Script.h"
 #include "play/Autoplay.h"
+#include "play/ColourTag.h"
+#include "play/PlayField.h"
 #include "play/PopupLayer.h"
 
 namespace {
@@ -73,6 +93,137 @@ private:
     std::uint64_t state_;
 };
 
+// A scores service on 127.0.0.1 that answers each request with one kind of
+// answer picked at random: what the real one says, its errors and limits,
+// and what no service should say. One connection at a time, each closed
+// after its answer.
+class ScoresStandIn {
+public:
+    explicit ScoresStandIn(std::uint64_t seed) : random_(seed) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listen_, 16) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+            ADD_FAILURE() << "the scores stand-in can't listen";
+            return;
+        }
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScoresStandIn() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listen_ >= 0) ::close(listen_);
+    }
+    const std::string& url() const { return url_; }
+    std::uint64_t answered() const { return answered_; }
+
+private:
+    static std::string reply(int status, const std::string& body, const std::string& headers = "") {
+        return "HTTP/1.1 " + std::to_string(status) + " Answer\r\nContent-Type: application/json\r\n" +
+               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers +
+               "\r\n" + body;
+    }
+    static std::string board(int rows, const std::string& name, const std::string& score) {
+        std::string entries;
+        for (int i = 1; i <= rows; ++i)
+            entries += std::string(i > 1 ? "," : "") + "{\"rank\": " + std::to_string(i) + ", \"name\": \"" + name +
+                       "\", \"score\": " + score + ", \"at\": \"2027-01-04T10:00:00Z\"}";
+        return "{\"mode\": 2, \"total\": " + std::to_string(rows) + ", \"entries\": [" + entries +
+               "], \"you\": null}";
+    }
+
+    // The answer's bytes; "" to close without a word. `hold`: how long to
+    // keep the client waiting first.
+    std::string pick(int& holdMs) {
+        holdMs = 0;
+        const std::string game =
+            "{\"game\": \"g\", \"mode\": 2, \"score\": 3, \"rank\": 1, \"name\": \"Brave Lemur\"}";
+        switch (random_.below(26)) {
+            case 0: return reply(201, game);
+            case 1: return reply(200, game);
+            case 2: return reply(200, board(3, "Brave Lemur", "12"));
+            case 3: return reply(200, board(0, "", "0"));
+            case 4: return reply(200, board(60, std::string(300, 'x'), "2147483647"));
+            case 5: return reply(200, board(2, "\\u0000\\ud800 \\\" Lemur", "-5"));
+            case 6: return reply(200, board(1, "Otter", "\"twelve\""));
+            case 7: return reply(200, "{}");
+            case 8: return reply(200, "not json at all");
+            case 9: return reply(200, "{\"entries\": \"none\", \"total\": -3, \"you\": 7}");
+            case 10: return reply(200, "[1, 2, {\"rank\": []}]");
+            case 11: return reply(204, "");
+            case 12: return reply(400, "{\"error\": \"bad game\"}");
+            case 13: return reply(404, "{\"error\": \"no such thing\"}");
+            case 14: return reply(409, "{\"error\": \"listed already\"}");
+            case 15: return reply(422, "{\"error\": \"the replay scores otherwise\", \"reason\": \"score\"}");
+            case 16: return reply(429, "{\"error\": \"slow down\"}", "Retry-After: " +
+                                  std::string(random_.pick(std::vector<const char*>{"0", "1", "3", "99999999999", "-4", "soon"})) + "\r\n");
+            case 17: return reply(500, "{\"error\": \"oops\"}");
+            case 18: return reply(503, "{\"error\": \"busy\"}", "Retry-After: 2\r\n");
+            case 19: return reply(301, "", "Location: http://127.0.0.1:1/elsewhere\r\n");
+            case 20: return reply(200, "<html>a captive portal</html>", "X-Kind: html\r\n");
+            case 21: {  // a body cut off by the connection closing
+                const std::string whole = reply(200, board(5, "Heron", "9"));
+                return whole.substr(0, whole.size() - 40);
+            }
+            case 22: return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\n{\"mod\r\n0\r\n\r\n";
+            case 23: return "garbage that is no HTTP\r\n\r\n";
+            case 24: holdMs = 20 + random_.below(80); return reply(201, game);
+            default: return "";  // closed without an answer
+        }
+    }
+
+    void serve() {
+        while (!stopping_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            // The request: headers, and a body of Content-Length bytes (a
+            // finished game carries its recording); read and let go.
+            std::string in;
+            std::size_t wanted = std::string::npos;
+            char buffer[16384];
+            while (!stopping_ && in.size() < wanted) {
+                pollfd q{fd, POLLIN, 0};
+                if (::poll(&q, 1, 2000) <= 0) break;
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                in.append(buffer, static_cast<std::size_t>(n));
+                const std::size_t end = in.find("\r\n\r\n");
+                if (end != std::string::npos && wanted == std::string::npos) {
+                    std::size_t length = 0;
+                    std::string head = in.substr(0, end);
+                    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    if (const std::size_t at = head.find("content-length:"); at != std::string::npos)
+                        length = std::strtoull(head.c_str() + at + 15, nullptr, 10);
+                    wanted = end + 4 + length;
+                }
+            }
+            int holdMs = 0;
+            const std::string out = pick(holdMs);
+            if (holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            for (std::size_t sent = 0; sent < out.size();) {
+                const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+            ++answered_;
+        }
+    }
+
+    Random random_;
+    int listen_ = -1;
+    std::string url_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> answered_{0};
+};
+
 struct Run {
     std::uint64_t seed = 0;
     Options options;
@@ -85,6 +236,7 @@ const std::vector<int> kExtremes{0, -1, 4, 21, 7, INT_MIN, INT_MAX, INT_MIN + 1,
 const std::vector<const char*> kKeys{"menu", "enter", "up", "down", "left", "right", "center", "play"};
 const std::vector<const char*> kWaits{"0", "0.01", "0.1", "0.5", "1", "2.5", "4", "10", "30"};
 const std::vector<const char*> kFrameCounts{"0", "1", "2", "3", "7", "60", "240", "1200"};
+const std::vector<const char*> kSentWaits{"0", "0.02", "0.05"};
 
 // A coordinate in frame pixels: mostly on the frame, sometimes just off it,
 // sometimes very far off.
@@ -113,7 +265,7 @@ std::string touchId(Random& r) {
     return "2147483647";
 }
 
-Run makeRun(std::uint64_t seed, int screen, const std::string& shots) {
+Run makeRun(std::uint64_t seed, int screen, const std::string& shots, const std::string& scores) {
     Random r(seed);
     Run run;
     run.seed = seed;
@@ -126,6 +278,7 @@ Run makeRun(std::uint64_t seed, int screen, const std::string& shots) {
     if (r.chance(60)) o.mode = r.chance(60) ? 1 + r.below(3) : r.pick(kExtremes);
     if (r.chance(60)) o.level = r.chance(60) ? 1 + r.below(20) : r.pick(kExtremes);
     o.autoplay = r.chance(50);
+    if (r.chance(70)) o.scores = scores;
     o.snapshots = "/dev/null";
     o.screenshots = shots;
 
@@ -154,8 +307,11 @@ Run makeRun(std::uint64_t seed, int screen, const std::string& shots) {
             s << "foreground\n";
         } else if (c < 830) {
             s << "wait " << r.pick(kWaits) << '\n';
-        } else if (c < 950) {
+        } else if (c < 947) {
             s << "frames " << r.pick(kFrameCounts) << '\n';
+        } else if (c < 950) {
+            // Real time for the stand-in's answers to come in.
+            s << "wait-sent " << r.pick(kSentWaits) << '\n';
         } else if (c < 995) {
             s << "autoplay " << (r.chance(60) ? "on" : "off") << '\n';
         } else if (shotsAllowed) {
@@ -176,6 +332,7 @@ std::string commandLine(const Run& run, const std::string& scriptFile) {
     if (o.mode) s << " --mode " << *o.mode;
     if (o.level) s << " --level " << *o.level;
     if (o.autoplay) s << " --autoplay";
+    if (!o.scores.empty()) s << " --scores " << o.scores << " (the fuzzer's stand-in: any scores service)";
     s << " --script " << scriptFile;
     return s.str();
 }
@@ -241,6 +398,63 @@ private:
     std::map<std::string, int> best_;  // across every script of the process
 };
 
+// After a script: every finger lifted, the built-in player stopped and the
+// game in front, a press on the screen left must be taken. "" when it is.
+std::string pressCheck() {
+    using engine::TouchPhase;
+    auto& director = engine::Director::instance();
+    Autoplay::instance().setEnabled(false);
+    GameInput::instance().foreground();
+    for (int id : {0, 1, 2, 3, 9, 10, INT_MAX}) director.queueTouchInWindow(TouchPhase::Cancelled, id, {});
+    stepGame();
+    stepGame();
+    engine::Scene* scene = director.runningScene();
+    if (!scene) return "no running scene";
+
+    // Buttons that a finger can reach, in drawing order: the last is asked first.
+    std::vector<engine::ImageButton*> buttons;
+    PlayField* field = nullptr;
+    std::vector<engine::Node*> open{scene};
+    while (!open.empty()) {
+        engine::Node* n = open.front();
+        open.erase(open.begin());
+        if (!n->isVisible()) continue;
+        if (auto* b = dynamic_cast<engine::ImageButton*>(n);
+            b && b->isEnabled() && dynamic_cast<engine::Menu*>(b->parent()))
+            buttons.push_back(b);
+        if (auto* f = dynamic_cast<PlayField*>(n)) field = f;
+        const auto children = n->children();
+        open.insert(open.begin(), children.begin(), children.end());
+    }
+    constexpr int kFinger = 7;  // no script's
+    if (!buttons.empty()) {
+        engine::ImageButton* target = buttons.back();
+        const engine::Vec2 at = target->worldPosition();
+        director.queueTouchInWindow(TouchPhase::Began, kFinger, at);
+        stepGame();
+        bool taken = false;
+        for (engine::ImageButton* b : buttons) taken = taken || b->isSelected();
+        director.queueTouchInWindow(TouchPhase::Cancelled, kFinger, at);
+        stepGame();
+        if (!taken)
+            return "no button takes a press: " + target->normalPicture() + " pressed at (" +
+                   std::to_string(at.x) + ", " + std::to_string(at.y) + ") stays up";
+        return "";
+    }
+    if (field && field->monster) {
+        const engine::Vec2 o = director.visibleOrigin();
+        const engine::Size v = director.visibleSize();
+        const engine::Vec2 at{o.x + v.width * 0.25f, o.y + v.height * 0.5f};
+        director.queueTouchInWindow(TouchPhase::Began, kFinger, at);
+        stepGame();
+        const int held = field->monster->tag();
+        director.queueTouchInWindow(TouchPhase::Ended, kFinger, at);
+        stepGame();
+        if (held != ColourTag::Purple) return "the play field takes no finger: the monster stays " + std::to_string(held);
+    }
+    return "";
+}
+
 struct Stop {};
 
 // The game's own lines on standard output would drown the test's.
@@ -277,6 +491,8 @@ public:
         current_ = "fuzz-current-" + std::to_string(::getpid()) + ".txt";
     }
     ~Fuzzer() {
+        // Before the stand-in goes: nothing may still be asking it.
+        Leaderboard::instance().disconnect();
         engine::Director::instance().reset();
         engine::Store::instance().close();
         engine::setExitHook(nullptr);
@@ -288,7 +504,7 @@ public:
 
     // Plays one script; false (with the failure added) when something broke.
     bool play(std::uint64_t seed, int screen) {
-        Run run = makeRun(seed, screen, folder_);
+        Run run = makeRun(seed, screen, folder_, scores_.url());
         run.options.store = store_;
         writeFile(current_, "# " + commandLine(run, current_) + "\n" + run.script);
 
@@ -317,11 +533,19 @@ public:
             failure = checker_.check(inBackground);
             if (!failure.empty()) throw Stop{};
         };
+        // A start the game refuses (the three-colour instructions with no
+        // three-colour mode) ends with status 2 before anything runs.
+        std::string refused;
+        const int expected = CommandLine::checkStart(run.options, refused) ? 0 : CommandLine::UsageError;
         try {
             const QuietStdout quiet;
             HeadlessDriver driver(run.options);
             const int status = driver.run(script, after);
-            if (status != 0) failure = "the run ended with status " + std::to_string(status);
+            if (status != expected)
+                failure = "the run ended with status " + std::to_string(status) + ", not " + std::to_string(expected);
+            else if (status == 0)
+                failure = pressCheck();
+            if (!failure.empty()) line = -1;
         } catch (const engine::ProcessExit&) {
             // Back or Backspace ended the game, as it should.
         } catch (const Stop&) {
@@ -333,7 +557,9 @@ public:
 
         const std::string file = "fuzz-failure-" + std::to_string(seed) + ".txt";
         writeFile(file, run.script);
-        ADD_FAILURE() << "seed " << seed << ", after script line " << line << ": " << failure
+        ADD_FAILURE() << "seed " << seed << (line < 0 ? std::string(", after the script")
+                                                    : ", after script line " + std::to_string(line))
+                      << ": " << failure
                       << "\n  again with: " << commandLine(run, file) << "\n--- " << file
                       << ":\n"
                       << run.script;
@@ -342,12 +568,14 @@ public:
 
     std::uint64_t steps() const { return steps_; }
     std::uint64_t scripts() const { return scripts_; }
+    std::uint64_t scoresAnswered() const { return scores_.answered(); }
 
 private:
     static void writeFile(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::trunc) << text;
     }
 
+    ScoresStandIn scores_{0x5c07e5};
     std::string folder_;
     std::string store_;
     std::string current_;  // the script being played, should it never return
@@ -396,8 +624,9 @@ TEST(FuzzTest, AnyScreen) {
         while (elapsed() < static_cast<double>(seconds))
             if (!fuzzer.play(seed++, -1)) break;
     }
-    std::fprintf(stderr, "fuzz: %llu scripts, %llu steps in %.1f s, next seed %llu\n",
+    std::fprintf(stderr, "fuzz: %llu scripts, %llu steps in %.1f s, next seed %llu, %llu scores answers\n",
                  static_cast<unsigned long long>(fuzzer.scripts()),
                  static_cast<unsigned long long>(fuzzer.steps()), elapsed(),
-                 static_cast<unsigned long long>(seed));
+                 static_cast<unsigned long long>(seed),
+                 static_cast<unsigned long long>(fuzzer.scoresAnswered()));
 }

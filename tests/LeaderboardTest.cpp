@@ -16,6 +16,8 @@
 #include "engine/HttpClient.h"
 #include "engine/Json.h"
 #include "engine/Store.h"
+#include "screens/GameOverPanel.h"
+#include "screens/LeaderboardPanel.h"
 #include "support/PixelShot.h"
 
 namespace {
@@ -23,7 +25,8 @@ namespace {
 using engine::HttpReply;
 using engine::Store;
 
-// Requests wait until the test answers them.
+// Requests wait until the test answers them: the games sent in one line,
+// the boards read in another.
 class FakeService : public engine::HttpClient {
 public:
     struct Request {
@@ -32,20 +35,22 @@ public:
         Done done;
     };
     std::deque<Request>* requests;
-    explicit FakeService(std::deque<Request>& r) : requests(&r) {}
+    std::deque<Request>* reads;
+    FakeService(std::deque<Request>& r, std::deque<Request>& b) : requests(&r), reads(&b) {}
     void send(const std::string& url, const std::string& body, Done done) override {
-        requests->push_back({url, body, std::move(done)});
+        (body.empty() ? reads : requests)->push_back({url, body, std::move(done)});
     }
     void poll() override {}
-    int pending() const override { return static_cast<int>(requests->size()); }
+    int pending() const override { return static_cast<int>(requests->size() + reads->size()); }
 };
 
 class LeaderboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         requests.clear();
+        reads.clear();
         Store::instance().open(":memory:");
-        board().connect("http://scores.test/", std::make_unique<FakeService>(requests), "abc123def456");
+        board().connect("http://scores.test/", std::make_unique<FakeService>(requests, reads), "abc123def456");
         board().setRecordingSource([this] { return recording; });
     }
     void TearDown() override {
@@ -61,16 +66,26 @@ protected:
         pump();
     }
     void pump() { board().pump(now, 1767225600); }
-    // Answers the oldest request.
-    std::string answer(int status, const std::string& body = "{}", double retryAfter = -1) {
-        EXPECT_FALSE(requests.empty());
-        if (requests.empty()) return "";
-        FakeService::Request r = std::move(requests.front());
-        requests.pop_front();
+    // Answers the oldest game sent (or board read); the game's id (or the board's URL).
+    std::string answer(int status, const std::string& body = "{}", double retryAfter = -1,
+                       HttpReply::NoAnswer why = HttpReply::NoAnswer::Unreachable) {
+        return answerFrom(requests, status, body, retryAfter, why);
+    }
+    std::string answerRead(int status, const std::string& body = "{}", double retryAfter = -1,
+                           HttpReply::NoAnswer why = HttpReply::NoAnswer::Unreachable) {
+        return answerFrom(reads, status, body, retryAfter, why);
+    }
+    std::string answerFrom(std::deque<FakeService::Request>& line, int status, const std::string& body,
+                           double retryAfter, HttpReply::NoAnswer why) {
+        EXPECT_FALSE(line.empty());
+        if (line.empty()) return "";
+        FakeService::Request r = std::move(line.front());
+        line.pop_front();
         HttpReply reply;
         reply.status = status;
         reply.body = body;
         reply.retryAfter = retryAfter;
+        reply.noAnswer = why;
         r.done(reply);
         return r.body.empty() ? r.url : engine::Json::parse(r.body).value_or(engine::Json())["game"].text();
     }
@@ -81,6 +96,7 @@ protected:
     }
 
     std::deque<FakeService::Request> requests;
+    std::deque<FakeService::Request> reads;
     std::string recording = "# a recorded game\nframes 10\n";
     double now = 1000;
 };
@@ -290,13 +306,14 @@ TEST_F(LeaderboardTest, TheOutboxKeepsTheNewestFiftyWithinItsBytes) {
 TEST_F(LeaderboardTest, BoardsAreReadKeptAndShownWhenOffline) {
     finish(2, 9);  // the player gets an id
     answer(201);
-    board().requestBoard(2);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].url.rfind("http://scores.test/api/v1/boards/2?top=10&player=", 0), 0u);
-    EXPECT_EQ(board().board(2).status, Leaderboard::Status::Loading);
-    answer(200, R"({"mode": 2, "total": 57, "entries": [{"rank": 1, "name": "Quiet Otter 7", "score": 80, "at": "x"},
+    reads.clear();  // where the player stands after the game
+    board().requestBoard(2, Leaderboard::Period::All);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].url.rfind("http://scores.test/api/v1/boards/2?top=10&player=", 0), 0u);
+    EXPECT_EQ(board().board(2, Leaderboard::Period::All).status, Leaderboard::Status::Loading);
+    answerRead(200, R"({"mode": 2, "total": 57, "entries": [{"rank": 1, "name": "Quiet Otter 7", "score": 80, "at": "x"},
                    {"rank": 2, "name": "Bad", "score": "lots"}], "you": {"rank": 57, "name": "Brave Lemur 42", "score": 9}})");
-    auto state = board().board(2);
+    auto state = board().board(2, Leaderboard::Period::All);
     EXPECT_EQ(state.status, Leaderboard::Status::Shown);
     ASSERT_TRUE(state.board);
     ASSERT_EQ(state.board->entries.size(), 1u);  // the malformed row is left out
@@ -305,27 +322,208 @@ TEST_F(LeaderboardTest, BoardsAreReadKeptAndShownWhenOffline) {
     EXPECT_EQ(state.board->you->rank, 57);
 
     // The next visit finds no service: the kept board, with when it was read.
-    board().requestBoard(2);
-    EXPECT_EQ(board().board(2).board->entries.size(), 1u);
-    answer(0);
-    state = board().board(2);
+    board().requestBoard(2, Leaderboard::Period::All);
+    EXPECT_EQ(board().board(2, Leaderboard::Period::All).board->entries.size(), 1u);
+    answerRead(0, "{}", -1, HttpReply::NoAnswer::Offline);
+    state = board().board(2, Leaderboard::Period::All);
     EXPECT_EQ(state.status, Leaderboard::Status::Offline);
     ASSERT_TRUE(state.board);
     EXPECT_EQ(state.board->asOf.size(), 16u);  // YYYY-MM-DD HH:MM
     EXPECT_EQ(state.board->you->name, "Brave Lemur 42");
 
     // Another mode has nothing kept; nonsense from the service is no board.
-    board().requestBoard(3);
-    answer(200, "<html>");
-    EXPECT_EQ(board().board(3).status, Leaderboard::Status::Offline);
-    EXPECT_FALSE(board().board(3).board);
+    board().requestBoard(3, Leaderboard::Period::All);
+    answerRead(200, "<html>");
+    EXPECT_EQ(board().board(3, Leaderboard::Period::All).status, Leaderboard::Status::Unreachable);
+    EXPECT_FALSE(board().board(3, Leaderboard::Period::All).board);
+}
+
+// What the score panel says of a game, from the outbox's own answers: on
+// its way from the step it ended in, waiting without a connection, listed
+// with the player's place on the board of the chosen period, refused with
+// the service's reason, or the Quick Run rule in the player's words.
+TEST_F(LeaderboardTest, EachGameHasItsFate) {
+    using Fate = Leaderboard::Fate;
+    const std::string listedAnswer = R"({"game": "x", "mode": 2, "score": 9, "rank": 70, "name": "Happy Moose 54"})";
+    const std::string weekBoard =
+        R"({"mode": 2, "total": 1204, "entries": [], "you": {"rank": 57, "name": "Happy Moose 54", "score": 9}})";
+    const struct {
+        const char* what;
+        int mode, startLevel, status;
+        std::string body;
+        bool readBoard;  // the week's tab chosen, and the week's board read
+        Fate fate;
+        std::string line;
+    } cases[] = {
+        {"no answer", 2, 1, 0, "{}", false, Fate::Waiting,
+         "Waiting for a connection: it goes out when you're back online"},
+        {"listed, then the week's board", 2, 1, 201, listedAnswer, true, Fate::Listed,
+         "Listed: 57th of 1,204 \u2014 Classic, this week"},
+        {"listed, no board read", 2, 1, 201, listedAnswer, false, Fate::Listed,
+         "Listed: 70th \u2014 Classic, all time"},
+        {"refused", 3, 1, 422, R"({"error": "the replay scored 3, not 9", "reason": "score-differs"})", false,
+         Fate::Refused, "Not listed: this game was refused (the replay scored 3, not 9)"},
+        {"a Quick Run from level 2", 1, 2, 422,
+         R"({"error": "the Quick Run game started at level 2; only runs from level 1 are listed"})", false,
+         Fate::Refused, "Not listed: Quick Run counts from level 1"},
+        {"busy", 2, 1, 429, "{}", false, Fate::Sending, "Sending\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(board().lastGame(c.mode).fate, Fate::None);
+        if (c.readBoard) Leaderboard::choosePeriod(Leaderboard::Period::Week);
+        board().gameFinished(c.mode, 9, c.startLevel);
+        // The panel opens in the step the game ended in.
+        EXPECT_EQ(GameOverPanel::fateLine(board().lastGame(c.mode)), "Sending\u2026");
+        board().afterStep();
+        pump();
+        EXPECT_EQ(board().lastGame(c.mode).fate, Fate::Sending);
+        answer(c.status, c.body, 20);
+        if (c.readBoard) {
+            ASSERT_EQ(reads.size(), 1u);
+            EXPECT_NE(reads[0].url.find("&period=week"), std::string::npos);
+            answerRead(200, weekBoard);
+        }
+        reads.clear();
+        EXPECT_EQ(board().lastGame(c.mode).fate, c.fate);
+        EXPECT_EQ(GameOverPanel::fateLine(board().lastGame(c.mode)), c.line);
+        // Each mode's own last game.
+        EXPECT_EQ(board().lastGame(c.mode == 2 ? 3 : 2).fate, Fate::None);
+        // The service names the player when it lists a game.
+        EXPECT_EQ(board().playerName(), c.status == 201 ? "Happy Moose 54" : "");
+    }
+    board().disconnect();
+    EXPECT_EQ(GameOverPanel::fateLine(board().lastGame(2)), "");
+}
+
+// Every way a board can fail to come has its own line; a kept board stays
+// under it.
+TEST_F(LeaderboardTest, BoardLinesSayWhatIsWrong) {
+    using Why = HttpReply::NoAnswer;
+    const struct {
+        int status;
+        Why why;
+        double retryAfter;
+        Leaderboard::Status shown;
+        std::string line;
+    } cases[] = {
+        {0, Why::Offline, -1, Leaderboard::Status::Offline, "No connection"},
+        {0, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "Server down"},
+        {0, Why::Blocked, -1, Leaderboard::Status::Refused, "This game can't reach its leaderboard server"},
+        {403, Why::Unreachable, -1, Leaderboard::Status::Refused, "This game can't reach its leaderboard server"},
+        {429, Why::Unreachable, 17, Leaderboard::Status::Busy, "Busy: try again in 17 s"},
+        {503, Why::Unreachable, 2, Leaderboard::Status::Busy, "Busy: try again in 2 s"},
+        {500, Why::Unreachable, -1, Leaderboard::Status::Unreachable, "Server down"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        board().requestBoard(2, Leaderboard::Period::Day);
+        EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)), "Loading\u2026");
+        answerRead(c.status, "{}", c.retryAfter, c.why);
+        const auto state = board().board(2, Leaderboard::Period::Day);
+        EXPECT_EQ(state.status, c.shown);
+        EXPECT_EQ(LeaderboardPanel::statusLine(state), c.line);
+    }
+    // The busy wait counts down.
+    pump();
+    board().requestBoard(2, Leaderboard::Period::Day);
+    answerRead(429, "{}", 10);
+    now += 4.2;
+    pump();
+    EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)), "Busy: try again in 6 s");
+    // A board kept from before says when it was read.
+    board().requestBoard(2, Leaderboard::Period::Day);
+    answerRead(200, R"({"mode": 2, "total": 1, "entries": [{"rank": 1, "name": "A", "score": 3}], "you": null})");
+    EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)), "");
+    board().requestBoard(2, Leaderboard::Period::Day);
+    answerRead(0, "{}", -1, Why::Unreachable);
+    EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)).rfind(
+                  "Server down: the board as of ", 0),
+              0u);
+    board().disconnect();
+    EXPECT_EQ(LeaderboardPanel::statusLine(board().board(2, Leaderboard::Period::Day)),
+              "No leaderboard server is set up");
+}
+
+// The periods: asked for by name (all time as before, with no query), each
+// kept apart, the one chosen remembered on the device.
+TEST_F(LeaderboardTest, PeriodsAreAskedForKeptAndRemembered) {
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::All);
+    const std::pair<Leaderboard::Period, const char*> cases[] = {
+        {Leaderboard::Period::Day, "http://scores.test/api/v1/boards/3?top=10&period=day"},
+        {Leaderboard::Period::Week, "http://scores.test/api/v1/boards/3?top=10&period=week"},
+        {Leaderboard::Period::All, "http://scores.test/api/v1/boards/3?top=10"},
+    };
+    long long total = 10;
+    for (const auto& [period, url] : cases) {
+        board().requestBoard(3, period);
+        EXPECT_EQ(answerRead(200, R"({"mode": 3, "total": )" + std::to_string(++total) + R"(, "entries": []})"), url);
+    }
+    EXPECT_EQ(board().board(3, Leaderboard::Period::Day).board->total, 11);
+    EXPECT_EQ(board().board(3, Leaderboard::Period::All).board->total, 13);
+    Leaderboard::choosePeriod(Leaderboard::Period::Day);
+    EXPECT_EQ(Store::instance().getText("scores_period"), "day");
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::Day);
+    Store::instance().setText("scores_period", "fortnight");
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::All);
+}
+
+// Back online: what waits goes at once (the page's `online`, a board read
+// that gets through), not after the pause; a service's own wait holds. The
+// board shown is read again when one of the player's games is listed.
+TEST_F(LeaderboardTest, ReconnectingSendsAtOnce) {
+    finish(2, 1);
+    for (int round = 0; round < 6; ++round) {
+        answer(0);
+        while (requests.empty()) {
+            now += 1;
+            pump();
+        }
+    }
+    answer(0);  // the pause is 64 s now
+    now += 1;
+    pump();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(board().lastGame(2).fate, Leaderboard::Fate::Waiting);
+    board().retryNow();
+    pump();
+    ASSERT_EQ(requests.size(), 1u);
+    answer(0);
+
+    // A board read that gets an answer sends the waiting game too.
+    board().requestBoard(2, Leaderboard::Period::All);
+    answerRead(200, R"({"mode": 2, "total": 0, "entries": []})");
+    pump();
+    ASSERT_EQ(requests.size(), 1u);
+
+    // Listed: the board on screen is read again at once, and the board of
+    // the chosen period for the player's place.
+    Leaderboard::choosePeriod(Leaderboard::Period::Week);
+    answer(201, R"({"rank": 1, "name": "Happy Moose 54"})");
+    std::vector<std::string> urls;
+    for (const auto& r : reads) urls.push_back(r.url.substr(0, r.url.find("&player")));
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://scores.test/api/v1/boards/2?top=10&period=week",
+                                              "http://scores.test/api/v1/boards/2?top=10"}));
+    reads.clear();
+
+    // Told to wait, it waits, whatever the page says.
+    finish(2, 2);
+    answer(429, "{}", 30);
+    board().retryNow();
+    pump();
+    EXPECT_TRUE(requests.empty());
+    now += 30;
+    pump();
+    EXPECT_EQ(requests.size(), 1u);
 }
 
 TEST_F(LeaderboardTest, NoServiceQueuesNothing) {
     board().disconnect();
     finish(2, 12);
     EXPECT_EQ(board().queued(), 0u);
-    EXPECT_EQ(board().board(2).status, Leaderboard::Status::NotSetUp);
+    EXPECT_EQ(board().board(2, Leaderboard::Period::Week).status, Leaderboard::Status::NotSetUp);
     EXPECT_EQ(Store::instance().getText("scores_player"), "");
 }
 

@@ -3,6 +3,8 @@
 // methods the game reaches, so the tests see hideAd without a real VM.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +12,21 @@
 #include "app/AdmobHelper.h"
 #include "app/BackKey.h"
 #include "app/GameApp.h"
+#include "app/GameMode.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
 #include "engine/HostBridge.h"
 #include "engine/KeyCode.h"
 #include "engine/Process.h"
+#include "play/ClassicPlay.h"
+#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
+#include "screens/GameOverPanel.h"
+#include "screens/LeaderboardPanel.h"
+#include "screens/LevelScene.h"
+#include "screens/MainMenuScene.h"
+#include "screens/MainPlayScene.h"
+#include "screens/ScoresMainPlay.h"
 #include "support/FakeHost.h"
 #include "support/GameFixture.h"
 
@@ -131,6 +142,104 @@ TEST_F(LifecycleTest, NoOrderOfTripsAndTapsFreezesThePopupOrRunsBehindIt) {
     }
 }
 
+// A finger resting on a button while the game goes to the background (a
+// call coming in under a thumb): the system takes the finger away, and once
+// back the button is up again and every button answers. Nothing here says
+// the finger went, as a front end might not: the engine cancels what is down.
+TEST_F(LifecycleTest, AFingerHeldThroughTheBackgroundLeavesEveryButtonAnswering) {
+    using Factory = std::unique_ptr<engine::Scene> (*)();
+    const struct {
+        const char* name;
+        Factory open;
+        const char* held;
+        const char* then;
+        std::function<bool()> opened;
+    } cases[] = {
+        {"main menu", &MainMenuScene::createScene, "play.png", "scores.png",
+         [] { return testing_support::screen<ScoresMainPlay>() != nullptr; }},
+        {"mode selection", &MainPlayScene::createScene, "classic.png", "Quickrun.png",
+         [] { return testing_support::screen<LevelScene>() != nullptr; }},
+        {"score panel", &GameOverPanel::createScene, "Mainmenu.png", "Mainmenu.png",
+         [] { return testing_support::screen<MainMenuScene>() != nullptr; }},
+        {"leaderboard panel", &LeaderboardPanel::createScene, "Mainmenu.png", "Mainmenu.png",
+         [] { return testing_support::screen<MainMenuScene>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState::getInstance()->setMode(GameMode::Classic);
+        testing_support::runScene(c.open());
+        engine::ImageButton* held = testing_support::button(c.held);
+        ASSERT_NE(held, nullptr);
+        testing_support::touchDown(held->worldPosition().x, held->worldPosition().y);
+        testing_support::steps(1);
+        ASSERT_TRUE(held->isSelected());
+
+        app.didEnterBackground();
+        testing_support::steps(2);
+        app.willEnterForeground();
+        testing_support::steps(1);
+        EXPECT_FALSE(held->isSelected());
+        // The finger's own lift comes too late: it was taken away.
+        testing_support::touchUp(held->worldPosition().x, held->worldPosition().y);
+        testing_support::steps(1);
+        EXPECT_FALSE(c.opened()) << "the taken finger pressed the button";
+        testing_support::tapButton(c.then);
+        EXPECT_TRUE(c.opened());
+    }
+}
+
+// The same over the level-complete popup, and on a play field, where the
+// monster lets go of the taken finger's colour.
+TEST_F(LifecycleTest, AFingerHeldThroughTheBackgroundLeavesContinueAndTheMonsterFree) {
+    auto& director = Director::instance();
+    GameState::getInstance()->setLevel(1);
+    testing_support::runScene(GamePlayScene::createScene());
+    auto* quick = testing_support::screen<GamePlayScene>();
+    ASSERT_NE(quick, nullptr);
+    quick->greenCaught = 20;
+    testing_support::steps(2);
+    ASSERT_NE(quick->popup, nullptr);
+    engine::ImageButton* cont = testing_support::button("continue.png");
+    ASSERT_NE(cont, nullptr);
+    testing_support::touchDown(cont->worldPosition().x, cont->worldPosition().y);
+    testing_support::steps(1);
+    app.didEnterBackground();
+    app.willEnterForeground();
+    testing_support::steps(1);
+    EXPECT_FALSE(cont->isSelected());
+    EXPECT_EQ(quick->monster->tag(), ColourTag::Green);
+    testing_support::tapButton("continue.png");
+    EXPECT_EQ(quick->popup, nullptr);
+    EXPECT_FALSE(director.isPaused());
+
+    testing_support::runScene(ClassicPlay::createScene());
+    auto* field = testing_support::screen<ClassicPlay>();
+    ASSERT_NE(field, nullptr);
+    testing_support::touchDown(400, 160, 3);
+    testing_support::touchDown(100, 160, 4);
+    testing_support::steps(1);
+    ASSERT_EQ(field->monster->tag(), ColourTag::Purple);
+    app.didEnterBackground();
+    testing_support::steps(1);
+    app.willEnterForeground();
+    testing_support::steps(1);
+    EXPECT_EQ(field->monster->tag(), ColourTag::Green);
+    EXPECT_EQ(field->monster->picture(), ColourTag::monsterPicture(ColourTag::Green));
+}
+
+// What was queued before the game left still reaches the screens; what
+// comes while it is away does not.
+TEST_F(LifecycleTest, InputQueuedBeforeTheBackgroundArrivesAndInputWhileAwayIsDropped) {
+    testing_support::runScene(MainMenuScene::createScene());
+    engine::ImageButton* play = testing_support::button("play.png");
+    ASSERT_NE(play, nullptr);
+    Director::instance().queueTouchInWindow(engine::TouchPhase::Began, 0, play->worldPosition());
+    Director::instance().queueTouchInWindow(engine::TouchPhase::Ended, 0, play->worldPosition());
+    app.didEnterBackground();
+    testing_support::steps(1);
+    EXPECT_NE(testing_support::screen<MainPlayScene>(), nullptr) << "a tap made before leaving was lost";
+}
+
 TEST_F(LifecycleTest, InputWhileAwayIsDropped) {
     auto& director = Director::instance();
     GameState::getInstance()->setLevel(1);
@@ -139,8 +248,9 @@ TEST_F(LifecycleTest, InputWhileAwayIsDropped) {
     ASSERT_NE(field, nullptr);
     field->showPopup();
 
-    // A tap on continue that was on its way when the game left, and keys
-    // while away, reach nothing; Back would have ended the game.
+    // A finger that was coming down on continue when the game left is taken
+    // away with the game: its lift while away, and keys while away, reach
+    // nothing; Back would have ended the game.
     engine::ImageButton* cont = testing_support::button("continue.png");
     ASSERT_NE(cont, nullptr);
     director.queueTouchInWindow(engine::TouchPhase::Began, 0, cont->worldPosition());

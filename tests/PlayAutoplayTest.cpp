@@ -90,3 +90,30 @@ TEST_F(PlayAutoplay, PlaysClassicWithoutAMissAndLeavesOtherScreensAlone) {
     EXPECT_NE(screen<GameOverPanel>(), nullptr);
     EXPECT_EQ(allNodes().size(), before);
 }
+
+// A player's (or a script's) fingers and the built-in player's never mix,
+// whatever their ids: a finger 9 or 10 held on continue under the popup and
+// lifted there still continues, and while it is held the built-in player
+// takes no other press (one press at a time). Once the built-in player's tap
+// took over finger 10 and the menu was left holding a press that could never
+// end: the popup stayed for good.
+TEST_F(PlayAutoplay, APlayersFingersKeepTheirOwnIdsBesideTheBuiltInPlayer) {
+    for (int id : {9, 10}) {
+        SCOPED_TRACE(id);
+        GameState::getInstance()->setLevel(1);
+        runScene(GamePlayScene::createScene());
+        auto* field = screen<GamePlayScene>();
+        ASSERT_NE(field, nullptr);
+        field->greenCaught = 20;
+        for (int i = 0; i < 2; ++i) step();
+        ASSERT_NE(field->popup, nullptr);
+        auto& director = engine::Director::instance();
+        const engine::Vec2 at = field->popup->continueButton()->worldPosition();
+        director.queueTouchInWindow(engine::TouchPhase::Began, id, at);
+        for (int i = 0; i < 6; ++i) step();
+        director.queueTouchInWindow(engine::TouchPhase::Ended, id, at);
+        for (int i = 0; i < 3; ++i) step();
+        EXPECT_EQ(field->popup, nullptr) << "continue never came";
+        EXPECT_FALSE(director.isPaused());
+    }
+}

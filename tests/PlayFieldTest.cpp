@@ -291,8 +291,10 @@ TEST_F(PlayTouchRule, ColourByWhereTheTouchBegan) {
         {"slide to the other half keeps purple", QuickRun, 8, {down(100), move(400)}, P},
         {"slide keeps orange in classic", Classic, 0, {down(400), move(10)}, O},
         {"lifting turns green", Casual, 0, {down(100), up(100)}, G},
-        {"a cancelled touch keeps the colour", QuickRun, 7, {down(400), cancel(400)}, O},
-        {"until a later touch ends", QuickRun, 7, {down(400), cancel(400), down(10), up(10)}, G},
+        // The system took the finger (the game went to the background).
+        {"a cancelled touch turns green", QuickRun, 7, {down(400), cancel(400)}, G},
+        {"one of two cancelled turns green too", Classic, 0, {down(100, 1), down(400, 2), cancel(400, 2)}, G},
+        {"a touch down again without lifting sets its colour", Classic, 0, {down(400), down(10)}, P},
         {"second finger sets its own colour", QuickRun, 9, {down(100, 1), down(400, 2)}, O},
         {"first lift turns green, other finger resting", Classic, 0,
          {down(100, 1), down(400, 2), up(100, 1)}, G},

@@ -152,7 +152,8 @@ TEST_F(PlayQuickRun, StartsAtNineAndTwentyPlayAtTheLimits) {
 }
 
 // The game state takes any level; the ends of int give their values without
-// overflowing, and a field far below level 1 still plays.
+// overflowing, and a field far below level 1 plays at level 1's speeds (its
+// line still tells the values before the limits).
 TEST_F(PlayQuickRun, LevelsAtTheEndsOfIntWorkOutWithoutOverflow) {
     struct Case {
         int level;
@@ -163,7 +164,8 @@ TEST_F(PlayQuickRun, LevelsAtTheEndsOfIntWorkOutWithoutOverflow) {
         {INT_MAX, "SpeedTimer : -8.58993e+07 AttackSpeed : -4.29497e+08 Randomness : 2147483648",
          "0.7 1.8 8"},
         {INT_MIN, "SpeedTimer : 8.58993e+07 AttackSpeed : 4.29497e+08 Randomness : -2147483647",
-         "8.58993e+07 4.29497e+08 -2147483647"},
+         "1 3.4 -2147483647"},
+        {0, "SpeedTimer : 1.04 AttackSpeed : 3.6 Randomness : 1", "1 3.4 1"},
     };
     for (const Case& c : cases) {
         StdoutCapture out;
@@ -173,6 +175,21 @@ TEST_F(PlayQuickRun, LevelsAtTheEndsOfIntWorkOutWithoutOverflow) {
         EXPECT_EQ(speeds(*field), c.speeds);
         steps(120);
         EXPECT_EQ(field->level, c.level);
+    }
+}
+
+// Left alone (the monster green), a run from any start level ends within a
+// minute: the candies that aren't green are missed until the energy is
+// spent. Far below level 1 the candies once came years apart and the run
+// never ended.
+TEST_F(PlayQuickRun, ARunLeftAloneEndsFromAnyStartLevel) {
+    for (int level : {INT_MIN, -1000, 0, 1, 21, INT_MAX}) {
+        SCOPED_TRACE(level);
+        auto* field = start(level);
+        ASSERT_NE(field, nullptr);
+        testing_support::seconds(60);
+        EXPECT_EQ(testing_support::screen<GamePlayScene>(), nullptr) << "still playing";
+        EXPECT_NE(testing_support::screen<GameOverPanel>(), nullptr);
     }
 }
 

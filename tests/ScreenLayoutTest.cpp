@@ -95,7 +95,11 @@ bool isBacking(const engine::Node* node) {
 // the panel shows the board kept from before with its "No connection" line.
 class Unreachable : public engine::HttpClient {
 public:
-    void send(const std::string&, const std::string&, Done done) override { done({}); }
+    void send(const std::string&, const std::string&, Done done) override {
+        engine::HttpReply offline;
+        offline.noAnswer = engine::HttpReply::NoAnswer::Offline;
+        done(offline);
+    }
     void poll() override {}
     int pending() const override { return 0; }
 };
@@ -312,10 +316,13 @@ void checkScreen(const Shape& shape, std::string_view name, engine::Size builtAt
         EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                                 [](const std::string& t) { return t.rfind("Marvellous Marsh", 0) == 0; }),
                   Leaderboard::kTop);
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
-            return t.rfind("You: 98765th, Wonderful", 0) == 0 && t.size() > 7 &&
-                   t.compare(t.size() - 7, 7, ", 12345") == 0;
+        const std::string scoreEnd = " \u2014 12345";
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.rfind("You: 98765th \u2014 Wonder", 0) == 0 && t.size() > scoreEnd.size() &&
+                   t.compare(t.size() - scoreEnd.size(), scoreEnd.size(), scoreEnd) == 0;
         }));
+        // The tabs of the periods, all time chosen at first.
+        for (const char* tab : {"Today", "This week", "All time"}) EXPECT_TRUE(has(tab)) << tab;
         EXPECT_TRUE(has("No connection: the board as of 2026-12-24 21:39"));
     }
     Leaderboard::instance().disconnect();

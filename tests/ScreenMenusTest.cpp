@@ -258,8 +258,10 @@ TEST_F(ChosenHeightsTest, ModeColumnsUseEachButtonsOwnHeight) {
         runScene(factory());
         steps(1);
         auto* layer = engine::Director::instance().runningScene()->children().at(0);
-        EXPECT_EQ(layerKinds(layer), (std::vector<engine::NodeKind>{engine::NodeKind::Sprite,
-                                                                     engine::NodeKind::Menu}));
+        // The leaderboard picker's title comes last.
+        std::vector<engine::NodeKind> kinds{engine::NodeKind::Sprite, engine::NodeKind::Menu};
+        if (std::string_view(name) == "leaderboard picker") kinds.push_back(engine::NodeKind::Label);
+        EXPECT_EQ(layerKinds(layer), kinds);
         auto* menu = layer->children().at(1);
         std::vector<std::string> order;
         for (auto* child : menu->children())

@@ -194,9 +194,10 @@ TEST_F(ScorePanelTest, LinesShowTheLastAndBestScoreOfTheStoredMode) {
         open(&GameOverPanel::createScene);
         auto* layer = runningLayer();
         ASSERT_NE(layer, nullptr);
-        ASSERT_EQ(layer->childCount(), 4u);
+        ASSERT_EQ(layer->childCount(), 5u);
         EXPECT_EQ(labelText(layer, 1), c.recent);
         EXPECT_EQ(labelText(layer, 2), c.best);
+        EXPECT_EQ(labelText(layer, 4), "");  // no service, no word of the game's fate
         EXPECT_EQ(state->getMode(), c.mode);
     }
 }
@@ -206,7 +207,7 @@ TEST_F(ScorePanelTest, LayoutBestAboveRecentAndTheButtonLowInTheColumn) {
     open(&GameOverPanel::createScene);
     auto* layer = runningLayer();
     const auto children = layer->children();
-    ASSERT_EQ(children.size(), 4u);
+    ASSERT_EQ(children.size(), 5u);  // the fate line last
     EXPECT_EQ(static_cast<engine::Sprite*>(children[0])->picture(), "pBackground.png");
     EXPECT_EQ(children[0]->worldPosition(), (engine::Vec2{240, 160}));
     EXPECT_EQ(children[3]->kind(), engine::NodeKind::Menu);

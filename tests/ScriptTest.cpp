@@ -13,6 +13,7 @@
 #include "engine/Process.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
+#include "replay/RecordingHeader.h"
 #include "replay/Script.h"
 #include "platform/ScriptStream.h"
 #include "screens/MainMenuScene.h"
@@ -118,6 +119,41 @@ TEST(ScriptTest, ReadsTheHeaderBeforeOtherCommands) {
     EXPECT_FALSE(c[8].isHeader());
 }
 
+// A game's header as the game writes it reads back as the same header, so its
+// replay starts where the game began: insets in fractions of a pixel, the
+// random position included.
+TEST(ScriptTest, AGamesHeaderReadsBackAsWritten) {
+    RecordingHeader written;
+    written.rules = "0123456789ab";
+    written.width = 1800;
+    written.height = 1020;
+    written.insets = std::vector<float>{120, 0, 0.25f, 60.5f};
+    written.scene = "ClassicPlay";
+    written.mode = 2;
+    written.level = 0;
+    written.store = {{"classic_high_score", 41}, {"sound_off", 1}};
+    written.draws = 246858;
+    const Script script = Script::parse(written.text() + "frames 1\n");
+    ASSERT_TRUE(script.ok()) << script.errors().front().describe();
+    RecordingHeader read;
+    for (const ScriptCommand& c : script.commands()) {
+        std::string problem;
+        if (c.isHeader()) {
+            EXPECT_TRUE(read.take(c, problem)) << problem;
+        }
+    }
+    EXPECT_EQ(read.text(), written.text());
+    EXPECT_EQ(*read.insets, *written.insets);
+    EXPECT_EQ(read.draws, written.draws);
+
+    // One past the bound is refused, with the bound named.
+    const Script past = Script::parse("draws 250001\n");
+    ASSERT_TRUE(past.ok());
+    std::string problem;
+    EXPECT_FALSE(RecordingHeader().take(past.commands().front(), problem));
+    EXPECT_NE(problem.find("past the 250000 draws a day of play can reach"), std::string::npos) << problem;
+}
+
 TEST(ScriptTest, KeyNamesMapToEngineCodes) {
     const std::pair<const char*, int> keys[] = {
         {"back", engine::KeyCode::Back},   {"backspace", engine::KeyCode::Backspace},
@@ -202,7 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"level 99999999999", 4, "'level' wants an integer"},
         BadLine{"store level 3", 4, "unknown store key 'level'"},
         BadLine{"store high_score 1.5", 4, "must be an integer"},
-        BadLine{"store high_score", 4, "takes 2 arguments (KEY VALUE)"}));
+        BadLine{"store high_score", 4, "takes 2 arguments (KEY VALUE)"},
+        BadLine{"draws 5", 4, "'draws' belongs to the header"},
+        BadLine{"insets 1 2 3", 4, "takes 4 arguments (L T R B)"},
+        BadLine{"insets 1 2 3 -4", 4, "'insets' wants four numbers of pixels"},
+        BadLine{"draws -1", 4, "'draws' wants a whole number"}));
 
 TEST(ScriptTest, ReportsEveryBadLine) {
     const Script script = Script::parse("wait x\nsnapshot\n\nkey nope\n");
@@ -410,6 +450,58 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--"}, "unknown option '--'"},
                       BadArguments{{"--", "--help"}, "unknown option '--'"},
                       BadArguments{{"-"}, "unknown option '-'"}));
+
+// --scores, and $HUEMUNCH_SCORES_URL, name a service the game can ask: a
+// scheme it speaks, a host, a port that exists. What can only fail later,
+// one request at a time, is refused at once.
+TEST(CommandLineTest, ScoresUrlsAreCheckedWhole) {
+    const std::string longHost(100 * 1024, 'a');
+    const struct {
+        std::string url;
+        bool ok;
+    } cases[] = {
+        {"http://127.0.0.1:8080", true},
+        {"https://scores.example.org", true},
+        {"http://scores.example.org:443/api/", true},
+        {"http://[::1]:8080/", true},
+        {"http://[::1]", true},
+        {"http://localhost:1", true},
+        {"http://localhost:65535/a/b", true},
+        {"http://" + std::string(253, 'h'), true},
+        {"http://[::1", false},
+        {"http://[::1]x", false},
+        {"http://[]:80", false},
+        {"http://[zz::1]", false},
+        {"http://localhost:99999", false},
+        {"http://localhost:65536", false},
+        {"http://localhost:0", false},
+        {"http://localhost:abc", false},
+        {"http://localhost:", false},
+        {"http://localhost:80:81", false},
+        {"http://:80", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://" + std::string(254, 'h'), false},
+        {"http://" + longHost, false},
+        {"ftp://localhost", false},
+        {"localhost:8080", false},
+        {"http://user@localhost", false},
+        {"http://localhost/?q=1", false},
+        {"http://local host", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.substr(0, 80));
+        EXPECT_EQ(CommandLine::isServiceUrl(c.url), c.ok);
+        Options o;
+        std::string error;
+        const std::string arg = "--scores=" + c.url;
+        EXPECT_EQ(parse({arg.c_str()}, o, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--scores wants"), std::string::npos) << error;
+            EXPECT_LT(error.size(), 300u) << "the message repeats the whole URL";
+        }
+    }
+}
 
 TEST(CommandLineTest, ResourceFolderPrefersTheGivenOne) {
     EXPECT_EQ(CommandLine::resourceFolder("/given"), "/given");

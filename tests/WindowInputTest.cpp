@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/GameApp.h"
 #include "app/GameState.h"
 #include "app/Screen.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
+#include "engine/View.h"
 #include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "play/PlayField.h"
@@ -18,6 +20,7 @@
 #include "platform/HeldKeys.h"
 #include "platform/SceneRegistry.h"
 #include "platform/SdlInput.h"
+#include "screens/ScoresMainPlay.h"
 #include "support/FakeHost.h"
 #include "support/GameFixture.h"
 
@@ -288,11 +291,62 @@ public:
     void touch(TouchPhase phase, int id, engine::Vec2 p) override { GameInput::instance().touch(phase, id, p); }
     void keyDown(int key) override { GameInput::instance().keyDown(key); }
     void keyUp(int key) override { GameInput::instance().keyUp(key); }
-    void enterBackground() override {}
-    void enterForeground() override {}
+    void enterBackground() override { GameInput::instance().background(); }
+    void enterForeground() override { GameInput::instance().foreground(); }
     void resized() override {}
     void closeRequested() override {}
 };
+
+// The window minimised while the mouse button holds Play down, or a finger
+// rests on a play field: once restored, the button is up and the next click
+// opens what it should, and the monster is green.
+class WindowTrip : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        testing_support::GameTest::SetUp();
+        input.setSizes(960, 640, 960, 640);
+    }
+    engine::Vec2 pixelOf(const char* picture) {
+        engine::ImageButton* b = testing_support::button(picture);
+        EXPECT_NE(b, nullptr) << picture;
+        return b ? engine::Director::instance().view()->designToScreen(b->worldPosition()) : engine::Vec2{};
+    }
+    void trip() {
+        input.handle(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+        testing_support::steps(2);
+        input.handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+        testing_support::steps(1);
+    }
+    GameApp app;
+    GameSink sink;
+    SdlInput input{sink};
+};
+
+TEST_F(WindowTrip, AMouseButtonOrFingerHeldThroughMinimisingLeavesTheGameAnswering) {
+    testing_support::runScene(SceneRegistry::find("MainMenuScene")());
+    const engine::Vec2 play = pixelOf("play.png");
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, static_cast<int>(play.x), static_cast<int>(play.y)));
+    testing_support::steps(1);
+    ASSERT_TRUE(testing_support::button("play.png")->isSelected());
+    trip();
+    EXPECT_FALSE(testing_support::button("play.png")->isSelected());
+    input.handle(mouseButton(SDL_MOUSEBUTTONUP, static_cast<int>(play.x), static_cast<int>(play.y)));
+    const engine::Vec2 scores = pixelOf("scores.png");
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, static_cast<int>(scores.x), static_cast<int>(scores.y)));
+    testing_support::steps(1);
+    input.handle(mouseButton(SDL_MOUSEBUTTONUP, static_cast<int>(scores.x), static_cast<int>(scores.y)));
+    testing_support::steps(1);
+    EXPECT_NE(testing_support::screen<ScoresMainPlay>(), nullptr);
+
+    testing_support::runScene(SceneRegistry::find("ClassicPlay")());
+    auto* field = testing_support::screen<PlayField>();
+    ASSERT_NE(field, nullptr);
+    input.handle(finger(SDL_FINGERDOWN, 7, 0.9f, 0.5f));
+    testing_support::steps(1);
+    ASSERT_EQ(field->monster->tag(), ColourTag::Orange);
+    trip();
+    EXPECT_EQ(field->monster->tag(), ColourTag::Green);
+}
 
 class KeyboardPlay : public testing_support::GameTest {
 protected:

@@ -141,4 +141,36 @@ extra=$(awk '{ s += $1 } END { print s + 0 }' <<<"$others")
 echo "besides the site: $extra bytes"
 check "the files beside the assets take $extra bytes, under 200000" test "$extra" -lt 200000
 
+# --scores: the URLs it takes (it goes on, and stops at the missing site) and
+# those it refuses before anything else.
+for url in https://scores.example.net 'https://scores.example.net:8443/base/' http://192.168.1.20:8080 \
+  'http://[::1]:8080/' https://a-b.example.net/x_y~z; do
+  "$top/tools/android-apk.sh" --scores "$url" "$dex/no-site" "$dex/none" >/dev/null 2>"$dex/err"
+  code=$?
+  check "--scores takes $url (exit $code: $(head -c 200 "$dex/err"))" test $code -eq 1
+done
+for url in '' ftp://scores.example.net https:// 'https://:8080' scores.example.net 'https://a"b.net' \
+  'https://a.net/x|y' 'https://a.net/&x' 'https://a.net/?x=1' 'https://a b.net' 'javascript:alert(1)' \
+  'https://a.net/<x>' $'https://a.net\nb'; do
+  "$top/tools/android-apk.sh" --scores "$url" "$site" "$dex/none" >/dev/null 2>&1
+  code=$?
+  check "--scores refuses '$url' (exit $code)" test $code -eq 2
+done
+check "nothing built for a refused URL" test ! -e "$dex/none"
+
+# Built once with a service: the network's permission, the service named for
+# the activity, and no cleartext for an https one.
+scores_out=$out/with-scores
+if "$top/tools/android-apk.sh" --scores https://scores.example.net:8443 "$site" "$scores_out" >/dev/null 2>"$dex/err"; then
+  permissions=$(aapt2 dump badging "$scores_out/HueMunch.apk" | grep "^uses-permission" | sort)
+  check "the vibrator's and the network's permissions with a service: $permissions" test "$permissions" = \
+    "$(printf '%s\n' "uses-permission: name='android.permission.INTERNET'" "uses-permission: name='android.permission.VIBRATE'")"
+  tree=$(aapt2 dump xmltree --file AndroidManifest.xml "$scores_out/HueMunch.apk")
+  check "the manifest names the service" grep -q 'android:value(0x01010024)="https://scores.example.net:8443"' <<<"$tree"
+  check "no cleartext for an https service" bash -c '! grep -q usesCleartextTraffic <<<"$1"' _ "$tree"
+else
+  echo "FAIL: the package with --scores didn't build: $(head -c 300 "$dex/err")" >&2
+  fail=1
+fi
+
 exit $fail

@@ -33,7 +33,7 @@ start_service() {  # [PORT [stand-in options]]
   local port=${1:-0}
   shift
   : > "$tmp/service.log"
-  if [[ -x $scores_exe ]]; then
+  if [[ -x $scores_exe && -z ${standin_only:-} ]]; then
     "$scores_exe" --listen "127.0.0.1:$port" --db "sqlite:$tmp/scores.sqlite3" --game "$exe" \
       --resources "$resources" --games-per-minute 1000 --reads-per-minute 1000 > "$tmp/service.log" 2>&1 &
   else
@@ -69,8 +69,9 @@ expect() {
   sed -n "$1p" "$tmp/snap.jsonl" | jq -e "$2" > /dev/null ||
     fail "snapshot $1: $2 (got $(sed -n "$1p" "$tmp/snap.jsonl" | jq -c '[.scene, .scores, [.. | .text? // empty | select(. != "")]]'))"
 }
-# The texts on screen, the empty ones left out.
+# The texts on screen, the empty ones left out; and without the board's tabs.
 texts='[.. | .text? // empty | select(. != "")]'
+rows='[.. | .text? // empty | select(. != "" and . != "Today" and . != "This week" and . != "All time")]'
 # A Classic game played for SECONDS as the built-in player would, by touches
 # (the service lists no game of the built-in player), then the finger stays
 # where it is and the next candy of another colour ends it.
@@ -87,15 +88,19 @@ board="wait-sent 20\nsnapshot\n"
 start_service
 
 # Two games of one player, a Classic and a Casual one, are listed.
-play ann "$(classic 6)" --scene ClassicPlay --scores "$url"
+play ann "$(classic 6)" --scene ClassicPlay --mode 2 --scores "$url"
 expect 1 '.scene == "GameOverPanel" and .scores.queued == 0 and .scores.listed == 1'
 ann_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
+# The score panel says where the game went: the player's place on the board.
+expect 1 "$texts | .[2] == \"Listed: 1st of 1 \u2014 Classic, all time\""
 play ann "wait 40\nwait-sent 20\nsnapshot\n" --scene CasualPlay --scores "$url"
 expect 1 '.scene == "GameOverPanel" and .scores.queued == 0 and .scores.listed == 1'
+# The first board says who the player is, once.
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
-expect 1 "$texts | length == 4 and .[0] == \"Classic\" and .[1] == \"1.\" and .[3] == \"$ann_classic\""
+expect 1 "$rows | length == 5 and .[0] == \"Classic\" and .[1] == \"1.\" and .[3] == \"$ann_classic\" and .[4] == \"You play as \" + .[2]"
+expect 1 "$texts | .[1:4] == [\"Today\", \"This week\", \"All time\"]"
 play ann "$board" --scene LeaderboardPanel --mode 3 --scores "$url"
-expect 1 "$texts | length == 4 and .[1] == \"1.\""
+expect 1 "$rows | length == 4 and .[1] == \"1.\""
 
 # A second player's better Classic game comes first; the first player's row
 # is second, in the player's own colour.
@@ -103,18 +108,20 @@ play bob "$(classic 14)" --scene ClassicPlay --scores "$url"
 bob_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
 (( bob_classic > ann_classic )) || fail "bob's game ($bob_classic) should beat ann's ($ann_classic)"
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
-expect 1 "$texts | .[1] == \"1.\" and .[3] == \"$bob_classic\" and .[4] == \"2.\" and .[6] == \"$ann_classic\""
+expect 1 "$rows | .[1] == \"1.\" and .[3] == \"$bob_classic\" and .[4] == \"2.\" and .[6] == \"$ann_classic\""
 expect 1 '[.. | select(.text? == "2.") | .color] == [[214, 110, 24]]'
 
 # The service stopped: the game waits in the outbox and the panel shows the
-# board kept from the last visit, with its date.
+# board kept from the last visit, with its date (the service down, not the
+# machine offline).
 port=${url##*:}
 stop_service
-play ann "$(classic 3)" --scene ClassicPlay --scores "$url"
-expect 1 '.scores.queued == 1 and .scores.listed == 0'
+play ann "$(classic 3)" --scene ClassicPlay --mode 2 --scores "$url"
+expect 1 '.scores.queued == 1 and .scores.listed == 0 and .scores.fate == "waiting"'
+expect 1 "$texts | .[2] == \"Waiting for a connection: it goes out when you're back online\""
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
-expect 1 "$texts | .[-1] | test(\"^No connection: the board as of [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}$\")"
-expect 1 "$texts | .[3] == \"$bob_classic\""
+expect 1 "$texts | .[-1] | test(\"^Server down: the board as of [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}$\")"
+expect 1 "$rows | .[3] == \"$bob_classic\""
 
 # Killed with SIGKILL once its game is queued, before it could go out; and
 # (with the stand-in) killed between sending and hearing back, the service
@@ -166,9 +173,30 @@ if [[ ! -x $scores_exe ]]; then
     fail "six games should be listed once each: $(curl -s "$url/api/v1/posts" | jq -c '[.posts, [.games[].game]]')"
 fi
 
+# A second service that holds every answer back, then one that refuses
+# Quick Runs as the service refuses those from a later level: the game is on
+# its way, then not listed, and says why in the player's words; a tap on
+# the line opens the mode's board.
+second=$service
+second_url=$url
+standin_only=1 start_service 0 --hold
+play eve "wait 20\nwait-sent 1\nsnapshot\n" --scene ClassicPlay --mode 2 --scores "$url"
+expect 1 '.scene == "GameOverPanel" and .scores.fate == "sending"'
+expect 1 "$texts | .[2] == \"Sending\u2026\""
+stop_service
+standin_only=1 start_service 0 --refuse-mode 1
+play eve "wait 40\nwait-sent 20\nsnapshot\ntap 480 330\nframes 2\nsnapshot\n" --scene GamePlayScene --mode 1 --level 2 --scores "$url"
+expect 1 '.scene == "GameOverPanel" and .scores.fate == "refused"'
+expect 1 "$texts | .[2] == \"Not listed: Quick Run counts from level 1\""
+expect 2 '.scene == "LeaderboardPanel" and .state.mode == 1'
+stop_service
+service=$second
+url=$second_url
+
 # Without a service: the panel says so, nothing is queued.
-play dan "wait 20\nsnapshot\ntap 480 540\nframes 2\n" --scene ClassicPlay
-expect 1 '.scores.service == false and .scores.queued == 0'
+play dan "wait 20\nsnapshot\ntap 480 540\nframes 2\n" --scene ClassicPlay --mode 2
+expect 1 '.scores.service == false and .scores.queued == 0 and .scores.fate == "none"'
+expect 1 "$texts | length == 2"
 play dan "frames 2\nsnapshot\n" --scene LeaderboardPanel --mode 1
 expect 1 "$texts == [\"Quick Run\", \"No leaderboard server is set up\"]"
 

@@ -5,9 +5,10 @@
 #   tools/android-apk.sh [--scores URL] [SITE [OUT]]
 #     --scores URL  the leaderboards' service the app sends games to and reads
 #                   boards from (an https:// URL whose service allows the app's
-#                   origin, https://appassets.androidplatform.net); only then
-#                   does the app ask for the INTERNET permission. Without it
-#                   the app has no leaderboards.
+#                   origin, https://appassets.androidplatform.net; http:// for
+#                   one on your own network); only then does the app ask for the
+#                   INTERNET permission, and its requests to that origin alone
+#                   go to the network. Without it the app has no leaderboards.
 #     SITE  the web site to carry (default: build/web/site, the web build's)
 #     OUT   where HueMunch.apk and the files made on the way go (default: build/android)
 #
@@ -26,8 +27,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 scores=
 if [[ ${1:-} == --scores || ${1:-} == --scores=* ]]; then
   if [[ $1 == --scores=* ]]; then scores=${1#--scores=}; shift; else scores=${2:-}; shift 2 || true; fi
-  # The URL goes into the manifest as it is: nothing but a plain http(s) URL.
-  [[ $scores =~ ^https?://[A-Za-z0-9.:_~/\[\]-]+$ ]] ||
+  # The URL goes into the manifest as it is: nothing but a plain http(s) URL
+  # with a host (a name, an IPv4 address or a bracketed IPv6 one), an
+  # optional port and path. In a bracket expression ']' stands first and '-'
+  # last, the only places they are taken as themselves.
+  url_pattern='^https?://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?(/[]A-Za-z0-9.:_~/[-]*)?$'
+  [[ $scores =~ $url_pattern ]] ||
     { echo "android-apk: --scores wants an http:// or https:// URL, not '$scores'" >&2; exit 2; }
 fi
 site=$(realpath -m "${1:-$top/build/web/site}")
@@ -164,7 +169,11 @@ aapt2 compile --dir "$work/res" -o "$work/res.zip"
 manifest=$top/android/AndroidManifest.xml
 if [[ -n $scores ]]; then
   manifest=$work/AndroidManifest.xml
-  sed -e 's|^    <application$|    <uses-permission android:name="android.permission.INTERNET" />\n\n    <application|' \
+  # A plain-http service (one on the player's own network) needs the
+  # system's leave to talk to it in the clear; https needs nothing more.
+  cleartext=
+  [[ $scores == http://* ]] && cleartext='\n        android:usesCleartextTraffic="true"'
+  sed -e 's|^    <application$|    <uses-permission android:name="android.permission.INTERNET" />\n\n    <application'"$cleartext"'|' \
     -e "s|^        <activity$|        <meta-data android:name=\"org.huemunch.SCORES_URL\" android:value=\"$scores\" />\n\n        <activity|" \
     "$top/android/AndroidManifest.xml" > "$manifest"
   grep -q 'org.huemunch.SCORES_URL' "$manifest" || die "could not name the scores service in the manifest"

@@ -19,6 +19,8 @@ echo "fuzz: $workers workers for $seconds s from seed $seed; work in $work" >&2
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# Leaks inside libraries not ours (libcurl's libcrypto) are not findings.
+export LSAN_OPTIONS="suppressions=$top/tools/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start=$(date +%s)
 pids=()
 for ((w = 0; w < workers; ++w)); do

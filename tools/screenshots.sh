@@ -103,12 +103,33 @@ screenshot GameOverPanel" --scene ClassicPlay --mode 2 --autoplay
 # service has answered; no connection, with the board kept from before (its
 # date fixed here); and no service set up.
 standin_log=$work/standin.log
-python3 "$top/tests/support/scores_standin.py" > "$standin_log" 2>&1 &
-standin=$!
-trap 'kill $standin 2> /dev/null; rm -rf "$work"' EXIT
-for ((i = 0; i < 100; ++i)); do grep -q '^listening on ' "$standin_log" && break; sleep 0.05; done
-scores=$(sed -n 's/^listening on //p' "$standin_log")
-[[ -n $scores ]] || { echo "screenshots: the stand-in service did not start" >&2; exit 1; }
+standins=()
+trap 'kill "${standins[@]}" 2> /dev/null; rm -rf "$work"' EXIT
+# start_standin LOG [options]: a stand-in service; its URL in $scores
+start_standin() {
+  local log=$1
+  shift
+  python3 "$top/tests/support/scores_standin.py" "$@" > "$log" 2>&1 &
+  standins+=($!)
+  for ((i = 0; i < 100; ++i)); do grep -q '^listening on ' "$log" && break; sleep 0.05; done
+  scores=$(sed -n 's/^listening on //p' "$log")
+  [[ -n $scores ]] || { echo "screenshots: the stand-in service did not start" >&2; exit 1; }
+}
+# The score panel's line about the game: on its way (a service that never
+# answers), waiting for a connection (nobody listens), and not listed (a
+# service refusing Quick Runs as the real one refuses those from level 2).
+start_standin "$work/hold.log" --hold
+shoot GameOverPanelSending fate-sending.sqlite3 "wait 20
+wait-sent 1
+screenshot GameOverPanelSending" --scene ClassicPlay --mode 2 --scores "$scores"
+shoot GameOverPanelWaiting fate-waiting.sqlite3 "wait 20
+wait-sent 10
+screenshot GameOverPanelWaiting" --scene ClassicPlay --mode 2 --scores http://127.0.0.1:9
+start_standin "$work/refuse.log" --refuse-mode 1
+shoot GameOverPanelNotListed fate-refused.sqlite3 "wait 40
+wait-sent 10
+screenshot GameOverPanelNotListed" --scene GamePlayScene --mode 1 --level 2 --scores "$scores"
+start_standin "$standin_log"
 for seconds in 7 14 21; do
   game 960x640 "board$seconds.sqlite3" "wait $seconds
 autoplay off
@@ -118,6 +139,12 @@ done
 shoot LeaderboardPanel board14.sqlite3 "frames 2
 wait-sent 10
 screenshot LeaderboardPanel" --scene LeaderboardPanel --mode 2 --scores "$scores"
+# The fourth game listed, on its score panel: the player's place.
+shoot GameOverPanelListed board28.sqlite3 "wait 28
+autoplay off
+wait 20
+wait-sent 10
+screenshot GameOverPanelListed" --scene ClassicPlay --mode 2 --autoplay --scores "$scores"
 # A port nobody listens on: the answer is "no connection" at once, but the
 # first picture is taken before any answer is handed on.
 shoot LeaderboardLoading board14.sqlite3 "screenshot LeaderboardLoading" --scene LeaderboardPanel --mode 2 --scores http://127.0.0.1:9

@@ -31,6 +31,12 @@ def run(*extra):
                           input='snapshot\n', capture_output=True, text=True)
 
 
+def start(scene):
+    """The options that open `scene`: the three-colour instructions want the
+    mode they lead on to (Classic, as mode selection opens them)."""
+    return ['--scene', scene] + (['--mode', '2'] if scene == 'FirstScreen' else [])
+
+
 # The screens' names, as the game lists them for a name it doesn't know.
 listed = re.search(r'one of ([A-Za-z, ]+)\)', run('--scene', '-').stderr)
 if not listed:
@@ -49,7 +55,7 @@ first = {}
 for folder, frame in FRAMES.items():
     first[folder] = {}
     for scene in scenes:
-        result = run('--frame', frame, '--scene', scene)
+        result = run('--frame', frame, *start(scene))
         snaps = [json.loads(line) for line in result.stdout.splitlines() if line.startswith('{')]
         if not snaps or snaps[0]['view']['folder'] != folder:
             sys.exit(f'web-first-pictures: no snapshot of {scene} in {folder}: {result.stderr.strip()}')
@@ -76,7 +82,7 @@ def opened(scene, snap, button):
     y = fy + fh - (button['wy'] - v['origin'][1]) * v['scale']
     result = subprocess.run(['node', args.node_game, '--headless', '--resources', args.resources,
                              '--store', ':memory:', '--script', '-', '--snapshots', '/dev/stdout',
-                             '--frame', FRAMES['hd1'], '--scene', scene],
+                             '--frame', FRAMES['hd1'], *start(scene)],
                             input=f'tap {round(x)} {round(y)}\nwait 1\nsnapshot\n', capture_output=True, text=True)
     snaps = [json.loads(line) for line in result.stdout.splitlines() if line.startswith('{')]
     return snaps[-1]['scene'] if snaps and snaps[-1]['scene'] != scene else None
@@ -84,7 +90,7 @@ def opened(scene, snap, button):
 
 taps = []
 for scene in scenes:
-    result = run('--frame', FRAMES['hd1'], '--scene', scene)
+    result = run('--frame', FRAMES['hd1'], *start(scene))
     snap = next(json.loads(line) for line in result.stdout.splitlines() if line.startswith('{'))
     found = []
     buttons(snap['root'], found)

@@ -15,10 +15,16 @@ namespace {
 
 using ResourceFolders::largeResource;
 using ResourceFolders::mediumResource;
-using ResourceFolders::smallResource;
 constexpr engine::Size designSize{480, 320};
 
+std::string& givenFolder() {
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
+
+void GameApp::usePictureFolder(std::string folder) { givenFolder() = std::move(folder); }
 
 void GameApp::introduce() { engine::setAppInfo({"huemunch", designSize}); }
 
@@ -40,15 +46,9 @@ bool GameApp::didFinishLaunching() {
 
     const engine::Size frameSize = view->frameSize();
 
-    const ResourceFolders::ResourceSet* chosen = &smallResource;
-    const char* diagnostic = "In sd";
-    if (frameSize.height > mediumResource.frameSize.height) {
-        chosen = &largeResource;
-        diagnostic = "In HD2";
-    } else if (frameSize.height > smallResource.frameSize.height) {
-        chosen = &mediumResource;
-        diagnostic = "In HD1";
-    }
+    const ResourceFolders::ResourceSet* chosen = ResourceFolders::named(givenFolder());
+    if (!chosen) chosen = &ResourceFolders::forFrameHeight(frameSize.height);
+    const char* diagnostic = chosen == &largeResource ? "In HD2" : chosen == &mediumResource ? "In HD1" : "In sd";
 
     director.setContentScaleFactor(chosen->frameSize.height / designSize.height);
 

@@ -1,6 +1,7 @@
 #include "app/Leaderboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "engine/Json.h"
@@ -13,7 +14,16 @@ namespace {
 constexpr double kLongestPause = 300;
 // Where the player's id and the last board of each mode are kept.
 constexpr const char* kPlayerKey = "scores_player";
-std::string boardKey(int mode) { return "scores_board_" + std::to_string(mode); }
+// The all-time board keeps the key it had before there were periods.
+std::string boardKey(int mode, Leaderboard::Period period) {
+    const std::string key = "scores_board_" + std::to_string(mode);
+    return period == Leaderboard::Period::All ? key : key + "_" + Leaderboard::periodQuery(period);
+}
+// The tab the player chose last, the name the service gives the player, and
+// whether a board has said it.
+constexpr const char* kPeriodKey = "scores_period";
+constexpr const char* kNameKey = "scores_name";
+constexpr const char* kNameToldKey = "scores_name_told";
 
 // A random (version 4) UUID. Not from lrand48: the game's candies come from
 // that sequence, and a replay must find it where the recorded run did.
@@ -79,6 +89,12 @@ void Leaderboard::disconnect() {
     http_.reset();
     base_.clear();
     finished_.reset();
+    finishing_.reset();
+    fates_.clear();
+    lastOfMode_.clear();
+    shown_.reset();
+    busyUntil_ = 0;
+    postsWaitForService_ = false;
     posting_ = false;
     nextTry_ = 0;
     pause_ = 1;
@@ -120,8 +136,17 @@ const std::string& Leaderboard::playerId() {
     return player_;
 }
 
-void Leaderboard::gameFinished(int mode, int score) {
-    if (isSetUp() && isGameMode(mode) && score >= 0) finished_ = Finished{mode, score};
+void Leaderboard::gameFinished(int mode, int score, int startLevel) {
+    if (!isSetUp() || !isGameMode(mode) || score < 0) return;
+    finished_ = Finished{mode, score, startLevel};
+    // The score panel opening in this step already says it is on its way.
+    GameFate fate;
+    fate.fate = Fate::Sending;
+    fate.mode = mode;
+    fate.startLevel = startLevel;
+    finishing_ = fate;
+    lastOfMode_[mode].clear();
+    changed();
 }
 
 void Leaderboard::afterStep() {
@@ -129,6 +154,9 @@ void Leaderboard::afterStep() {
     const Finished game = *finished_;
     finished_.reset();
     const std::string id = randomId();
+    if (finishing_) fates_[id] = *finishing_;
+    finishing_.reset();
+    lastOfMode_[game.mode] = id;
     const std::string record = recording_ ? recording_() : std::string();
     std::string body = "{\"game\": " + engine::Json::quote(id) + ", \"player\": " + engine::Json::quote(playerId()) +
                        ", \"mode\": " + std::to_string(game.mode) + ", \"score\": " + std::to_string(game.score) +
@@ -180,6 +208,26 @@ std::string unsendable(const std::string& id, const std::string& body) {
 
 }  // namespace
 
+void Leaderboard::retryNow() {
+    if (!http_) return;
+    if (postsWaitForService_ && now_ < nextTry_) return;
+    postsWaitForService_ = false;
+    nextTry_ = 0;
+    pause_ = 1;
+    triedThisRound_.clear();
+    inRound_ = false;
+    // A board that couldn't be read is read again.
+    if (shown_) {
+        const Status status = boards_[*shown_].status;
+        if (status == Status::Offline || status == Status::Unreachable || status == Status::Refused) refreshBoard();
+    }
+}
+
+void Leaderboard::setFate(const std::string& id, Fate fate) {
+    const auto found = fates_.find(id);
+    if (found != fates_.end()) found->second.fate = fate;
+}
+
 void Leaderboard::sendNext(double now) {
     engine::Store& store = engine::Store::instance();
     // A round starts from what the store holds now (another tab of the page
@@ -224,6 +272,9 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
     ++tries_[id];
     engine::Store& store = engine::Store::instance();
     const int status = reply.status;
+    // A service that answers, other than to say "wait", lets the outbox go on
+    // whenever it likes.
+    if (status != 0 && status != 429 && !(status == 503 && reply.retryAfter >= 0)) postsWaitForService_ = false;
     // The service's own word on why, for the log.
     auto reason = [&reply] {
         const auto json = engine::Json::parse(reply.body);
@@ -245,18 +296,44 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
         forget(id);
         if (status != 409) ++listed_;
         pause_ = 1;
+        const auto json = engine::Json::parse(reply.body);
+        const auto fate = fates_.find(id);
+        if (status != 409 && json && (*json)["name"].text() != "")
+            store.setText(kNameKey, (*json)["name"].text().substr(0, 64));
+        if (fate != fates_.end() && status == 409) {
+            fate->second.fate = Fate::Refused;
+            fate->second.reason = reason().substr(0, 200);
+        } else if (fate != fates_.end()) {
+            fate->second.fate = Fate::Listed;
+            fate->second.rank = json ? (*json)["rank"].integer(1, 1LL << 50, 0) : 0;
+            fate->second.total = 0;
+            fate->second.period = Period::All;
+            // Where the player stands now, on the board of the period they
+            // look at; it is the board shown, too, when that is this one.
+            readBoard(fate->second.mode, chosenPeriod());
+        }
+        if (shown_ && (fate == fates_.end() || *shown_ != std::make_pair(fate->second.mode, chosenPeriod())))
+            refreshBoard();
     } else if (status == 422 || status == 400 || status == 413) {
         engine::logLine("scores: game %s refused (%d): %s", id.c_str(), status, reason().c_str());
         store.removeFromOutbox(id);
         forget(id);
         ++refused_;
+        const auto fate = fates_.find(id);
+        if (fate != fates_.end()) {
+            fate->second.fate = Fate::Refused;
+            fate->second.reason = reason().substr(0, 200);
+        }
     } else if (status == 429) {
         nextTry_ = now + (reply.retryAfter >= 0 ? std::min(reply.retryAfter, 3600.0) : 60.0);
+        postsWaitForService_ = true;
     } else if (status == 503 && reply.retryAfter >= 0) {
         // The service can't replay just now; it says when it can.
         holdAll(std::min(reply.retryAfter, 3600.0));
+        postsWaitForService_ = true;
     } else if (status == 0) {
-        // No connection.
+        // No connection: every game of this run still queued waits for one.
+        for (const std::string& queued : queue_) setFate(queued, Fate::Waiting);
         holdAll(pause_);
         pause_ = std::min(pause_ * 2, kLongestPause);
     } else {
@@ -322,50 +399,122 @@ std::string Leaderboard::stamp() const {
     return text;
 }
 
-void Leaderboard::requestBoard(int mode) {
-    BoardState& state = boards_[mode];
+const char* Leaderboard::periodQuery(Period period) {
+    switch (period) {
+        case Period::Day: return "day";
+        case Period::Week: return "week";
+        case Period::All: break;
+    }
+    return "all";
+}
+
+Leaderboard::Period Leaderboard::chosenPeriod() {
+    const std::string kept = engine::Store::instance().getText(kPeriodKey);
+    if (kept == "day") return Period::Day;
+    if (kept == "week") return Period::Week;
+    return Period::All;
+}
+
+void Leaderboard::choosePeriod(Period period) { engine::Store::instance().setText(kPeriodKey, periodQuery(period)); }
+
+std::string Leaderboard::playerName() const { return engine::Store::instance().getText(kNameKey); }
+bool Leaderboard::nameTold() const { return engine::Store::instance().getInteger(kNameToldKey) != 0; }
+void Leaderboard::markNameTold() { engine::Store::instance().setInteger(kNameToldKey, 1); }
+
+Leaderboard::GameFate Leaderboard::lastGame(int mode) const {
+    if (!http_) return {};
+    const auto last = lastOfMode_.find(mode);
+    if (last == lastOfMode_.end()) return {};
+    if (last->second.empty()) return finishing_ ? *finishing_ : GameFate{};
+    const auto fate = fates_.find(last->second);
+    return fate == fates_.end() ? GameFate{} : fate->second;
+}
+
+void Leaderboard::requestBoard(int mode, Period period) {
+    BoardState& state = boards_[{mode, period}];
     state = {};
+    shown_ = std::make_pair(mode, period);
     if (!http_ || !isGameMode(mode)) {
         changed();
         return;
     }
     state.status = Status::Loading;
     // What was kept shows until the new board comes.
-    if (const auto kept = engine::Json::parse(engine::Store::instance().getText(boardKey(mode)))) {
+    if (const auto kept = engine::Json::parse(engine::Store::instance().getText(boardKey(mode, period)))) {
         if (auto board = parseBoard(mode, (*kept)["board"].text())) {
             board->asOf = (*kept)["asOf"].text();
             state.board = std::move(board);
         }
     }
-    std::string url = base_ + "/api/v1/boards/" + std::to_string(mode) + "?top=" + std::to_string(kTop);
-    const std::string player = engine::Store::instance().getText(kPlayerKey);
-    if (isUuid(player)) url += "&player=" + player;
-    ++boardReads_;
-    http_->send(url, "", [this, mode](const engine::HttpReply& reply) { boardAnswered(mode, reply); });
+    readBoard(mode, period);
     changed();
 }
 
-void Leaderboard::boardAnswered(int mode, const engine::HttpReply& reply) {
+void Leaderboard::refreshBoard() {
+    if (!http_ || !shown_) return;
+    readBoard(shown_->first, shown_->second);
+}
+
+void Leaderboard::boardClosed() { shown_.reset(); }
+
+void Leaderboard::readBoard(int mode, Period period) {
+    if (!http_ || !isGameMode(mode)) return;
+    std::string url = base_ + "/api/v1/boards/" + std::to_string(mode) + "?top=" + std::to_string(kTop);
+    // All time is what a service without periods answers, asked nothing.
+    if (period != Period::All) url += std::string("&period=") + periodQuery(period);
+    const std::string player = engine::Store::instance().getText(kPlayerKey);
+    if (isUuid(player)) url += "&player=" + player;
+    ++boardReads_;
+    http_->send(url, "", [this, mode, period](const engine::HttpReply& reply) { boardAnswered(mode, period, reply); });
+}
+
+void Leaderboard::boardAnswered(int mode, Period period, const engine::HttpReply& reply) {
     --boardReads_;
-    BoardState& state = boards_[mode];
+    BoardState& state = boards_[{mode, period}];
     std::optional<Board> board = reply.status == 200 ? parseBoard(mode, reply.body) : std::nullopt;
     if (board) {
         board->asOf = stamp();
         engine::Store::instance().setText(
-            boardKey(mode),
+            boardKey(mode, period),
             "{\"asOf\": " + engine::Json::quote(board->asOf) + ", \"board\": " + engine::Json::quote(reply.body) + "}");
+        // The player's place, for the score panel's line about their last game.
+        const auto last = lastOfMode_.find(mode);
+        const auto fate = last == lastOfMode_.end() ? fates_.end() : fates_.find(last->second);
+        if (board->you) {
+            engine::Store::instance().setText(kNameKey, board->you->name);
+            if (fate != fates_.end() && fate->second.fate == Fate::Listed && period == chosenPeriod()) {
+                fate->second.rank = board->you->rank;
+                fate->second.total = board->total;
+                fate->second.period = period;
+            }
+        }
         state.board = std::move(board);
         state.status = Status::Shown;
+        // The service answers: whatever waits for a connection goes now.
+        if (nextTry_ > now_) retryNow();
     } else {
-        if (reply.status != 0)
-            engine::logLine("scores: the board of mode %d came back %d", mode, reply.status);
-        state.status = Status::Offline;
+        const int status = reply.status;
+        if (status != 0) engine::logLine("scores: the board of mode %d came back %d", mode, status);
+        if (status == 0)
+            state.status = reply.noAnswer == engine::HttpReply::NoAnswer::Offline   ? Status::Offline
+                           : reply.noAnswer == engine::HttpReply::NoAnswer::Blocked ? Status::Refused
+                                                                                    : Status::Unreachable;
+        else if (status == 403)
+            state.status = Status::Refused;
+        else if (status == 429 || (status == 503 && reply.retryAfter >= 0)) {
+            state.status = Status::Busy;
+            busyUntil_ = now_ + (reply.retryAfter >= 0 ? std::min(reply.retryAfter, 3600.0) : 60.0);
+        } else
+            state.status = Status::Unreachable;
     }
     changed();
 }
 
-Leaderboard::BoardState Leaderboard::board(int mode) const {
+Leaderboard::BoardState Leaderboard::board(int mode, Period period) const {
     if (!http_) return {};
-    const auto found = boards_.find(mode);
-    return found == boards_.end() ? BoardState{Status::Loading, std::nullopt} : found->second;
+    const auto found = boards_.find({mode, period});
+    if (found == boards_.end()) return BoardState{Status::Loading, std::nullopt, 0};
+    BoardState state = found->second;
+    if (state.status == Status::Busy) state.retryIn = std::max(0, static_cast<int>(std::ceil(busyUntil_ - now_)));
+    return state;
 }

@@ -23,6 +23,11 @@
 // in the store; the name shown for it comes from the service. Nothing else
 // about the player is sent or kept.
 //
+// What became of each game of this run is kept for the score panel (its
+// fate: sending, waiting for a connection, listed with the player's place on
+// the board, or refused and why). A board is read for the period the player
+// chose last on this device (today, this week, all time).
+//
 // Everything runs on the game thread; the requests themselves are an
 // HttpClient's, which never blocks. The outbox's ids are read from the store
 // when a round of sending starts and when a game is queued; each send reads
@@ -61,14 +66,28 @@ public:
 
     // A play field has stored its last score. The game is queued after the
     // step it finished in (afterStep), so that its recording holds that step.
-    void gameFinished(int mode, int score);
+    void gameFinished(int mode, int score, int startLevel = 1);
     void afterStep();
     // From the outer loop, with real time (seconds from any fixed start, and
     // the wall clock): hands answers on and sends what is due.
     void pump(double now, std::time_t wallClock);
+    // The connection may be back (the page's `online`, the page shown
+    // again): what waits goes out now rather than after its pause, unless
+    // the service asked for a wait.
+    void retryNow();
 
     // --- boards -------------------------------------------------------------
-    enum class Status { NotSetUp, Loading, Shown, Offline };
+    enum class Period { Day, Week, All };
+    static const char* periodQuery(Period period);  // "day", "week", "all"
+    // The period the player chose last on this device (all time at first,
+    // the one board there was before there were periods).
+    static Period chosenPeriod();
+    static void choosePeriod(Period period);
+
+    // Offline: the device has no network; Unreachable: the service doesn't
+    // answer; Busy: it asks for a wait; Refused: it (or the browser, or the
+    // app) won't let this game in.
+    enum class Status { NotSetUp, Loading, Shown, Offline, Unreachable, Busy, Refused };
     struct Row {
         long long rank = 0;
         std::string name;
@@ -84,15 +103,41 @@ public:
     struct BoardState {
         Status status = Status::NotSetUp;
         std::optional<Board> board;  // the one read now, or the one kept
+        int retryIn = 0;             // Busy: whole seconds until the service takes reads again
     };
-    // Asks the service for the mode's board (a screen opening).
-    void requestBoard(int mode);
-    BoardState board(int mode) const;
+    // Asks the service for the mode's board of the period (a screen opening,
+    // a tab chosen); it is the board shown until another is asked for.
+    void requestBoard(int mode, Period period);
+    // Reads the board shown again, keeping what it shows until the answer.
+    void refreshBoard();
+    BoardState board(int mode, Period period) const;
+    // Forgets which board is shown (the panel closing).
+    void boardClosed();
     // Changes whenever what board() says may have changed.
     std::uint64_t version() const { return version_; }
     // Called on every such change (the panel showing a board); one at a time.
     void setListener(const void* owner, std::function<void()> listener);
     void clearListener(const void* owner);
+
+    // --- what became of this run's games -----------------------------------
+    enum class Fate { None, Sending, Waiting, Listed, Refused };
+    struct GameFate {
+        Fate fate = Fate::None;
+        int mode = 0;
+        int startLevel = 1;
+        long long rank = 0;          // Listed: the player's place on the board
+        long long total = 0;         // Listed: of so many players; 0 until the board is read
+        Period period = Period::All;  // Listed: the board that place is on
+        std::string reason;          // Refused: the service's words
+    };
+    // The last game of the mode finished in this run; Fate::None when there
+    // is none or no service is set up.
+    GameFate lastGame(int mode) const;
+    // The name the service gives the player, once it has said it ("" till then).
+    std::string playerName() const;
+    // Whether the player has been told their name on a board yet; telling marks it.
+    bool nameTold() const;
+    void markNameTold();
 
     // --- for snapshots, scripts and tests ----------------------------------
     std::size_t queued() const;
@@ -120,7 +165,9 @@ private:
     void readQueue() const;
     void forget(const std::string& id);
     void answered(const std::string& id, const engine::HttpReply& reply, double now);
-    void boardAnswered(int mode, const engine::HttpReply& reply);
+    void boardAnswered(int mode, Period period, const engine::HttpReply& reply);
+    void readBoard(int mode, Period period);
+    void setFate(const std::string& id, Fate fate);
     std::string stamp() const;
     void changed();
 
@@ -132,6 +179,7 @@ private:
     struct Finished {
         int mode;
         int score;
+        int startLevel;
     };
     std::optional<Finished> finished_;
 
@@ -147,7 +195,13 @@ private:
     int setAside_ = 0;
     std::map<std::string, int> tries_;  // answers (or failures) per game this run
 
-    std::map<int, BoardState> boards_;
+    std::map<std::pair<int, Period>, BoardState> boards_;
+    std::optional<std::pair<int, Period>> shown_;  // the board on screen
+    double busyUntil_ = 0;  // reads wait for the service until then
+    bool postsWaitForService_ = false;  // the last 429 or 503 asked the outbox to wait
+    std::map<std::string, GameFate> fates_;  // by game id
+    std::map<int, std::string> lastOfMode_;  // "" while the game waits for its step to end
+    std::optional<GameFate> finishing_;
     int boardReads_ = 0;  // under way
     std::uint64_t version_ = 0;
     const void* listenerOwner_ = nullptr;

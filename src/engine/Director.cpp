@@ -21,6 +21,8 @@ struct QueuedTouch {
     TouchPhase phase;
     int id;
     Vec2 location;  // window coordinates
+    // The application left: every touch still down by then is cancelled.
+    bool cancelsAll = false;
 };
 
 }  // namespace
@@ -117,13 +119,15 @@ bool Director::hasPendingScene() const { return impl_->pending != nullptr; }
 void Director::pause() { impl_->paused = true; }
 void Director::resume() { impl_->paused = false; }
 bool Director::isPaused() const { return impl_->paused; }
-// A phone delivers no input to an application in the background, and what
-// was on its way goes with the surface: nothing queued before the stop, or
-// while stopped, reaches a screen.
+// A phone delivers no input to an application in the background and takes
+// every finger away from it. What was queued before the stop still reaches
+// the screens at the next step, in its order; then every touch still down is
+// cancelled, whichever front end forgot to say so, so no button stays pressed
+// and no play field keeps a lifted finger's colour.
 void Director::stopAnimation() {
+    if (!impl_->animating) return;
     impl_->animating = false;
-    impl_->touches.clear();
-    impl_->keys.clear();
+    impl_->touches.push_back({TouchPhase::Cancelled, 0, {}, true});
 }
 void Director::startAnimation() { impl_->animating = true; }
 bool Director::isAnimating() const { return impl_->animating; }
@@ -149,7 +153,12 @@ void Director::step() {
     d.touches.clear();
     auto keys = std::move(d.keys);
     d.keys.clear();
-    for (const QueuedTouch& t : touches) d.events.dispatchTouch(d.running.get(), t.phase, t.id, t.location);
+    for (const QueuedTouch& t : touches) {
+        if (t.cancelsAll)
+            d.events.cancelAll();
+        else
+            d.events.dispatchTouch(d.running.get(), t.phase, t.id, t.location);
+    }
     for (int key : keys) d.events.dispatchKey(d.running.get(), key);
 
     // A pause asked for from here on holds from the next step: the rest of

@@ -5,7 +5,8 @@
 // second.
 //
 // One step, in this order:
-//   1. queued input: touches, then keys, in the order they were queued;
+//   1. queued input: touches, then keys, in the order they were queued (a
+//      stop of the frame loop in between cancels the touches down by then);
 //   2. actions of the running scene (not while paused);
 //   3. timers, in the order they were started (not while paused);
 //   4. a pending scene replacement: the old scene exits and the new one
@@ -44,8 +45,9 @@ public:
     void resume();
     bool isPaused() const;
     // The frame loop: while stopped (the application in the background),
-    // nothing is drawn and input is dropped, both what is queued then and
-    // what was queued before the stop.
+    // nothing is drawn and input queued then is dropped. What was queued
+    // before the stop is kept for the next step, after which every touch
+    // still down has been cancelled.
     void stopAnimation();
     void startAnimation();
     bool isAnimating() const;

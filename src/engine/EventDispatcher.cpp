@@ -29,11 +29,14 @@ bool alive(const TouchListener& listener) {
 }  // namespace
 
 void EventDispatcher::began(Node* scene, int id, Vec2 location) {
-    // A touch that begins again without having ended starts afresh.
-    touches_.erase(id);
+    // A touch that begins again without having ended starts afresh; the
+    // listeners of the old one hear that it is gone (a menu would otherwise
+    // keep its button pressed and take no other touch).
+    if (const auto old = touches_.find(id); old != touches_.end())
+        follow(TouchPhase::Cancelled, id, old->second.last);
     std::vector<std::shared_ptr<TouchListener>> offered;
     collectListeners(scene, offered);
-    Claim claim{location, {}};
+    Claim claim{location, location, {}};
     const Touch touch{id, location, location};
     for (const auto& listener : offered) {
         // An earlier handler may have removed this listener's node.
@@ -50,8 +53,20 @@ void EventDispatcher::dispatchTouch(Node* scene, TouchPhase phase, int id, Vec2 
         if (scene) began(scene, id, location);
         return;
     }
+    follow(phase, id, location);
+}
+
+void EventDispatcher::cancelAll() {
+    std::vector<std::pair<int, Vec2>> down;
+    for (const auto& [id, claim] : touches_) down.emplace_back(id, claim.last);
+    for (const auto& [id, last] : down) follow(TouchPhase::Cancelled, id, last);
+}
+
+// A move, an end or a cancel of a touch that is down.
+void EventDispatcher::follow(TouchPhase phase, int id, Vec2 location) {
     const auto it = touches_.find(id);
     if (it == touches_.end()) return;
+    if (phase == TouchPhase::Moved) it->second.last = location;
     // Copied (and, for an end, forgotten) before any handler runs: handlers
     // may add listeners, remove nodes or end the scene.
     const Claim claim = it->second;

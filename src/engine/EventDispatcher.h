@@ -20,6 +20,8 @@ class EventDispatcher {
 public:
     void dispatchTouch(Node* scene, TouchPhase phase, int id, Vec2 location);
     void dispatchKey(Node* scene, int keyCode);
+    // Cancels every touch that is down, where it was last seen.
+    void cancelAll();
     // Forgets every touch that is down.
     void clear() { touches_.clear(); }
     std::size_t touchesDown() const { return touches_.size(); }
@@ -27,9 +29,11 @@ public:
 private:
     struct Claim {
         Vec2 start;
+        Vec2 last;
         std::vector<std::shared_ptr<TouchListener>> listeners;
     };
     void began(Node* scene, int id, Vec2 location);
+    void follow(TouchPhase phase, int id, Vec2 location);
     std::map<int, Claim> touches_;
 };
 

@@ -9,7 +9,14 @@
 namespace engine {
 
 struct HttpReply {
+    // When no answer came, what stood in the way as far as the client can
+    // tell: the device has no network, the service didn't answer (down, a
+    // wrong address, timed out), or it answered but the answer was kept from
+    // the game (a browser's cross-origin rule, an app's own).
+    enum class NoAnswer { Unreachable, Offline, Blocked };
+
     int status = 0;           // the HTTP status; 0 when no answer came (no connection, timed out)
+    NoAnswer noAnswer = NoAnswer::Unreachable;  // with status 0
     double retryAfter = -1;   // Retry-After in seconds, -1 when not given
     std::string body;
     std::string error;        // why no answer came

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -313,12 +314,13 @@ bool writePng(SDL_Surface* surface, const std::string& path) {
     }
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
     if (!file) return false;  // SDL has said why
+    errno = 0;
     const bool written = encode(surface, file);
     const bool closed = SDL_RWclose(file) == 0;
-    if (!written) {
-        return false;
-    }
-    return closed;
+    // SDL's own word for a failed write is blank or generic; the system's
+    // says what happened (a full disk, `ulimit -f`).
+    if ((!written || !closed) && errno != 0) SDL_SetError("%s", std::strerror(errno));
+    return written && closed;
 }
 
 }  // namespace engine

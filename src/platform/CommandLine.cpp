@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/GameMode.h"
 #include "replay/Digits.h"
 #include "replay/Script.h"
 
@@ -234,7 +235,11 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         case Scores:
             ok = text(options.scores);
             if (ok && !isServiceUrl(options.scores)) {
-                error = "huemunch: --scores wants an http:// or https:// URL, not '" + options.scores + "'";
+                // A mistaken URL may be long; the start of it is enough to know it by.
+                const std::string shown =
+                    options.scores.size() > 80 ? options.scores.substr(0, 80) + "..." : options.scores;
+                error = "huemunch: --scores wants an http:// or https:// URL (a host, a port from 1 "
+                        "to 65535 if any, a path), not '" + shown + "'";
                 ok = false;
             }
             break;
@@ -259,18 +264,75 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
     return true;
 }
 
+namespace {
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == '~';
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The longest host name DNS can carry.
+constexpr std::size_t kMaxHostName = 253;
+
+}  // namespace
+
 bool CommandLine::isServiceUrl(std::string_view url) {
     std::string_view rest;
     if (url.starts_with("http://")) rest = url.substr(7);
     else if (url.starts_with("https://")) rest = url.substr(8);
     else return false;
-    // A host (a name, an address, [v6]) with an optional port and path; no
-    // query, fragment, user or blank that would change what is asked.
-    if (rest.empty() || rest.front() == '/' || rest.front() == ':') return false;
-    for (char c : rest) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == '_' || c == ':' || c == '/' || c == '[' || c == ']' || c == '~';
-        if (!ok) return false;
+    // host[:port][/path]: no query, fragment, user or blank that would change
+    // what is asked, and nothing a resolver would only fail on later.
+    const std::size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash);
+    for (char c : path)
+        if (!isNameCharacter(c) && c != '/' && c != ':' && c != '[' && c != ']') return false;
+
+    std::string_view host, port;
+    bool portGiven = false;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return false;
+            portGiven = true;
+            port = after.substr(1);
+        }
+        if (host.find(':') == std::string_view::npos) return false;
+        for (char c : host)
+            if (!isHexDigit(c) && c != ':' && c != '.') return false;
+    } else {
+        const std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string_view::npos) {
+            portGiven = true;
+            port = authority.substr(colon + 1);
+        }
+        if (host.empty() || host.size() > kMaxHostName) return false;
+        for (char c : host)
+            if (!isNameCharacter(c)) return false;
+    }
+    int number = 0;
+    if (portGiven && (!parseDigits(port, number) || number < 1 || number > 65535)) return false;
+    return true;
+}
+
+bool CommandLine::checkStart(const Options& options, std::string& error) {
+    if (options.scene == "FirstScreen") {
+        const int mode = options.mode.value_or(GameMode::None);
+        if (mode != GameMode::Classic && mode != GameMode::Casual) {
+            error = "FirstScreen leads on to Classic or Casual only, so it wants mode " +
+                    std::to_string(GameMode::Classic) + " or " + std::to_string(GameMode::Casual) +
+                    (options.mode ? ", not " + std::to_string(mode) : ", and none was given");
+            return false;
+        }
     }
     return true;
 }

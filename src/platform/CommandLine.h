@@ -38,6 +38,13 @@ public:
     // game), else the build's folder if it exists, else the configured
     // install folder.
     static std::string resourceFolder(const std::string& given);
-    // An http:// or https:// URL of a host, port and path, nothing else.
+    // An http:// or https:// URL of a host (a name of at most 253
+    // characters, an IPv4 address or a bracketed IPv6 one), an optional port
+    // from 1 to 65535 and a path, nothing else.
     static bool isServiceUrl(std::string_view url);
+    // The start options (from the command line or a recording's header) make
+    // a screen that plays: the three-colour instructions lead on only to
+    // Classic or Casual, so they are opened with one of those modes. False
+    // with what is wrong in `error` (one line, without the program's name).
+    static bool checkStart(const Options& options, std::string& error);
 };

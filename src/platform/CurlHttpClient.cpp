@@ -1,5 +1,7 @@
 #include "platform/CurlHttpClient.h"
 
+#include <cerrno>
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -183,6 +185,11 @@ engine::HttpReply CurlHttpClient::perform(const Job& job, std::atomic<bool>& sto
     } else {
         reply.status = 0;
         reply.error = error[0] ? error : c->easyStrerror(rc);
+        // No route to any network: the machine is offline, not the service.
+        long osError = 0;
+        c->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError);
+        if (rc == CURLE_COULDNT_CONNECT && osError == ENETUNREACH)
+            reply.noAnswer = engine::HttpReply::NoAnswer::Offline;
         reply.body.clear();
     }
     c->slistFreeAll(headers);

@@ -1,5 +1,6 @@
 #include "platform/GameMain.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/Session.h"
 #include "platform/RulesId.h"
 #include "platform/ResultFile.h"
+#include "platform/RunFiles.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
@@ -52,6 +54,23 @@ int huemunchMain(int argc, char** argv) {
         engine::logLine("unknown scene '%s' (one of %s)", options.scene.c_str(), known.c_str());
         return CommandLine::UsageError;
     }
+    // The start options must make a screen that can be played (headless, a
+    // recording's header may still set them: the driver looks after it),
+    // and no output may write over the store or the script.
+    if (!options.headless && !CommandLine::checkStart(options, error)) {
+        std::fprintf(stderr, "huemunch: %s\n", error.c_str());
+        return CommandLine::UsageError;
+    }
+    if (!RunFiles::check(options, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return CommandLine::UsageError;
+    }
+#ifndef __EMSCRIPTEN__
+    // A file that reaches `ulimit -f` (the store, a recording, snapshots)
+    // fails its write, which is said where it happens and ends the run with
+    // status 1, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifdef __EMSCRIPTEN__
     // In a page main() only starts the game; the page's frames run it.
     if (!options.headless) {

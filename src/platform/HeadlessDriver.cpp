@@ -23,6 +23,7 @@
 #include "app/Leaderboard.h"
 #include "platform/CommandLine.h"
 #include "platform/GameInput.h"
+#include "platform/RunFiles.h"
 #include "platform/StartHeader.h"
 #include "platform/ScriptStream.h"
 #include "platform/Session.h"
@@ -45,9 +46,17 @@ int HeadlessDriver::run() {
     // line costs nothing and leaves the store untouched. A pipe, a FIFO or a
     // terminal may never end: it is run as it arrives, a line at a time.
     const bool standardInput = options_.script == "-";
-    const int fd = standardInput ? 0 : ::open(options_.script.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO with no writer would hold the open
+    // itself, unseen.
+    const int fd = standardInput ? 0 : ::open(options_.script.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (S_ISFIFO(st.st_mode) && !standardInput) {
+            RunFiles::awaitWriter(fd, options_.script);
+        } else if (!standardInput) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
         ScriptStream stream(fd, options_.script);
         const int status = play([&](ScriptCommand& command, ScriptError& error) {
             return stream.next(command, error);
@@ -61,6 +70,13 @@ int HeadlessDriver::run() {
     if (!script.ok()) {
         for (const ScriptError& e : script.errors()) std::fprintf(stderr, "%s\n", e.describe().c_str());
         return CommandLine::UsageError;
+    }
+    // A file is refused whole before anything runs.
+    for (const ScriptCommand& command : script.commands()) {
+        if (const std::string line = overwritingScreenshot(command); !line.empty()) {
+            std::fprintf(stderr, "%s\n", ScriptError{command.line, line}.describe().c_str());
+            return CommandLine::UsageError;
+        }
     }
     return run(script);
 }
@@ -84,10 +100,20 @@ int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
     // The header sets up the run; a bad line up to the first other command
     // still costs nothing.
     std::optional<StoredValues> store;
-    for (; got == Result::Command && command.isHeader(); got = next(command, error))
+    int headerLine = 0;  // the last header line: a start it makes unplayable is told there
+    for (; got == Result::Command && command.isHeader(); got = next(command, error)) {
         if (!takeHeader(command, store)) return CommandLine::UsageError;
+        headerLine = command.line;
+    }
     if (got == Result::Error) {
         std::fprintf(stderr, "%s\n", error.describe().c_str());
+        return CommandLine::UsageError;
+    }
+    if (std::string why; !CommandLine::checkStart(options_, why)) {
+        if (headerLine > 0)
+            std::fprintf(stderr, "%s\n", ScriptError{headerLine, why}.describe().c_str());
+        else
+            std::fprintf(stderr, "huemunch: %s\n", why.c_str());
         return CommandLine::UsageError;
     }
 
@@ -99,7 +125,7 @@ int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
     } else if (options_.snapshots == "/dev/stdout") {
         snapshots_ = stdout;
     } else {
-        snapshots_ = std::fopen(options_.snapshots.c_str(), "w");
+        snapshots_ = RunFiles::openForWriting(options_.snapshots, "--snapshots");
         if (!snapshots_) {
             engine::logLine("can't write snapshots to %s: %s",
                             options_.snapshots.c_str(), std::strerror(errno));
@@ -111,6 +137,13 @@ int HeadlessDriver::play(const NextCommand& next, const AfterCommand& after) {
     if (!startGame(options_, store ? &*store : nullptr)) return 1;
 
     for (; got == Result::Command; got = next(command, error)) {
+        // A screenshot that would write over the store or the script is a
+        // bad line: the run stops there, as at any bad line of a stream.
+        if (const std::string line = overwritingScreenshot(command); !line.empty()) {
+            got = Result::Error;
+            error = {command.line, line};
+            break;
+        }
         execute(command);
         pumpScores();
         if (after) after(command);
@@ -245,6 +278,19 @@ void HeadlessDriver::writeSnapshot() {
     }
 }
 
+std::filesystem::path HeadlessDriver::screenshotPath(const std::string& name) const {
+    namespace fs = std::filesystem;
+    const fs::path folder = options_.screenshots.empty() ? fs::path(".") : fs::path(options_.screenshots);
+    return folder / (name + ".png");
+}
+
+std::string HeadlessDriver::overwritingScreenshot(const ScriptCommand& command) const {
+    if (command.kind != ScriptCommand::Kind::Screenshot) return "";
+    const std::string what = RunFiles::overwrites(options_, screenshotPath(command.name).string());
+    if (what.empty()) return "";
+    return "screenshot " + command.name + " would write over " + what;
+}
+
 void HeadlessDriver::writeScreenshot(const std::string& name) {
     namespace fs = std::filesystem;
     auto& director = engine::Director::instance();
@@ -255,7 +301,8 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
         lostOutput();
         return;
     }
-    fs::path folder = options_.screenshots.empty() ? fs::path(".") : fs::path(options_.screenshots);
+    const fs::path file = screenshotPath(name);
+    const fs::path folder = file.parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -265,5 +312,5 @@ void HeadlessDriver::writeScreenshot(const std::string& name) {
         return;
     }
     // renderToPng says itself on stderr, naming the file, why it couldn't.
-    if (!engine::Renderer::renderToPng(scene, *view, (folder / (name + ".png")).string())) lostOutput();
+    if (!engine::Renderer::renderToPng(scene, *view, file.string())) lostOutput();
 }

@@ -3,6 +3,7 @@
 // script of input, waits, snapshots and screenshots (with the built-in
 // player and long waits, a soak run).
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ private:
     void waitSent(double seconds);
     void writeSnapshot();
     void writeScreenshot(const std::string& name);
+    std::filesystem::path screenshotPath(const std::string& name) const;
+    // What is wrong with a screenshot command that would write over the
+    // store or the script; "" for any other command.
+    std::string overwritingScreenshot(const ScriptCommand& command) const;
     void snapshotFailed(const char* why);
     void lostOutput();
 

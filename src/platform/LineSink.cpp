@@ -5,10 +5,11 @@
 
 #include "engine/Log.h"
 #include "engine/Process.h"
+#include "platform/RunFiles.h"
 
 bool FileSink::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = RunFiles::openForWriting(path, "--record");
     if (!file_) {
         engine::logLine("can't record to %s: %s", path.c_str(), std::strerror(errno));
         return false;

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Process.h"
 #include "platform/RulesId.h"
+#include "platform/RunFiles.h"
 #include "replay/RunResult.h"
 
 ResultFile& ResultFile::instance() {
@@ -17,7 +18,7 @@ ResultFile& ResultFile::instance() {
 
 bool ResultFile::open(const std::string& path) {
     if (file_) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = RunFiles::openForWriting(path, "--result");
     path_ = path;
     if (!file_) {
         engine::logLine("can't write the result to %s: %s", path.c_str(), std::strerror(errno));

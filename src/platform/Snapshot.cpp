@@ -79,6 +79,9 @@ void appendScores(std::string& out) {
     o.integer("listed", board.listed());
     o.integer("refused", board.refused());
     o.integer("setAside", board.setAside());
+    // What became of the last game of the mode in the game state.
+    static constexpr const char* fates[] = {"none", "sending", "waiting", "listed", "refused"};
+    o.text("fate", fates[static_cast<int>(board.lastGame(GameState::getInstance()->getMode()).fate)]);
 }
 
 void appendNode(std::string& out, const engine::Node& node) {

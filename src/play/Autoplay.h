@@ -15,9 +15,10 @@ public:
     // Called by the outer loop before every step: queues the touches for it.
     void beforeStep();
 
-    // Its own fingers, so that it never mixes with a player's touches.
-    static constexpr int ColourTouchId = 9;
-    static constexpr int TapTouchId = 10;
+    // Its own fingers, so that it never mixes with a player's touches: ids
+    // below 0, which no touch screen, page or script gives.
+    static constexpr int ColourTouchId = -9;
+    static constexpr int TapTouchId = -10;
 
 private:
     void releaseColour();

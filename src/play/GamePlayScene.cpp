@@ -185,6 +185,12 @@ void GamePlayScene::setGameValues() {
                            speedText(fallDuration) + " Randomness : " + std::to_string(points));
     if (spawnInterval < 0.7) spawnInterval = static_cast<float>(0.7);
     if (fallDuration < 1.8) fallDuration = static_cast<float>(1.8);
+    // No start plays slower than level 1: far below it a candy would come
+    // once in years, and the run would never end.
+    if (L < 1) {
+        spawnInterval = 1.0f;
+        fallDuration = static_cast<float>(3.4);
+    }
     entryPoints = static_cast<int>(std::clamp<std::int64_t>(points, INT_MIN, 8));
     energy = 100;
 }

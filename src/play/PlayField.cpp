@@ -69,10 +69,11 @@ std::unique_ptr<engine::Label> PlayField::makeLabel(const std::string& text, flo
 }
 
 // Touches are shared, never swallowed: the popup above and this field both
-// see every finger.
+// see every finger. A finger the system takes away (the game going to the
+// background, a call coming in) is lifted as far as the monster can tell.
 void PlayField::onEnter() {
     engine::Layer::onEnter();
-    listenForTouches(false);
+    listenForTouches(false, true);
     // A game begins where its field comes on screen: a recording of it alone
     // starts the replay on this field.
     GameState::getInstance()->gameBegan(name());
@@ -94,6 +95,8 @@ bool PlayField::onTouchBegan(const engine::Touch& touch) {
 void PlayField::onTouchMoved(const engine::Touch&) {}
 
 void PlayField::onTouchEnded(const engine::Touch&) { setMonsterColour(ColourTag::Green); }
+
+void PlayField::onTouchCancelled(const engine::Touch&) { setMonsterColour(ColourTag::Green); }
 
 void PlayField::setMonsterColour(int colour) {
     monster->setPicture(ColourTag::monsterPicture(colour));
@@ -203,7 +206,7 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     storeIfHigher(bestKey, score);
     state->gameFinished({mode, score, startLevel});
     // The game goes to the leaderboard with its recording.
-    Leaderboard::instance().gameFinished(mode, score);
+    Leaderboard::instance().gameFinished(mode, score, startLevel);
     // A game can end under a popup that has just paused play; the next screen
     // and the next game must not start frozen.
     auto& director = engine::Director::instance();

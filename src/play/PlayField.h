@@ -33,6 +33,8 @@ public:
     bool onTouchBegan(const engine::Touch& touch) override;
     void onTouchMoved(const engine::Touch& touch) override;
     void onTouchEnded(const engine::Touch& touch) override;
+    // A cancelled touch ends as a lifted one does.
+    void onTouchCancelled(const engine::Touch& touch) override;
 
     // The spawn timer's call-back: one candy of a random colour from one of
     // the first `entryPoints` entry points, falling to the monster in

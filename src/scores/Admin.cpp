@@ -1,11 +1,13 @@
 #include "scores/Admin.h"
 
+#include <algorithm>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
+#include "replay/GameModes.h"
 #include "scores/Database.h"
 #include "scores/Json.h"
 #include "scores/PlayerName.h"
@@ -47,7 +49,7 @@ std::optional<KeptGame> readLine(const std::string& line, std::string& error) {
     const auto when = at ? parseIsoTime(*at) : std::nullopt;
     if (!gameId) error = "game must be a UUID";
     else if (!playerId) error = "player must be a UUID";
-    else if (!mode || *mode < 1 || *mode > 3) error = "mode must be 1, 2 or 3";
+    else if (!mode || !GameModes::isMode(*mode)) error = "mode must be 1, 2 or 3";
     else if (!score || *score < 0) error = "score must be a whole number, 0 or more";
     else if (!when) error = "at must be a UTC time as 2026-12-24T20:13:19Z";
     if (!error.empty()) return std::nullopt;
@@ -60,6 +62,19 @@ std::optional<KeptGame> readLine(const std::string& line, std::string& error) {
         k.record = *record->string();
     }
     return k;
+}
+
+// The games, then their new players' names.
+std::size_t importBatch(Database& db, const std::vector<KeptGame>& batch) {
+    const std::size_t added = db.importGames(batch);
+    std::vector<std::string> players;
+    for (const KeptGame& k : batch) players.push_back(k.listing.player);
+    std::sort(players.begin(), players.end());
+    players.erase(std::unique(players.begin(), players.end()), players.end());
+    for (std::size_t from = 0; from < players.size(); from += 1000)
+        db.name(std::vector<std::string>(players.begin() + static_cast<std::ptrdiff_t>(from),
+                                         players.begin() + static_cast<std::ptrdiff_t>(std::min(players.size(), from + 1000))));
+    return added;
 }
 
 int exportGames(Database& db, std::ostream& out, std::ostream& err) {
@@ -104,11 +119,11 @@ int importGames(Database& db, std::istream& in, std::ostream& err) {
         batch.push_back(std::move(*game));
         ++read;
         if (batch.size() == kBatch) {
-            added += db.importGames(batch);
+            added += importBatch(db, batch);
             batch.clear();
         }
     }
-    if (!batch.empty()) added += db.importGames(batch);
+    if (!batch.empty()) added += importBatch(db, batch);
     const std::string counts = std::to_string(added) + " games imported, " + std::to_string(read - added) +
                                " listed already";
     if (!problem.empty()) throw std::runtime_error(problem + " (" + counts + " before it)");
@@ -147,7 +162,8 @@ int top(Database& db, int mode, int n, std::ostream& out) {
 }
 
 int showGame(Database& db, const std::string& id, std::ostream& out) {
-    const auto record = db.keptRecord(id);
+    // Kept compressed; written out as the text that replays it.
+    const auto record = db.keptRecording(id);
     if (!record) throw std::runtime_error("the service kept no recording of game " + id);
     out << *record;
     out.flush();
@@ -204,7 +220,8 @@ int Admin::run(const std::vector<std::string>& args, const std::string& defaultD
             id = idArgument(command, rest[0]);
         } else if (command == "top") {
             if (rest.empty() || rest.size() > 2) throw BadCommandLine("top wants MODE [N]");
-            if (rest[0] != "1" && rest[0] != "2" && rest[0] != "3") throw BadCommandLine("top's MODE is 1, 2 or 3");
+            if (rest[0].size() != 1 || !GameModes::isMode(rest[0][0] - '0'))
+                throw BadCommandLine("top's MODE is 1, 2 or 3");
             mode = rest[0][0] - '0';
             if (rest.size() == 2) {
                 const std::string& t = rest[1];
@@ -217,7 +234,7 @@ int Admin::run(const std::vector<std::string>& args, const std::string& defaultD
             throw BadCommandLine("unknown admin command '" + command.substr(0, 40) + "'");
         }
         auto db = Database::open(url);
-        db->migrate();
+        db->prepare();
         if (command == "export") return exportGames(*db, out, err);
         if (command == "import") return importGames(*db, in, err);
         if (command == "top") return top(*db, mode, n, out);

@@ -1,6 +1,8 @@
 #include "scores/Board.h"
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace scores {
 
@@ -33,23 +35,48 @@ void Board::add(const ListedGame& game) {
 }
 
 void Board::load(const BestGame& best) {
-    if (best.mode < 1 || best.mode > kModes) return;
-    Held& h = held(best.mode, best.period);
-    h.loading.push_back({{-best.score, best.seq}, players_.intern(best.player), secondsOf(best.at)});
+    if (best.mode < 1 || best.mode > kModes || best.player.size() != 36) return;
+    pending_.push_back({&held(best.mode, best.period), {{-best.score, best.seq}, 0, secondsOf(best.at)}});
+    std::copy(best.player.begin(), best.player.end(), pendingIds_.emplace_back().begin());
     if (best.seq > lastSeq_) lastSeq_ = best.seq;
+    if (pending_.size() == 4096) flushLoad();
+}
+
+void Board::flushLoad() {
+    std::vector<std::string_view> ids;
+    ids.reserve(pendingIds_.size());
+    for (const auto& id : pendingIds_) ids.emplace_back(id.data(), id.size());
+    std::vector<std::uint32_t> numbers;
+    players_.intern(ids, numbers);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        pending_[i].entry.player = numbers[i];
+        pending_[i].board->loading.push_back(pending_[i].entry);
+    }
+    pending_.clear();
+    pendingIds_.clear();
 }
 
 void Board::loaded(std::int64_t dayStart, std::int64_t weekStart, std::int64_t lastSeq) {
     std::unique_lock lock(mutex_);
+    flushLoad();
+    pending_.shrink_to_fit();
+    pendingIds_.shrink_to_fit();
+    // Each board sorts its own entries: the large ones on threads of their own.
+    std::vector<std::thread> sorting;
     for (int mode = 1; mode <= kModes; ++mode) {
         for (const Period period : {Period::all, Period::day, Period::week}) {
             Held& h = held(mode, period);
             h.starts = period == Period::day ? dayStart : period == Period::week ? weekStart : 0;
-            h.ranking.load(std::move(h.loading));
-            h.loading = {};
             h.version = ++versions_;
+            auto load = [&h] {
+                h.ranking.load(std::move(h.loading));
+                h.loading = {};
+            };
+            if (h.loading.size() > 100000) sorting.emplace_back(load);
+            else load();
         }
     }
+    for (auto& t : sorting) t.join();
     if (lastSeq > lastSeq_) lastSeq_ = lastSeq;
 }
 

@@ -80,8 +80,17 @@ private:
         return boards_[static_cast<std::size_t>((mode - 1) * kPeriods + static_cast<int>(period))];
     }
 
+    void flushLoad();  // numbers the players of the rows loaded so far
+
     mutable std::shared_mutex mutex_;
     PlayerIndex players_;
+    // Rows loaded and not yet numbered: their players are numbered many at once.
+    struct Pending {
+        Held* board;
+        Ranking::Entry entry;
+    };
+    std::vector<Pending> pending_;
+    std::vector<std::array<char, 36>> pendingIds_;
     std::vector<Held> boards_;
     std::int64_t lastSeq_ = 0;
     std::uint64_t versions_ = 0;

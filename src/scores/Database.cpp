@@ -1,5 +1,9 @@
 #include "scores/Database.h"
 
+#include <unordered_set>
+
+#include "scores/KeptRecording.h"
+#include "scores/PlayerName.h"
 #include "scores/PostgresDatabase.h"
 #include "scores/SqliteDatabase.h"
 
@@ -162,8 +166,66 @@ const std::vector<Database::Migration>& Database::migrations() {
         // Removed games and players are on no board: their bests are counted
         // again from the games still listed, by the database, whoever removes.
         {8, removalsSqlite().c_str(), removalsPostgresql().c_str()},
+        // The plays listed, by a key of the recorded play: one play is listed
+        // once, whoever sends it.
+        {9, "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)",
+         "CREATE TABLE plays (key TEXT PRIMARY KEY, game TEXT NOT NULL)"},
+        // Each player's board name, one player's only: a new player whose
+        // generated name is taken is given the next (renamed_players lists
+        // those, in order, for the copies to follow). names_filled says the
+        // players listed before names were kept have been given theirs.
+        {10, "CREATE TABLE player_names (player TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+         "CREATE TABLE player_names (player TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)"},
+        {11,
+         "CREATE TABLE renamed_players (seq INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL UNIQUE, "
+         "name TEXT NOT NULL)",
+         "CREATE TABLE renamed_players (seq BIGSERIAL PRIMARY KEY, player TEXT NOT NULL UNIQUE, name TEXT NOT NULL)"},
+        {12, "CREATE TABLE names_filled (done INTEGER NOT NULL)", "CREATE TABLE names_filled (done INTEGER NOT NULL)"},
     };
     return list;
+}
+
+void Database::prepare() {
+    migrate();
+    if (namesFilled()) return;
+    // Players listed before names were kept, in the order they were first
+    // listed: the first to have a name keeps it.
+    const auto players = unnamedPlayers();
+    for (std::size_t from = 0; from < players.size(); from += 1000)
+        name(std::vector<std::string>(players.begin() + static_cast<std::ptrdiff_t>(from),
+                                      players.begin() + static_cast<std::ptrdiff_t>(std::min(players.size(), from + 1000))));
+    markNamesFilled();
+}
+
+void Database::name(const std::vector<std::string>& players) {
+    std::vector<std::string> left;
+    {
+        const auto named = namedAmong(players);
+        const std::unordered_set<std::string> have(named.begin(), named.end());
+        std::unordered_set<std::string> asked;
+        for (const auto& p : players)
+            if (!have.count(p) && asked.insert(p).second) left.push_back(p);
+    }
+    if (left.empty()) return;
+    // Most get the name their id makes, all in one statement.
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& p : left) rows.emplace_back(p, PlayerName::of(p));
+    const auto claimed = claimNames(rows, false);
+    const std::unordered_set<std::string> done(claimed.begin(), claimed.end());
+    for (const auto& p : left) {
+        if (done.count(p)) continue;
+        // Its name is another player's (or another copy named it just now).
+        for (int variant = 1;; ++variant) {
+            if (!namedAmong({p}).empty()) break;
+            if (!claimNames({{p, PlayerName::of(p, variant)}}, true).empty()) break;
+        }
+    }
+}
+
+std::optional<std::string> Database::keptRecording(const std::string& game) {
+    const auto kept = keptRecord(game);
+    if (!kept) return std::nullopt;
+    return KeptRecording::unpack(*kept);
 }
 
 bool Database::insert(ListedGame& game) {

@@ -42,6 +42,18 @@ public:
 
     // Applies the migrations that this database lacks.
     virtual void migrate() = 0;
+    // migrate(), then names the players listed before names were kept.
+    void prepare();
+    // Gives each player without a board name one: the name its id makes,
+    // or when that is taken, the next free one of PlayerName::of(id, 1, 2...).
+    void name(const std::vector<std::string>& players);
+    // The players of names given other than their id's own, of seq greater
+    // than `seq` or one of `alsoSeqs`: {seq, player, name}.
+    struct Renamed {
+        std::int64_t seq;
+        std::string player, name;
+    };
+    virtual std::vector<Renamed> renamedAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) = 0;
     virtual std::optional<ListedGame> find(const std::string& game) = 0;
     // Stores `game` durably (its seq is set) and returns true; false when a
     // game of that id is listed already.
@@ -50,7 +62,9 @@ public:
     // (their seq and at are set); each one's true when it was listed, false
     // when a game of its id was listed already. Nothing is stored when it
     // throws.
-    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games) = 0;
+    // `records` (as many, or none): a listed game's recording to keep, or null.
+    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games,
+                                        const std::vector<const std::string*>& records = {}) = 0;
     // Games of seq greater than `seq`, in seq order, at most `limit`.
     virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
     // Every player's best in each mode, of all time and of the day and week
@@ -86,8 +100,18 @@ public:
     virtual std::vector<std::string> removedPlayers() = 0;
     // The best `n` of all time in `mode`, best first.
     virtual std::vector<ListedGame> top(int mode, int n) = 0;
-    // The recording kept of a listed game.
+    // The recording kept of a listed game, as it is stored (compressed:
+    // keptRecording gives it as text).
     virtual std::optional<std::string> keptRecord(const std::string& game) = 0;
+    // The recording kept of a listed game, as text; nothing when none was
+    // kept (or it is damaged).
+    std::optional<std::string> keptRecording(const std::string& game);
+    // Keeps `record` (the recording as sent) for `game`, compressed; a game's
+    // first kept recording stays.
+    virtual void keepRecord(const std::string& game, const std::string& record) = 0;
+    // The game a play of this key was first listed with: `game` itself when
+    // the key is new (it is then taken for `game`).
+    virtual std::string claimPlay(const std::string& key, const std::string& game) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.
@@ -100,6 +124,18 @@ protected:
         const char* postgresql;
     };
     static const std::vector<Migration>& migrations();
+
+    // The ones of `players` that have a name.
+    virtual std::vector<std::string> namedAmong(const std::vector<std::string>& players) = 0;
+    // Gives each {player, name} its name unless the player has one or the
+    // name is taken, in one transaction (`renamed`: listed in renamed_players
+    // too); returns the players named.
+    virtual std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                bool renamed) = 0;
+    virtual bool namesFilled() = 0;
+    virtual void markNamesFilled() = 0;
+    // Listed players without a name, in the order of their first listing.
+    virtual std::vector<std::string> unnamedPlayers() = 0;
 };
 
 }  // namespace scores

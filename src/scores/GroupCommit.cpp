@@ -15,15 +15,23 @@ GroupCommit::~GroupCommit() {
     thread_.join();
 }
 
-bool GroupCommit::list(ListedGame& game) {
-    Waiting waiting{&game, {}};
-    std::future<bool> listed = waiting.listed.get_future();
+void GroupCommit::list(ListedGame game, std::optional<std::string> keep, Then then) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(&waiting);
+        queue_.push_back({std::move(game), std::move(keep), std::move(then)});
     }
     wake_.notify_one();
-    return listed.get();
+}
+
+bool GroupCommit::list(ListedGame& game) {
+    std::promise<bool> listed;
+    std::future<bool> done = listed.get_future();
+    list(game, std::nullopt, [&](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+        if (failed) return listed.set_exception(failed);
+        game = stored;
+        listed.set_value(isNew);
+    });
+    return done.get();
 }
 
 void GroupCommit::run() {
@@ -31,22 +39,25 @@ void GroupCommit::run() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        std::vector<Waiting*> batch(queue_.begin(), queue_.end());
+        std::vector<Waiting> batch(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
         queue_.clear();
         lock.unlock();
         std::vector<ListedGame> games;
+        std::vector<const std::string*> records;
         games.reserve(batch.size());
-        for (const Waiting* w : batch) games.push_back(*w->game);
+        for (const Waiting& w : batch) {
+            games.push_back(w.game);
+            records.push_back(w.keep ? &*w.keep : nullptr);
+        }
+        std::vector<bool> listed;
+        std::exception_ptr failed;
         try {
-            const std::vector<bool> listed = database_.insertAll(games);
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                *batch[i]->game = games[i];
-                batch[i]->listed.set_value(listed[i]);
-            }
+            listed = database_.insertAll(games, records);
         } catch (...) {
             // The whole batch was rolled back: each of its callers hears why.
-            for (Waiting* w : batch) w->listed.set_exception(std::current_exception());
+            failed = std::current_exception();
         }
+        for (std::size_t i = 0; i < batch.size(); ++i) batch[i].then(games[i], !failed && listed[i], failed);
         lock.lock();
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Listings that arrive together share one durable commit: while one commit
 // syncs to disk, the games that come meanwhile wait for the next, which takes
-// them all. A caller returns only once its game's commit is on disk.
+// them all. A caller hears of its game only once its commit is on disk.
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "scores/Database.h"
@@ -17,21 +21,27 @@ public:
     explicit GroupCommit(Database& database);
     ~GroupCommit();  // commits what waits, then stops
 
-    // Stores `game` (its seq set) with whatever else waits; true when listed,
-    // false when a game of its id was listed already. Throws DatabaseLost.
+    // Once `game` is stored with whatever else waits, `then` is called on the
+    // committing thread with it (its seq set) and true, or false when a game
+    // of its id was listed already, or with why nothing was stored.
+    using Then = std::function<void(const ListedGame& game, bool listed, std::exception_ptr failed)>;
+    // `keep`: its recording, kept in the same commit when it is listed.
+    void list(ListedGame game, std::optional<std::string> keep, Then then);
+    // The same, waiting: true when listed. Throws what the commit threw.
     bool list(ListedGame& game);
 
 private:
     struct Waiting {
-        ListedGame* game;
-        std::promise<bool> listed;
+        ListedGame game;
+        std::optional<std::string> keep;
+        Then then;
     };
     void run();
 
     Database& database_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Waiting*> queue_;
+    std::deque<Waiting> queue_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -65,9 +65,12 @@ public:
           idle_(stream_.get_executor()),
           server_(server),
           peer_(plainAddress(peer)),
-          admitted_(std::move(admitted)) {}
+          admitted_(std::move(admitted)) {
+        if (!server_.limits_.metricsOnly) ++server_.service_.metrics().connections;
+    }
     ~HttpSession() {
         if (!admitted_.empty()) server_.release(admitted_);
+        if (!server_.limits_.metricsOnly) --server_.service_.metrics().connections;
         --server_.connections_;
     }
 
@@ -201,6 +204,7 @@ private:
         head_ = req.method() == http::verb::head;
         keepAlive_ = req.keep_alive();
         version_ = req.version();
+        if (server_.limits_.metricsOnly) return reply(server_.service_.metricsReply(request));
         server_.service_.handle(std::move(request), [self = shared_from_this()](Reply r) {
             asio::dispatch(self->stream_.get_executor(),
                            [self, r = std::move(r)]() mutable { self->reply(std::move(r)); });
@@ -218,6 +222,7 @@ private:
 
     void reply(Reply r) {
         status_ = r.status;
+        if (!server_.limits_.metricsOnly) server_.service_.metrics().answered(Metrics::routeOf(path_), r.status);
         stream_.expires_after(server_.limits_.write);
         if (r.file && !head_) {
             beast::error_code ec;

@@ -34,6 +34,8 @@ struct HttpLimits {
     // minute before its requests with bodies are refused at the headers
     // (the service sets it to the games an address may send).
     std::int64_t refusedPerMinute = 10;
+    // The operator's listener (--metrics): answers GET /metrics only.
+    bool metricsOnly = false;
 };
 
 // An IPv4 address written as IPv6 (::ffff:192.0.2.1) is that IPv4 address.

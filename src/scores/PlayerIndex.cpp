@@ -1,5 +1,8 @@
 #include "scores/PlayerIndex.h"
 
+#include <algorithm>
+#include <array>
+
 namespace scores {
 
 PlayerIndex::Id PlayerIndex::idOf(std::string_view canonical) {
@@ -54,6 +57,39 @@ std::uint32_t PlayerIndex::intern(std::string_view canonical) {
         slots_[at] = number + 1;
     }
     return number;
+}
+
+void PlayerIndex::intern(const std::vector<std::string_view>& canonical, std::vector<std::uint32_t>& numbers) {
+    if (slots_.empty()) grow(1024);
+    // In groups: first every slot is asked of memory, then the ids they name,
+    // then each is looked up with both at hand.
+    constexpr std::size_t kGroup = 16;
+    numbers.resize(canonical.size());
+    std::array<Id, kGroup> ids{};
+    std::array<std::size_t, kGroup> slots{};
+    for (std::size_t start = 0; start < canonical.size(); start += kGroup) {
+        const std::size_t n = std::min(kGroup, canonical.size() - start);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            ids[i] = idOf(canonical[start + i]);
+            slots[i] = hashOf(ids[i]) & mask;
+            __builtin_prefetch(&slots_[slots[i]]);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (slots_[slots[i]] != 0) __builtin_prefetch(&ids_[slots_[slots[i]] - 1]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = slotOf(ids[i]);
+            if (slots_[at] != 0) {
+                numbers[start + i] = slots_[at] - 1;
+                continue;
+            }
+            ids_.push_back(ids[i]);
+            const auto number = static_cast<std::uint32_t>(ids_.size() - 1);
+            numbers[start + i] = number;
+            if (ids_.size() * 2 > slots_.size()) grow(slots_.size() * 2);
+            else slots_[at] = number + 1;
+        }
+    }
 }
 
 std::optional<std::uint32_t> PlayerIndex::find(std::string_view canonical) const {

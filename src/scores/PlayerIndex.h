@@ -13,6 +13,9 @@ class PlayerIndex {
 public:
     // The number of a canonical id, given it at its first sight.
     std::uint32_t intern(std::string_view canonical);
+    // The same for many at once, faster: their slots are fetched from memory
+    // together rather than one after the other.
+    void intern(const std::vector<std::string_view>& canonical, std::vector<std::uint32_t>& numbers);
     std::optional<std::uint32_t> find(std::string_view canonical) const;
     std::string text(std::uint32_t player) const;
     std::size_t size() const { return ids_.size(); }

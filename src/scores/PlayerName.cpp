@@ -30,12 +30,19 @@ constexpr std::string_view kNouns[64] = {
 
 }  // namespace
 
-std::string PlayerName::of(std::string_view canonicalId) {
+std::string PlayerName::of(std::string_view canonicalId) { return of(canonicalId, 0); }
+
+std::string PlayerName::of(std::string_view canonicalId, int variant) {
     std::uint64_t h = 14695981039346656037ull;
-    for (const char c : canonicalId) {
-        if (c == '-') continue;
+    auto feed = [&](char c) {
         h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
+    };
+    for (const char c : canonicalId)
+        if (c != '-') feed(c);
+    if (variant > 0) {
+        feed('#');
+        for (const char c : std::to_string(variant)) feed(c);
     }
     const std::string_view adjective = kAdjectives[h % 64];
     const std::string_view noun = kNouns[(h / 64) % 64];

@@ -14,6 +14,9 @@ public:
     // lowercase, without dashes: adjective = h % 64, noun = (h / 64) % 64,
     // number = (h / 4096) % 99 + 1. The word lists below are fixed forever.
     static std::string of(std::string_view canonicalId);
+    // The name a player is given when of(id) is another player's: the same
+    // hash carried on over "#" and `variant` in decimal ("#1", "#2", ...).
+    static std::string of(std::string_view canonicalId, int variant);
 
     // The id in its one spelling (8-4-4-4-12 lowercase hex digits), or
     // nothing when `text` is not a UUID.

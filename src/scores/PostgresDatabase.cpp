@@ -1,5 +1,6 @@
 #include "scores/PostgresDatabase.h"
 
+#include "scores/KeptRecording.h"
 #include "scores/Clock.h"
 
 #include <poll.h>
@@ -207,13 +208,15 @@ std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
     return r.game(0);
 }
 
-std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
+std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games,
+                                              const std::vector<const std::string*>& records) {
     const Hold hold(*this, kAnswerTime);
     std::vector<bool> listed;
     listed.reserve(games.size());
     query("BEGIN", {});
     try {
-        for (ListedGame& game : games) {
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            ListedGame& game = games[i];
             const Result r = query(
                 "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
                 "ON CONFLICT (game) DO NOTHING RETURNING seq",
@@ -221,6 +224,9 @@ std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games) {
                  std::to_string(game.at)});
             if (r.rows() > 0) game.seq = r.integer(0, 0);
             listed.push_back(r.rows() > 0);
+            if (r.rows() > 0 && i < records.size() && records[i])
+                query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING",
+                      {game.game, KeptRecording::pack(*records[i])});
         }
         query("COMMIT", {});
     } catch (...) {
@@ -325,7 +331,7 @@ std::vector<KeptGame> PostgresDatabase::exportAfter(std::int64_t seq, int limit)
     std::vector<KeptGame> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : std::optional<std::string>(r.text(i, 6))});
+        out.push_back({r.game(i), r.isNull(i, 6) ? std::nullopt : KeptRecording::unpack(r.text(i, 6))});
     return out;
 }
 
@@ -362,7 +368,7 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
                 if (!k.record || !std::binary_search(isNew.begin(), isNew.end(), k.listing.game)) continue;
                 keep += (kept.empty() ? "($" : ",($") + std::to_string(kept.size() + 1) + ",$" +
                         std::to_string(kept.size() + 2) + ")";
-                kept.insert(kept.end(), {k.listing.game, *k.record});
+                kept.insert(kept.end(), {k.listing.game, KeptRecording::pack(*k.record)});
             }
             if (!kept.empty()) query((keep + " ON CONFLICT (game) DO NOTHING").c_str(), kept);
         }
@@ -372,6 +378,21 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
         throw;
     }
     return added;
+}
+
+void PostgresDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    const Hold hold(*this, kAnswerTime);
+    query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING", {game, packed});
+}
+
+std::string PostgresDatabase::claimPlay(const std::string& key, const std::string& game) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query(
+        "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+        "RETURNING game",
+        {key, game});
+    return r.rows() > 0 ? r.text(0, 0) : game;
 }
 
 namespace {
@@ -457,6 +478,79 @@ std::optional<std::string> PostgresDatabase::keptRecord(const std::string& game)
     const Result r = query("SELECT record FROM kept_records WHERE game = $1", {game});
     if (r.rows() == 0) return std::nullopt;
     return r.text(0, 0);
+}
+
+std::vector<Database::Renamed> PostgresDatabase::renamedAfter(std::int64_t seq,
+                                                              const std::vector<std::int64_t>& alsoSeqs) {
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query("SELECT seq, player, name FROM renamed_players WHERE seq > $1 OR seq = ANY($2::bigint[]) "
+                           "ORDER BY seq",
+                           {std::to_string(seq), arrayOf(alsoSeqs)});
+    std::vector<Renamed> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1), r.text(i, 2)});
+    return out;
+}
+
+std::vector<std::string> PostgresDatabase::namedAmong(const std::vector<std::string>& players) {
+    const Hold hold(*this, kAnswerTime);
+    std::string sql = "SELECT player FROM player_names WHERE player IN (";
+    for (std::size_t i = 0; i < players.size(); ++i) sql += (i ? ",$" : "$") + std::to_string(i + 1);
+    sql += ")";
+    if (players.empty()) return {};
+    const Result r = query(sql.c_str(), players);
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
+std::vector<std::string> PostgresDatabase::claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                      bool renamed) {
+    if (rows.empty()) return {};
+    const Hold hold(*this, kAnswerTime);
+    std::string sql = "INSERT INTO player_names (player, name) VALUES ";
+    std::vector<std::string> params;
+    for (const auto& [player, name] : rows) {
+        sql += (params.empty() ? "($" : ",($") + std::to_string(params.size() + 1) + ",$" +
+               std::to_string(params.size() + 2) + ")";
+        params.insert(params.end(), {player, name});
+    }
+    sql += " ON CONFLICT DO NOTHING RETURNING player, name";
+    query("BEGIN", {});
+    std::vector<std::string> named;
+    try {
+        const Result r = query(sql.c_str(), params);
+        for (int i = 0; i < r.rows(); ++i) {
+            named.push_back(r.text(i, 0));
+            if (renamed)
+                query("INSERT INTO renamed_players (player, name) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                      {r.text(i, 0), r.text(i, 1)});
+        }
+        query("COMMIT", {});
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    return named;
+}
+
+bool PostgresDatabase::namesFilled() {
+    const Hold hold(*this, kAnswerTime);
+    return query("SELECT 1 FROM names_filled", {}).rows() > 0;
+}
+
+void PostgresDatabase::markNamesFilled() {
+    const Hold hold(*this, kAnswerTime);
+    query("INSERT INTO names_filled (done) VALUES (1)", {});
+}
+
+std::vector<std::string> PostgresDatabase::unnamedPlayers() {
+    const Hold hold(*this, kBulkTime);
+    const Result r = query("SELECT player FROM games WHERE player NOT IN (SELECT player FROM player_names) "
+                           "GROUP BY player ORDER BY MIN(seq)",
+                           {});
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
 }
 
 }  // namespace scores

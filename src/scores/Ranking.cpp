@@ -84,15 +84,24 @@ void Ranking::load(std::vector<Entry> entries) {
     clear();
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     if (!dense_) sparseBest_.reserve(entries.size());
-    // Runs three quarters full: room to take games in before the first split.
+    std::uint32_t last = 0;
+    for (const Entry& e : entries) last = std::max(last, e.player);
+    if (dense_ && !entries.empty()) denseBest_.assign(std::size_t{last} + 1, Key{});
+    // Runs seven eighths full: room to take games in before the first split.
     std::vector<Entry> run;
     for (const Entry& e : entries) {
-        if (bestOf(e.player)) continue;  // a player twice: the better came first
-        setBest(e.player, e.key);
+        // A player twice: the better came first.
+        if (dense_) {
+            Key& best = denseBest_[e.player];
+            if (best.seq != 0) continue;
+            best = e.key;
+        } else if (!sparseBest_.emplace(e.player, e.key).second) {
+            continue;
+        }
         if (run.empty()) run.reserve(kRun);
         run.push_back(e);
         ++size_;
-        if (run.size() == kRun * 3 / 4) runs_.push_back(std::move(run)), run = {};
+        if (run.size() == kRun * 7 / 8) runs_.push_back(std::move(run)), run = {};
     }
     if (!run.empty()) runs_.push_back(std::move(run));
 }

@@ -26,8 +26,8 @@ struct ReplayOutcome {
 
 struct ReplayLimits {
     // Processor time for a replay of no length; each hour of game time in the
-    // recording adds cpuSecondsPerHour (a replay plays about an hour of game
-    // in a third of a second of one core).
+    // recording adds cpuSecondsPerHour (a replay plays an hour of a Classic
+    // game in about 25 ms of one core: the limit only stops a runaway).
     double cpuSeconds = 2;
     double cpuSecondsPerHour = 2;
     double wallSeconds = 10;

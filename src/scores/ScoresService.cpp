@@ -1,5 +1,9 @@
 #include "scores/ScoresService.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 
 #include "scores/Clock.h"
 #include "scores/Json.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
 #include "replay/RecordingCheck.h"
@@ -50,10 +55,10 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
     return std::nullopt;
 }
 
-std::string entryJson(const BoardEntry& e) {
+std::string entryJson(const BoardEntry& e, const std::string& name) {
     return JsonObject()
         .add("rank", e.rank)
-        .add("name", PlayerName::of(e.player))
+        .add("name", name)
         .add("score", e.score)
         .add("at", isoTime(e.at))
         .str();
@@ -158,19 +163,25 @@ Reply errorReply(unsigned status, const std::string& sentence, const std::string
     body.add("error", sentence);
     if (!reason.empty()) body.add("reason", reason);
     r.body = body.str();
+    r.reason = reason;
     return r;
 }
 
 ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                              std::optional<Site> site)
+    : ScoresService(settings, std::move(database), std::vector<Build>{{settings.rules, std::move(replayer)}},
+                    std::move(site)) {}
+
+ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, std::vector<Build> builds,
+                             std::optional<Site> site)
     : settings_(std::move(settings)),
       database_(std::move(database)),
-      replayer_(std::move(replayer)),
+      builds_(std::move(builds)),
       site_(std::move(site)),
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
-    database_->migrate();
+    database_->prepare();
     load();
     refresh();
     commits_ = std::make_unique<GroupCommit>(*database_);
@@ -200,6 +211,8 @@ void ScoresService::load() {
         removedPlayers_ = {removed.begin(), removed.end()};
     }
     for (const Change& c : database_->changesAfter(0, {})) changes_.saw(c.seq);
+    // What loading held (the rows, the sorting's copies) goes back to the system.
+    ::malloc_trim(0);
 }
 
 void ScoresService::reloadPlayer(const std::string& player) {
@@ -211,12 +224,38 @@ void ScoresService::reloadPlayer(const std::string& player) {
     board_.replace(player, bests);
 }
 
+std::string ScoresService::nameOf(const std::string& player) const {
+    {
+        std::lock_guard lock(namesMutex_);
+        const auto it = renamed_.find(player);
+        if (it != renamed_.end()) return it->second;
+    }
+    return PlayerName::of(player);
+}
+
+void ScoresService::learnRenames() {
+    std::lock_guard lock(namesMutex_);
+    bool any = false;
+    for (const auto& r : database_->renamedAfter(renames_.high(), renames_.awaited())) {
+        renames_.saw(r.seq);
+        any = renamed_.insert_or_assign(r.player, r.name).second || any;
+    }
+    renames_.aged();
+    if (!any) return;
+    // The entries kept as JSON may hold the names these players had before.
+    for (EntriesSlot& slot : entriesCache_) {
+        std::lock_guard slotLock(slot.mutex);
+        slot.entries.reset();
+    }
+}
+
 bool ScoresService::removedPlayer(const std::string& player) const {
     std::lock_guard lock(removedMutex_);
     return removedPlayers_.count(player) > 0;
 }
 
 void ScoresService::refresh() {
+    learnRenames();
     // Every listing of every copy, whatever order their commits land in: the
     // numbers passed over are asked for again until they come.
     if (const auto late = seen_.awaited(); !late.empty()) {
@@ -263,7 +302,8 @@ void ScoresService::maintain() {
         try {
             refresh();
         } catch (const DatabaseLost&) {
-            // Said by the requests that meet it; tried again next second.
+            // Said by the requests that meet it; tried again at the next tick.
+            metrics_.databaseError();
         }
         if (++ticks % (30 * kTicksPerSecond) == 0) {
             gameLimit_.purge();
@@ -366,6 +406,8 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
                 return done(std::move(reply));
             }
             auto finish = [this, origin = request.origin, done = std::move(done)](Reply r) {
+                if (r.status >= 400)
+                    metrics_.refused(r.reason.empty() ? "http-" + std::to_string(r.status) : r.reason);
                 Request from;
                 from.origin = origin;
                 addCors(from, r);
@@ -385,9 +427,24 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
     done(std::move(reply));
 }
 
-void ScoresService::noteTrouble(const std::string& why) {
+void ScoresService::noteTrouble(const std::string& reason, const std::string& why) {
     std::lock_guard lock(troubleMutex_);
+    troubleReason_ = reason;
     trouble_ = why;
+}
+
+Reply ScoresService::metricsReply(const Request& request) const {
+    if (request.path != "/metrics") return errorReply(404, "the metrics are at /metrics");
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply r = errorReply(405, "the metrics are read with GET");
+        r.headers.emplace_back("Allow", "GET, HEAD");
+        return r;
+    }
+    Reply r;
+    r.type = "text/plain; version=0.0.4; charset=utf-8";
+    r.body = metrics_.text(pending_.load());
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
 }
 
 Reply ScoresService::health() const {
@@ -396,11 +453,19 @@ Reply ScoresService::health() const {
     std::string why = Replayer::folderProblem();
     if (why.empty()) {
         std::lock_guard lock(troubleMutex_);
+        // A folder that is back is no longer the trouble, before the next
+        // replay shows it.
+        if (troubleReason_ == "no-replay-folder") troubleReason_.clear(), trouble_.clear();
         why = trouble_;
     }
     Reply r;
     JsonObject body;
-    body.add("ok", why.empty()).add("rules", settings_.rules).add("db", database_->kind());
+    std::string accepts = "[";
+    for (const Build& b : builds_) {
+        if (accepts.size() > 1) accepts += ',';
+        accepts += Json::quote(b.rules);
+    }
+    body.add("ok", why.empty()).add("rules", settings_.rules).addRaw("accepts", accepts + "]").add("db", database_->kind());
     if (!why.empty()) body.add("why", why);
     r.body = body.str();
     r.headers.emplace_back("Cache-Control", "no-store");
@@ -448,7 +513,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
         fresh->json = "[";
         for (const auto& e : page.entries) {
             if (fresh->json.size() > 1) fresh->json += ',';
-            fresh->json += entryJson(e);
+            fresh->json += entryJson(e, nameOf(e.player));
         }
         fresh->json += ']';
         cached = fresh;
@@ -463,7 +528,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
                  .add("mode", mode)
                  .add("total", page.total)
                  .addRaw("entries", entries)
-                 .addRaw("you", page.you ? entryJson(*page.you) : "null")
+                 .addRaw("you", page.you ? entryJson(*page.you, nameOf(page.you->player)) : "null")
                  .str();
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
@@ -477,7 +542,7 @@ Reply ScoresService::listed(const ListedGame& game, unsigned status) const {
                  .add("mode", game.mode)
                  .add("score", game.score)
                  .add("rank", board_.rankOf(game))
-                 .add("name", PlayerName::of(game.player))
+                 .add("name", nameOf(game.player))
                  .str();
     return r;
 }
@@ -510,9 +575,16 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
     if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
-    if (*rules != settings_.rules)
+    const Build* build = buildOf(*rules);
+    if (!build) {
+        std::string accepted;
+        for (const Build& b : builds_) {
+            if (!accepted.empty()) accepted += ", ";
+            accepted += b.rules;
+        }
         return done(errorReply(422, "the game was played under rules " + rules->substr(0, 40) +
-                                        "; this service replays rules " + settings_.rules, "rules-differ"));
+                                        "; this service replays rules " + accepted, "rules-differ"));
+    }
 
     // The replays wait in a short queue; past it the client is asked to come back.
     if (pending_.fetch_add(1) >= settings_.replayThreads * 8) {
@@ -522,21 +594,42 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
         return done(std::move(busy));
     }
     boost::asio::post(pool_, [this, game = *game, player = *player, mode = static_cast<int>(mode), score,
-                              record = *record, done = std::move(done)]() {
-        Reply reply;
+                              record = *record, build, done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        std::optional<Reply> reply;
         try {
-            reply = verifyAndList(game, player, mode, score, record);
+            reply = verifyAndList(game, player, mode, score, record, *build, done);
         } catch (const DatabaseLost& lost) {
             std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            metrics_.databaseError();
             reply = unavailable();
         }
         --pending_;
-        done(std::move(reply));
+        if (reply) done(std::move(*reply));
     });
 }
 
-Reply ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                                   const std::string& record) {
+const ScoresService::Build* ScoresService::buildOf(const std::string& rules) const {
+    for (const Build& b : builds_)
+        if (b.rules == rules) return &b;
+    return nullptr;
+}
+
+void ScoresService::keepToReplayCpus() const {
+    // Once per replay thread; the workers it starts inherit it.
+    thread_local bool kept = false;
+    if (kept || settings_.replayCpus.empty()) return;
+    kept = true;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : settings_.replayCpus) CPU_SET(cpu, &cpus);
+    if (::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "huemunch-scores: the replays can't be kept to --replay-cpus; they run anywhere\n");
+}
+
+std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const std::string& player, int mode,
+                                                  std::int64_t score, const std::string& record,
+                                                  const Build& build, std::function<void(Reply)>& done) {
     if (const auto known = database_->find(game)) {
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
@@ -545,20 +638,22 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return listed(*known, 200);
     }
     RecordingFacts facts;
-    if (const auto refusal = RecordingCheck::check(record, settings_.rules, &facts))
+    if (const auto refusal = RecordingCheck::check(record, build.rules, &facts))
         return errorReply(422, refusal->sentence, refusal->reason);
-    const ReplayOutcome replay = replayer_.replay(record, facts.steps);
+    const auto replayStart = std::chrono::steady_clock::now();
+    const ReplayOutcome replay = build.replayer.replay(record, facts.steps);
+    metrics_.replayed(std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count());
     if (replay.trouble) {
         std::fprintf(stderr, "huemunch-scores: can't replay: %s\n", replay.problem.c_str());
-        noteTrouble(replay.problem);
+        noteTrouble(replay.reason, replay.problem);
         return troubled(replay.reason, replay.problem);
     }
-    noteTrouble("");
+    noteTrouble("", "");
     if (!replay.problem.empty()) return errorReply(422, replay.problem, replay.reason);
-    if (replay.rules != settings_.rules) {
+    if (replay.rules != build.rules) {
         // The game beside the service isn't the one it says it replays for.
-        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + settings_.rules;
-        noteTrouble(why);
+        const std::string why = "the replay ran under rules " + replay.rules.substr(0, 40) + ", not " + build.rules;
+        noteTrouble("replay-rules", why);
         return troubled("replay-rules", why);
     }
     if (!replay.lastGame) return errorReply(422, "the recording's game hasn't ended", "game-not-ended");
@@ -573,19 +668,66 @@ Reply ScoresService::verifyAndList(const std::string& game, const std::string& p
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
-    ListedGame listing{game, player, mode, score, Clock::nowMillis(), 0};
-    if (!commits_->list(listing)) {
-        // Sent twice at once: the other copy was stored first.
-        const auto known = database_->find(game);
-        if (!known) throw DatabaseLost("the game vanished after a conflict");
-        if (known->player != player || known->mode != mode || known->score != score)
-            return errorReply(409, "a game of this id is listed already, with another player, mode or score",
-                              "id-taken");
-        board_.add(*known);
-        return listed(*known, 200);
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy.
+    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
+        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
+        if (holder != game)
+            if (const auto original = database_->find(holder)) return copied(*original);
     }
-    board_.add(listing);
-    return listed(listing, 201);
+    // Whether this game becomes its player's best: its recording is then kept,
+    // in the listing's own commit.
+    const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
+    const bool best = !before || score > before->score;
+
+    // Named before its first game shows: a name another player has is never
+    // on a board twice.
+    database_->name({player});
+    learnRenames();
+    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
+                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+                       Reply reply;
+                       try {
+                           if (failed) std::rethrow_exception(failed);
+                           reply = committed(stored, isNew);
+                       } catch (const DatabaseLost& lost) {
+                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+                           reply = unavailable();
+                       }
+                       done(std::move(reply));
+                   });
+    return std::nullopt;
+}
+
+Reply ScoresService::committed(const ListedGame& game, bool isNew) {
+    if (isNew) {
+        board_.add(game);
+        return listed(game, 201);
+    }
+    // Sent twice at once: the other copy was stored first.
+    const auto known = database_->find(game.game);
+    if (!known) throw DatabaseLost("the game vanished after a conflict");
+    if (known->player != game.player || known->mode != game.mode || known->score != game.score)
+        return errorReply(409, "a game of this id is listed already, with another player, mode or score", "id-taken");
+    board_.add(*known);
+    return listed(*known, 200);
+}
+
+Reply ScoresService::copied(const ListedGame& original) const {
+    Reply r = errorReply(409, "this recorded play is listed already, as " + PlayerName::of(original.player) + "'s " +
+                                  modeName(original.mode) + " game of " + std::to_string(original.score) + " on " +
+                                  isoTime(original.at),
+                         "copy");
+    r.body.pop_back();
+    r.body += ", \"copies\": " +
+              JsonObject()
+                  .add("name", PlayerName::of(original.player))
+                  .add("mode", original.mode)
+                  .add("score", original.score)
+                  .add("at", isoTime(original.at))
+                  .str() +
+              "}";
+    return r;
 }
 
 Reply ScoresService::file(const Request& request) const {

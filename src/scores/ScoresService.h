@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "scores/Board.h"
 #include "scores/Database.h"
+#include "scores/Metrics.h"
 #include "scores/GroupCommit.h"
 #include "scores/RateLimiter.h"
 #include "scores/Replayer.h"
@@ -46,6 +48,7 @@ struct Reply {
     std::string type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<SiteFile> file;  // a file of the site instead of `body`
+    std::string reason;            // an error's reason code, if it has one
 };
 
 struct ServiceSettings {
@@ -54,16 +57,37 @@ struct ServiceSettings {
     std::int64_t gamesPerMinute = 10;
     std::int64_t readsPerMinute = 120;
     int replayThreads = 2;
+    // The processors the replays (their threads here and the game's workers)
+    // run on, none of them the network threads'; empty: any.
+    std::vector<int> replayCpus;
 };
 
 class ScoresService {
 public:
+    // A recorded play with fewer finger changes than this may well be two
+    // players' own (an untouched game at one frame size is the same play for
+    // everyone); with this many it is one person's, and listed once.
+    static constexpr int kOwnPlayFingerChanges = 20;
+
+    // A game build the service replays with, and the rules id it plays.
+    struct Build {
+        std::string rules;
+        Replayer replayer;
+    };
+
     ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, Replayer replayer,
                   std::optional<Site> site);  // loads the boards; throws DatabaseLost
+    // Each game is replayed by the build of its rules id; settings.rules is
+    // the first build's.
+    ScoresService(ServiceSettings settings, std::unique_ptr<Database> database, std::vector<Build> builds,
+                  std::optional<Site> site);
     ~ScoresService();
 
     // Answers `request` through `done`, at once or later from another thread.
     void handle(Request request, std::function<void(Reply)> done);
+    // The answer of the metrics listener (--metrics): GET /metrics.
+    Reply metricsReply(const Request& request) const;
+    Metrics& metrics() { return metrics_; }
     // After an operator removed (or put back) a game of `player`, or the
     // player: the boards take the player's bests again from the database.
     void reloadPlayer(const std::string& player);  // throws DatabaseLost
@@ -72,29 +96,46 @@ private:
     Reply health() const;
     Reply board(const Request& request, std::string_view modeText);
     void listGame(Request request, std::function<void(Reply)> done);
-    Reply verifyAndList(const std::string& game, const std::string& player, int mode, std::int64_t score,
-                        const std::string& record);
+    void keepToReplayCpus() const;
+    // A refusal or a resend is answered at once (returned); a game to list
+    // goes to the next commit, after which `done` (moved there) answers, so
+    // that the replay thread goes on to the next replay meanwhile.
+    std::optional<Reply> verifyAndList(const std::string& game, const std::string& player, int mode,
+                                       std::int64_t score, const std::string& record, const Build& build,
+                                       std::function<void(Reply)>& done);
+    const Build* buildOf(const std::string& rules) const;
+    Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
     Reply listed(const ListedGame& game, unsigned status) const;
+    // 409: the recording is the play of `original`, listed before.
+    Reply copied(const ListedGame& original) const;
     Reply file(const Request& request) const;
     void addCors(const Request& request, Reply& reply) const;
     bool allowedOrigin(const Request& request) const;  // no Origin, the site's own, or an --origin
     void load();     // the boards as the database keeps them, at start
     void refresh();  // takes in what other copies of the service listed, and the operator's changes
     bool removedPlayer(const std::string& player) const;
+    // A player's board name: the one the database gave, when it isn't the
+    // one the id makes.
+    std::string nameOf(const std::string& player) const;
+    void learnRenames();
     // The service's own trouble with replays ("" once a replay ran), which
     // health reports.
-    void noteTrouble(const std::string& why);
+    void noteTrouble(const std::string& reason, const std::string& why);
     void maintain();
 
+    Metrics metrics_;
     ServiceSettings settings_;
     std::unique_ptr<Database> database_;
-    Replayer replayer_;
+    std::vector<Build> builds_;
     std::optional<Site> site_;
     Board board_;
     SeqCursor seen_;     // of the games
     SeqCursor changes_;  // of the operator's changes
     mutable std::mutex removedMutex_;
     std::unordered_set<std::string> removedPlayers_;
+    mutable std::mutex namesMutex_;
+    SeqCursor renames_;
+    std::unordered_map<std::string, std::string> renamed_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.
     struct CachedEntries {
@@ -113,7 +154,8 @@ private:
     std::atomic<int> pending_{0};
 
     mutable std::mutex troubleMutex_;
-    std::string trouble_;
+    mutable std::string troubleReason_;
+    mutable std::string trouble_;
 
     std::mutex maintainMutex_;
     std::condition_variable maintainWake_;

@@ -1,6 +1,8 @@
 #include "scores/SqliteDatabase.h"
 
+#include "scores/KeptRecording.h"
 #include "scores/Clock.h"
+#include "scores/Json.h"
 
 #include <chrono>
 #include <cstdio>
@@ -136,7 +138,8 @@ std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
     return s.game();
 }
 
-std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
+std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games,
+                                            const std::vector<const std::string*>& records) {
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
     auto exec = [&](const char* sql) {
@@ -149,7 +152,9 @@ std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
         Statement s(*this, db,
                     "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
                     "ON CONFLICT (game) DO NOTHING RETURNING seq");
-        for (ListedGame& game : games) {
+        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            ListedGame& game = games[i];
             s.reset();
             s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
                 .bind(5, game.at);
@@ -157,6 +162,11 @@ std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games) {
             if (row) game.seq = s.integer(0);
             while (s.step()) {}
             listed.push_back(row);
+            if (row && i < records.size() && records[i]) {
+                keep.reset();
+                keep.bind(1, game.game).bind(2, KeptRecording::pack(*records[i]));
+                while (keep.step()) {}
+            }
         }
         exec("COMMIT");
     } catch (...) {
@@ -238,7 +248,11 @@ std::vector<KeptGame> SqliteDatabase::exportAfter(std::int64_t seq, int limit) {
                     std::string(kListed) + " ORDER BY g.seq LIMIT ?"));
     s.bind(1, seq).bind(2, std::int64_t{limit});
     std::vector<KeptGame> out;
-    while (s.step()) out.push_back({s.game(), s.textOrNull(6)});
+    while (s.step()) {
+        auto record = s.textOrNull(6);
+        if (record) record = KeptRecording::unpack(*record);
+        out.push_back({s.game(), std::move(record)});
+    }
     return out;
 }
 
@@ -261,7 +275,7 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
             if (!isNew) continue;
             ++added;
             if (k.record) {
-                keep.bind(1, g.game).bind(2, *k.record);
+                keep.bind(1, g.game).bind(2, KeptRecording::pack(*k.record));
                 while (keep.step()) {}
                 keep.reset();
             }
@@ -364,12 +378,117 @@ std::vector<ListedGame> SqliteDatabase::top(int mode, int n) {
     return out;
 }
 
+void SqliteDatabase::keepRecord(const std::string& game, const std::string& record) {
+    const std::string packed = KeptRecording::pack(record);
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
+    s.bind(1, game).bind(2, packed);
+    while (s.step()) {}
+}
+
 std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
     s.bind(1, game);
     if (!s.step()) return std::nullopt;
-    return std::string(s.text(0));
+    return s.textOrNull(0);
+}
+
+std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+                "RETURNING game");
+    s.bind(1, key).bind(2, game);
+    std::string holder = game;
+    if (s.step()) holder = std::string(s.text(0));
+    while (s.step()) {}
+    return holder;
+}
+
+namespace {
+std::string jsonTexts(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const auto& t : texts) {
+        if (out.size() > 1) out += ',';
+        out += Json::quote(t);
+    }
+    return out + "]";
+}
+}  // namespace
+
+std::vector<Database::Renamed> SqliteDatabase::renamedAfter(std::int64_t seq,
+                                                            const std::vector<std::int64_t>& alsoSeqs) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT seq, player, name FROM renamed_players WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
+                "ORDER BY seq");
+    s.bind(1, seq).bind(2, jsonList(alsoSeqs));
+    std::vector<Renamed> out;
+    while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2))});
+    return out;
+}
+
+std::vector<std::string> SqliteDatabase::namedAmong(const std::vector<std::string>& players) {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT player FROM player_names WHERE player IN (SELECT value FROM json_each(?))");
+    s.bind(1, jsonTexts(players));
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
+}
+
+std::vector<std::string> SqliteDatabase::claimNames(const std::vector<std::pair<std::string, std::string>>& rows,
+                                                    bool renamed) {
+    std::lock_guard lock(mutex_);
+    sqlite3* db = connection();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("naming");
+    std::vector<std::string> named;
+    try {
+        Statement claim(*this, db,
+                        "INSERT INTO player_names (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING RETURNING player");
+        Statement note(*this, db, "INSERT INTO renamed_players (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING");
+        for (const auto& [player, name] : rows) {
+            claim.bind(1, player).bind(2, name);
+            const bool got = claim.step();
+            while (got && claim.step()) {}
+            claim.reset();
+            if (!got) continue;
+            named.push_back(player);
+            if (renamed) {
+                note.bind(1, player).bind(2, name);
+                while (note.step()) {}
+                note.reset();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) lost("naming's commit");
+    } catch (...) {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return named;
+}
+
+bool SqliteDatabase::namesFilled() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "SELECT 1 FROM names_filled");
+    return s.step();
+}
+
+void SqliteDatabase::markNamesFilled() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(), "INSERT INTO names_filled (done) VALUES (1)");
+    s.step();
+}
+
+std::vector<std::string> SqliteDatabase::unnamedPlayers() {
+    std::lock_guard lock(mutex_);
+    Statement s(*this, connection(),
+                "SELECT player FROM games WHERE player NOT IN (SELECT player FROM player_names) "
+                "GROUP BY player ORDER BY MIN(seq)");
+    std::vector<std::string> out;
+    while (s.step()) out.emplace_back(s.text(0));
+    return out;
 }
 
 }  // namespace scores

@@ -1,12 +1,16 @@
 #include "screens/GameOverPanel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/StoredKeys.h"
 #include "engine/Label.h"
+#include "engine/Director.h"
 #include "engine/Store.h"
+#include "engine/TouchListener.h"
+#include "screens/LeaderboardPanel.h"
 #include "screens/MainMenuScene.h"
 #include "screens/ScreenFrame.h"
 
@@ -22,10 +26,57 @@ std::unique_ptr<engine::Label> makeScoreLine(const std::string& text, engine::Si
     return label;
 }
 
+// 1204 as "1,204".
+std::string grouped(long long n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The fate line's room: between the lollipops either side of the middle,
+// or the visible width less a margin where that is narrower.
+constexpr float kFateWidth = 236;
+constexpr float kFateMargin = 24;
+constexpr float kFateLines = 3;
+
 }  // namespace
 
 std::unique_ptr<engine::Scene> GameOverPanel::createScene() {
     return Screen::sceneWith<GameOverPanel>();
+}
+
+GameOverPanel::~GameOverPanel() { Leaderboard::instance().clearListener(this); }
+
+std::string GameOverPanel::fateLine(const Leaderboard::GameFate& fate) {
+    using Fate = Leaderboard::Fate;
+    switch (fate.fate) {
+        case Fate::None: return "";
+        case Fate::Sending: return kSending;
+        case Fate::Waiting: return kWaiting;
+        case Fate::Listed: {
+            std::string line = "Listed";
+            if (fate.rank > 0) {
+                line += ": " + Leaderboard::ordinal(fate.rank);
+                if (fate.total > 0) line += " of " + grouped(fate.total);
+            }
+            return line + " \u2014 " + LeaderboardPanel::modeName(fate.mode) + ", " +
+                   LeaderboardPanel::periodWords(fate.period);
+        }
+        case Fate::Refused:
+            // The service lists Quick Runs from level 1 only; the game knows
+            // where its run began, and says so in the player's words.
+            if (fate.mode == GameMode::QuickRun && fate.startLevel > 1) return kFromLevelOne;
+            return "Not listed: this game was refused (" + fate.reason + ")";
+    }
+    return "";
+}
+
+void GameOverPanel::showFate() {
+    if (fate_) fate_->setText(fateLine(Leaderboard::instance().lastGame(mode_)));
 }
 
 bool GameOverPanel::init() {
@@ -39,6 +90,7 @@ bool GameOverPanel::init() {
     std::string recent;
     std::string best;
     const GameState* state = GameState::getInstance();
+    mode_ = state->getMode();
     int last = 0;
     const char* key = nullptr;
     switch (state->getMode()) {
@@ -73,6 +125,33 @@ bool GameOverPanel::init() {
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;
     buttons.push_back(std::move(mainMenu));
     addChild(ScreenFrame::makeMenu(std::move(buttons)));
+
+    // What became of the game, in the same style, as far below the recent
+    // line as the best line stands above it; it wraps in the visible width.
+    const engine::Director& director = engine::Director::instance();
+    const float room = std::min(kFateWidth, director.visibleSize().width - 2 * kFateMargin);
+    auto fate = engine::Label::create("", "Arial", 14, {room, kFateLines * 14 * 1.2f}, engine::HAlign::Center,
+                                      engine::VAlign::Top);
+    fate->setAnchor({0.5f, 1.0f});
+    const float recentY = static_cast<float>(static_cast<double>(win.height) / 1.7);
+    const float step = static_cast<float>(static_cast<double>(win.height) / 1.5) - recentY;
+    fate->setPosition(director.visibleOrigin().x + director.visibleSize().width / 2, recentY - step + 8.5f);
+    fate->setColor(ScreenFrame::TextColour);
+    fate_ = addChild(std::move(fate));
+    showFate();
+    Leaderboard::instance().setListener(this, [this] { showFate(); });
+
+    // A tap on the line opens the mode's board.
+    auto listener = engine::TouchListener::create(false);
+    listener->onTouchBegan = [this](const engine::Touch& touch) {
+        return fate_ && !fate_->text().empty() && fate_->worldRect().contains(touch.location);
+    };
+    listener->onTouchEnded = [this](const engine::Touch& touch) {
+        if (!fate_ || fate_->text().empty() || !fate_->worldRect().contains(touch.location)) return;
+        GameState::getInstance()->setMode(mode_);
+        ScreenFrame::leaveFor(LeaderboardPanel::createScene());
+    };
+    addTouchListener(std::move(listener));
 
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
+#include "engine/Label.h"
 #include "screens/LeaderboardPanel.h"
 #include "screens/ScreenFrame.h"
 
@@ -22,7 +23,15 @@ std::unique_ptr<engine::Scene> LeaderBoardMainPlay::createScene() {
 
 bool LeaderBoardMainPlay::init() {
     if (!Screen::init()) return false;
-    return ScreenFrame::buildModeScreen(*this);
+    if (!ScreenFrame::buildModeScreen(*this)) return false;
+    // Told apart from Play's mode selection by its title, over the column,
+    // as high as the level selection's.
+    const engine::Size win = ScreenFrame::windowSize();
+    auto title = engine::Label::create(kTitle, "Arial", 20);
+    title->setColor(ScreenFrame::TextColour);
+    title->setPosition(ScreenFrame::columnX(win), win.height - 2 * title->contentSize().height);
+    addChild(std::move(title));
+    return true;
 }
 
 void LeaderBoardMainPlay::quickBtnCallback(engine::Node*) { openBoard(GameMode::QuickRun); }

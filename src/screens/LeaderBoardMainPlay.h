@@ -6,8 +6,9 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 
-// The leaderboard picker: looks like the score picker; each button stores
-// its mode and opens that mode's leaderboard (LeaderboardPanel).
+// The leaderboard picker: the score picker's column under the title
+// "Leaderboards"; each button stores its mode and opens that mode's
+// leaderboard (LeaderboardPanel).
 class LeaderBoardMainPlay : public Screen {
 public:
     static constexpr std::string_view kName = "LeaderBoardMainPlay";
@@ -15,6 +16,8 @@ public:
 
     // A new scene holding one LeaderBoardMainPlay; null if the layer's build fails.
     static std::unique_ptr<engine::Scene> createScene();
+
+    static constexpr const char* kTitle = "Leaderboards";
 
     ~LeaderBoardMainPlay() override = default;
     bool init() override;

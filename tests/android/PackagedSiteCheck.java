@@ -1,8 +1,9 @@
 package org.huemunch;
 
 /**
- * How the activity maps the page's URLs onto its assets, checked on a plain
- * JVM (against the API stubs, which is enough for these string functions).
+ * How the activity's request handler answers the page's URLs, checked on a
+ * plain JVM (against the API stubs, which is enough: the rule takes a URL
+ * and gives what becomes of it).
  * Prints "N passed, M failed" and exits with status 1 on a failure.
  */
 public final class PackagedSiteCheck {
@@ -17,6 +18,11 @@ public final class PackagedSiteCheck {
             failed++;
             System.out.println("FAIL: " + what + ": got " + got + ", expected " + wanted);
         }
+    }
+
+    private static String describe(AppActivity.RequestRule.Answer a) {
+        if (a == null) return "network";
+        return a.asset != null ? "asset " + a.asset : String.valueOf(a.status);
     }
 
     public static void main(String[] args) {
@@ -52,6 +58,35 @@ public final class PackagedSiteCheck {
         for (String[] c : types) {
             expect("type of " + c[0], AppActivity.PackagedSite.typeOf(c[0]), c[1]);
         }
+
+        // The handler itself, as the activity builds it from the package's
+        // leaderboards URL: the site's origin from the assets, the service's
+        // origin (however its URL is spelt) to the network, all else refused.
+        AppActivity.RequestRule withScores = new AppActivity.RequestRule("https://Scores.Example.net:443/base/");
+        AppActivity.RequestRule without = new AppActivity.RequestRule(null);
+        String[][] requests = {
+            // URL, with a service, without one ("network", "asset PATH" or the status)
+            {"https://appassets.androidplatform.net/index.html", "asset index.html", "asset index.html"},
+            {"https://APPASSETS.androidplatform.net/", "asset index.html", "asset index.html"},
+            {"https://appassets.androidplatform.net/../x", "404", "404"},
+            {"http://appassets.androidplatform.net/index.html", "403", "403"},
+            {"https://scores.example.net/api/v1/games", "network", "403"},
+            {"https://scores.example.net:443/api/v1/boards/2?top=10", "network", "403"},
+            {"https://scores.example.net:8443/api/v1/games", "403", "403"},
+            {"http://scores.example.net/api/v1/games", "403", "403"},
+            {"https://user@scores.example.net/api/v1/games", "403", "403"},
+            {"https://scores.example.net.evil.test/", "403", "403"},
+            {"https://example.com/", "403", "403"},
+            {"data:text/plain,hi", "network", "network"},
+            {"blob:https://appassets.androidplatform.net/1234", "network", "network"},
+        };
+        for (String[] c : requests) {
+            expect("with a service, " + c[0], describe(withScores.answer(c[0])), c[1]);
+            expect("without one, " + c[0], describe(without.answer(c[0])), c[2]);
+        }
+        AppActivity.RequestRule local = new AppActivity.RequestRule("http://127.0.0.1:8080");
+        expect("a service on loopback", describe(local.answer("http://127.0.0.1:8080/api/v1/games")), "network");
+        expect("another port of it", describe(local.answer("http://127.0.0.1:8081/api/v1/games")), "403");
 
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);

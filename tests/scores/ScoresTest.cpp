@@ -24,6 +24,7 @@
 #include "scores/GroupCommit.h"
 #include "scores/Json.h"
 #include "replay/RecordingCheck.h"
+#include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
 #include "scores/ScoresService.h"
@@ -155,6 +156,26 @@ TEST(ScoresRecording, FindsTheSamePlayHoweverItIsSpelt) {
     EXPECT_NE(a.play, c.play);  // a step later is other play
     EXPECT_EQ(a.steps, 18u);
     EXPECT_EQ(a.fingerChanges, 4);
+}
+
+// Kept recordings are compressed text; one kept before (plain text) reads as
+// it is, and a damaged one reads as nothing rather than as garbage.
+TEST(ScoresKeptRecording, ComesBackAsSentAndTellsDamageApart) {
+    std::string record = "# a recorded game\nrules 0123456789ab\nframe 960x640\n";
+    for (int i = 0; i < 2000; ++i) record += "frames 30\ndown 0 240 320\nframes 30\nup 0 240 320\n";
+    for (const std::string& text : {record, std::string(), std::string("x"), std::string("ab"), std::string("abc")}) {
+        const std::string packed = KeptRecording::pack(text);
+        EXPECT_EQ(packed.rfind("deflate:", 0), 0u);
+        EXPECT_EQ(KeptRecording::unpack(packed), text);
+    }
+    EXPECT_LT(KeptRecording::pack(record).size(), record.size() / 20);
+    EXPECT_EQ(KeptRecording::unpack("frames 1\n"), "frames 1\n");
+    std::string damaged = KeptRecording::pack(record);
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(KeptRecording::unpack(damaged));
+    EXPECT_FALSE(KeptRecording::unpack("deflate:not base64!"));
+    EXPECT_EQ(KeptRecording::playKey("a").size(), 32u);
+    EXPECT_NE(KeptRecording::playKey("frames 1\n"), KeptRecording::playKey("frames 2\n"));
 }
 
 TEST(ScoresBoard, KeepsEachPlayersBestRankedWithTiesToTheEarlierGame) {
@@ -334,7 +355,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         const char* kind() const override { return "test"; }
         void migrate() override {}
         std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
-        std::vector<bool> insertAll(std::vector<ListedGame>& games) override {
+        std::vector<bool> insertAll(std::vector<ListedGame>& games, const std::vector<const std::string*>&) override {
             std::unique_lock lock(mutex);
             batches.push_back(games.size());
             changed.notify_all();
@@ -353,12 +374,22 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         void forgetBests(std::int64_t, std::int64_t) override {}
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
+        void keepRecord(const std::string&, const std::string&) override {}
+        std::string claimPlay(const std::string&, const std::string& game) override { return game; }
         std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>&) override { return {}; }
         std::vector<Change> changesAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
         bool change(const std::string&, const std::string&) override { return false; }
         std::vector<std::string> removedPlayers() override { return {}; }
         std::vector<ListedGame> top(int, int) override { return {}; }
         std::optional<std::string> keptRecord(const std::string&) override { return std::nullopt; }
+        std::vector<Renamed> renamedAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
+        std::vector<std::string> namedAmong(const std::vector<std::string>&) override { return {}; }
+        std::vector<std::string> claimNames(const std::vector<std::pair<std::string, std::string>>&, bool) override {
+            return {};
+        }
+        bool namesFilled() override { return true; }
+        void markNamesFilled() override {}
+        std::vector<std::string> unnamedPlayers() override { return {}; }
     } db;
     GroupCommit commits(db);
     std::vector<std::thread> callers;

@@ -38,8 +38,12 @@ try:
     lines = [json.loads(line) for line in out.splitlines()]
     check(code == 0 and [line['game'] for line in lines] == [g['game'] for g in sent], f'export: {code} {out} {err}')
     first = lines[0]
-    check(set(first) == {'game', 'player', 'mode', 'score', 'at'} and first['player'] == ann and first['mode'] == 2 and
-          first['score'] == 42 and first['at'] == boards[2]['entries'][1]['at'], f'an exported line: {first}')
+    # A game that was its player's best comes with the recording the service
+    # kept of it, as it was sent; a game that never was (ann's Quick Run is
+    # her first, so it was) comes without.
+    check(set(first) == {'game', 'player', 'mode', 'score', 'at', 'record'} and first['player'] == ann and
+          first['mode'] == 2 and first['score'] == 42 and first['at'] == boards[2]['entries'][1]['at'] and
+          first['record'] == sent[0]['record'], f'an exported line: {first}')
 
     # Into a fresh database of the other store, and a service on it shows the same boards.
     kept = dict(lines[0], game=str(uuid.uuid4()), record='rules feedc0ffee42\nframe 960x640\nframes 60\n')

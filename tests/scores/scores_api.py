@@ -30,7 +30,8 @@ try:
     check = t.check
 
     status, body, _ = s.request('GET', '/api/v1/health')
-    check(status == 200 and body == {'ok': True, 'rules': STANDIN_RULES, 'db': a.store}, f'health: {status} {body}')
+    check(status == 200 and body == {'ok': True, 'rules': STANDIN_RULES, 'accepts': [STANDIN_RULES], 'db': a.store},
+          f'health: {status} {body}')
 
     # Listed, resent, ranked.
     ann, bob, cy = (str(uuid.uuid4()) for _ in range(3))
@@ -138,13 +139,6 @@ try:
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={p}')
     check(board['total'] == 3 and board['you'] is None, f'nothing refused was listed: {board}')
     check(s.request('GET', '/api/v1/health')[0] == 200, 'the service answers after the refusals')
-    # They went through replay workers; a worker that dies is replaced.
-    workers = s.replay_workers()
-    check(workers and "didn't start" not in s.logged(), f'replay workers: {workers} {s.logged()[-300:]}')
-    for pid in workers:
-        os.kill(pid, signal.SIGKILL)
-    status, _, _ = s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 5, standin_record('game 2 5')))
-    check(status == 201 and s.replay_workers(), f'after the workers were killed: {status} {s.replay_workers()}')
     check(s.request('GET', '/api/v1/games')[0] == 405, 'GET on games')
 
     # CORS for the configured origins only.
@@ -215,6 +209,12 @@ try:
     check(status == 201 and body == {'game': real['game'], 'mode': 2, 'score': score, 'rank': 1, 'name': name_of(eve)},
           f'a real Classic game of {score}: {status} {body}')
     check(s.request('POST', '/api/v1/games', real)[:2] == (200, body), 'the real game sent again')
+    # It went through the game's replay workers; a worker that dies is
+    # replaced, and the refusals below replay in the new ones.
+    workers = s.replay_workers()
+    check(workers and "didn't start" not in s.logged(), f'replay workers: {workers} {s.logged()[-300:]}')
+    for pid in workers:
+        os.kill(pid, signal.SIGKILL)
     lines = record.splitlines(keepends=True)
     cut = ''.join(lines[:len(lines) // 2])
     for what, sent, reason in [
@@ -231,9 +231,12 @@ try:
     status, board, _ = s.request('GET', f'/api/v1/boards/2?player={eve}')
     check(board['total'] == 1 and board['entries'][0]['score'] == score and board['you']['rank'] == 1,
           f'the real board: {board}')
+    replaced = s.replay_workers()
+    check(replaced and not set(replaced) & set(workers), f'workers replaced: {workers} then {replaced}')
     s.stop()
 
-    # A game that has no replay worker still replays, the slow way.
+    # A game that has no replay worker (the stand-in has none) still replays,
+    # the slow way, and says so once.
     older = os.path.join(site, 'huemunch-without-worker')
     os.symlink(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'standin-game.py'), older)
     s = Service(a.service, store.url('older'), game=older)

@@ -99,12 +99,61 @@ try:
     admin('import', stdin=json.dumps(kept) + '\n')
     code, out, _ = admin('show-game', kept['game'])
     check(code == 0 and out == kept['record'], f'show-game: {code} {out!r}')
-    code, _, err = admin('show-game', games[cy]['game'])
+    # The service keeps the recordings of players' bests: cy's first game
+    # was one, a worse second game is not.
+    code, out, _ = admin('show-game', games[cy]['game'])
+    check(code == 0 and out == games[cy]['record'], f'show-game of a best as sent: {code} {out!r}')
+    worse = game(cy, 2, 20, standin_record('game 2 20'))
+    check(one.request('POST', '/api/v1/games', worse)[0] == 201, 'a worse game listed')
+    code, _, err = admin('show-game', worse['game'])
     check(code == 1 and 'kept no recording' in err, f'show-game of a game kept without: {code} {err}')
     for args, reason in [(('remove-game', 'x'), 'wants a UUID'), (('top', '4'), 'MODE'), (('top', '2', '0'), 'N'),
                          (('remove-player',), 'wants 1 argument'), (('top',), 'MODE')]:
         code, _, err = admin(*args)
         check(code == 2 and err.count('\n') == 1 and reason in err, f'admin {args}: {code} {err}')
+
+    # -- Two players whose ids make one name: the later gets another, the same
+    # on both copies, and kept from then on.
+    seen = {}
+    while True:
+        p = str(uuid.uuid4())
+        n = name_of(p)
+        if n in seen:
+            first, second = seen[n], p
+            break
+        seen[n] = p
+    check(one.request('POST', '/api/v1/games', game(first, 3, 5, standin_record('game 3 5')))[0] == 201, 'first')
+    status, body, _ = two.request('POST', '/api/v1/games', game(second, 3, 6, standin_record('game 3 6')))
+    check(status == 201 and body['name'] == name_of(second, 1), f'the second is named anew: {body}')
+    def you(s, p, mode=3):
+        entry = s.request('GET', f'/api/v1/boards/{mode}?player={p}')[1]['you']
+        return entry and entry['name']
+
+    for s in (one, two):
+        check(within(2, lambda s=s: (you(s, first), you(s, second)) == (name_of(first), name_of(second, 1))),
+              'both copies show the two names')
+    names = [e['name'] for e in one.request('GET', '/api/v1/boards/3?top=100')[1]['entries']]
+    check(len(names) == len(set(names)), f'no name twice: {names}')
+
+    # A database from before names were kept: its players are named at start,
+    # the first listed keeping the name.
+    old = store.url('unnamed')
+    rows = ''.join(json.dumps({'game': str(uuid.uuid4()), 'player': p, 'mode': 3, 'score': sc,
+                               'at': '2026-12-24T20:13:19Z'}) + '\n' for p, sc in [(first, 5), (second, 9)])
+    subprocess.run([a.service, 'admin', 'import', '--db', old], input=rows, capture_output=True, text=True, check=True)
+    forget = 'DELETE FROM player_names; DELETE FROM renamed_players; DELETE FROM names_filled;'
+    if store.pg:
+        subprocess.run(['psql', '-h', store.pg.dir, '-U', store.pg.user, '-d', 'unnamed', '-q', '-c', forget],
+                       check=True)
+    else:
+        import sqlite3
+        db = sqlite3.connect(old[len('sqlite:'):])
+        db.executescript(forget)
+        db.close()
+    u = Service(a.service, old)
+    names = [e['name'] for e in u.request('GET', '/api/v1/boards/3')[1]['entries']]
+    check(names == [name_of(second, 1), name_of(first)], f'named at start: {names}')
+    u.stop()
 
     if a.store == 'postgresql':
         # -- A late commit: its number is taken, then 1,100 later ones commit first.
@@ -154,6 +203,11 @@ try:
         check(count == '1', f'listed once, whole: {count}')
     one.stop()
     two.stop()
+    # Kept: a copy started afresh gives the same names.
+    three = Service(a.service, url)
+    names = (you(three, first), you(three, second))
+    check(names == (name_of(first), name_of(second, 1)), f'after a restart: {names}')
+    three.stop()
 finally:
     store.close()
 t.done()

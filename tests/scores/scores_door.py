@@ -155,6 +155,91 @@ try:
         check(reads(['192.0.2.5'], source='127.0.0.2') == [200, 200, 429] and
               reads(['192.0.2.6'], source='127.0.0.2') == [429, 429, 429], f'{listen}: not our proxy: its own address')
         s.stop()
+    # -- Metrics, on a listener of their own, as Prometheus text.
+    s = Service(a.service, store.url(), extra=['--metrics', '127.0.0.1:0', '--games-per-minute', '100'])
+    where = s.proc.stdout.readline().strip()
+    check(where.startswith('metrics on http://127.0.0.1:') and where.endswith('/metrics'), f'said: {where}')
+    mport = int(where.rsplit(':', 1)[1].split('/')[0])
+    s.request('GET', '/api/v1/boards/2')
+    s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))
+    s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 43, standin_record('game 2 42')))
+    held = connect(s, '127.0.0.8')
+    held.sendall(b'GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n')
+    held.recv(1)  # accepted and answered, still open
+    import http.client
+    c = http.client.HTTPConnection('127.0.0.1', mport, timeout=5)
+    c.request('GET', '/metrics')
+    r = c.getresponse()
+    text = r.read().decode()
+    check(r.status == 200 and r.getheader('Content-Type', '').startswith('text/plain; version=0.0.4'),
+          f'/metrics: {r.status} {r.getheaders()}')
+    import re
+    samples, types = {}, {}
+    sample = re.compile(r'^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{(?:[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*",?)*\})? (\S+)$')
+    for line in text.splitlines():
+        if line.startswith('# TYPE '):
+            _, _, name, kind = line.split(' ')
+            types[name] = kind
+        elif line.startswith('# HELP '):
+            continue
+        else:
+            m = sample.match(line)
+            check(m is not None, f'a line of Prometheus text: {line!r}')
+            if m:
+                samples[m.group(1) + (m.group(2) or '')] = float(m.group(3))
+    check(types.get('huemunch_scores_requests_total') == 'counter' and
+          types.get('huemunch_scores_replay_seconds') == 'histogram', f'types: {types}')
+    want = {'huemunch_scores_requests_total{route="boards",status="200"}': 1,
+            'huemunch_scores_requests_total{route="games",status="201"}': 1,
+            'huemunch_scores_requests_total{route="health",status="200"}': 1,
+            'huemunch_scores_requests_total{route="games",status="422"}': 1,
+            'huemunch_scores_refusals_total{reason="score-differs"}': 1,
+            'huemunch_scores_replay_seconds_count': 2, 'huemunch_scores_replays_waiting': 0,
+            'huemunch_scores_database_errors_total': 0}
+    for key, value in want.items():
+        check(samples.get(key) == value, f'{key}: {samples.get(key)} (want {value})\n{text}')
+    check(samples.get('huemunch_scores_connections', 0) >= 1, f'connections: {text}')
+    check(s.request('GET', '/metrics')[0] == 404, 'no metrics on the service\'s own port')
+    held.close()
+    s.stop()
+    # -- Two game builds of two rules ids at once, while phones update: each
+    # game replayed by its own rules' build, onto one board.
+    import os
+    import subprocess
+    import tempfile
+    from service import STANDIN, STANDIN_RULES
+    folder = tempfile.mkdtemp(prefix='scores-build-')
+    older = os.path.join(folder, 'huemunch-older')
+    with open(older, 'w') as f:
+        f.write(f'#!/bin/sh\nSTANDIN_RULES=0ldb0ldb0ldb exec /usr/bin/env python3 {STANDIN} "$@"\n')
+    os.chmod(older, 0o755)
+    s = Service(a.service, store.url('builds'), extra=['--game', older, '--games-per-minute', '100'])
+    status, body, _ = s.request('GET', '/api/v1/health')
+    check(body.get('rules') == STANDIN_RULES and body.get('accepts') == [STANDIN_RULES, '0ldb0ldb0ldb'],
+          f'health lists both: {body}')
+    new_player, old_player = str(uuid.uuid4()), str(uuid.uuid4())
+    status, body, _ = s.request('POST', '/api/v1/games', game(new_player, 2, 8, standin_record('game 2 8')))
+    check(status == 201, f'a game of the new build: {status} {body}')
+    old = game(old_player, 2, 9, standin_record('game 2 9', rules='0ldb0ldb0ldb'), rules='0ldb0ldb0ldb')
+    status, body, _ = s.request('POST', '/api/v1/games', old)
+    check(status == 201 and body['rank'] == 1, f'a game of the old build: {status} {body}')
+    status, body, _ = s.request('POST', '/api/v1/games', dict(old, game=str(uuid.uuid4()), score=10))
+    check(status == 422 and body.get('reason') == 'score-differs', f'replayed by its own build: {status} {body}')
+    mixed = game(old_player, 2, 9, standin_record('game 2 9', rules=STANDIN_RULES), rules='0ldb0ldb0ldb')
+    status, body, _ = s.request('POST', '/api/v1/games', mixed)
+    check(status == 422, f'a recording of other rules than it claims: {status} {body}')
+    status, body, _ = s.request('POST', '/api/v1/games', game(old_player, 2, 9, standin_record('game 2 9'),
+                                                              rules='0123456789ab'))
+    check(status == 422 and STANDIN_RULES in body['error'] and '0ldb0ldb0ldb' in body['error'],
+          f'rules of neither: {status} {body}')
+    board = s.request('GET', '/api/v1/boards/2')[1]
+    check([e['score'] for e in board['entries']][:2] == [9, 8], f'one board for both: {board}')
+    s.stop()
+    r = subprocess.run([a.service, '--db', store.url(), '--game', STANDIN, '--game', STANDIN], capture_output=True,
+                       text=True, timeout=20)
+    check(r.returncode == 2 and 'two --game builds' in r.stderr, f'the same rules twice: {r.returncode} {r.stderr}')
+    import shutil
+    shutil.rmtree(folder, ignore_errors=True)
 finally:
     store.close()
 t.done()

@@ -150,14 +150,15 @@ class Service:
         return workers
 
 
-def name_of(player):
-    """The board name of a player id, worked out as the README describes."""
+def name_of(player, variant=0):
+    """The board name of a player id, worked out as the README describes
+    (`variant`: the name given when that one is another player's)."""
     src = open(os.path.join(HERE, '..', '..', 'src', 'scores', 'PlayerName.cpp')).read()
     import re
     adjectives = re.findall(r'"(\w+)"', src.split('kAdjectives[64] = {')[1].split('};')[0])
     nouns = re.findall(r'"(\w+)"', src.split('kNouns[64] = {')[1].split('};')[0])
     h = 14695981039346656037
-    for c in player.replace('-', '').lower():
+    for c in player.replace('-', '').lower() + (f'#{variant}' if variant else ''):
         h = ((h ^ ord(c)) * 1099511628211) % 2 ** 64
     return f'{adjectives[h % 64]} {nouns[(h // 64) % 64]} {(h // 4096) % 99 + 1}'
 

@@ -10,19 +10,19 @@ the recording's comments ask of it:
 Without one, no game ended. A recording under other rules is refused as the
 game refuses it (stderr, exit status 2).
 
-With --replay-worker it serves the game's replay-worker requests, forking a
-child held to the request's limits for each, as the game does. Started under
-a name holding "without-worker", it knows no such option, as an older game.
+It knows no --replay-worker, as an older game: the service starts it afresh
+for each replay, held to the replay's limits. The replay workers are the real
+game's, and the service's pool of them is tested with the real game (the
+request and answer are the replay library's, src/replay/ReplayRequest.h).
 """
 import json
-import resource
-import select
 import os
 import signal
 import sys
 import time
 
-RULES = 'feedc0ffee42'
+# Another build's rules id, for a service given two builds.
+RULES = os.environ.get('STANDIN_RULES', 'feedc0ffee42')
 
 args = sys.argv[1:]
 if args == ['--version']:
@@ -59,66 +59,9 @@ def replay(script, result):
         out.write(json.dumps({'rules': RULES, 'steps': steps, 'gamesFinished': 1 if last else 0, 'lastGame': last}) + '\n')
 
 
-def child(request):
-    os.setpgid(0, 0)
-    cpu, memory, files = int(request['cpu']), int(request['memory']), int(request['files'])
-    resource.setrlimit(resource.RLIMIT_CPU, (cpu, cpu + 1))
-    if memory:
-        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (files, files))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-    null = os.open('/dev/null', os.O_RDWR)
-    errors = os.open(request['errors'], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    os.dup2(null, 0)
-    os.dup2(null, 1)
-    os.dup2(errors, 2)
-    os.closerange(3, 1 << 16)
-    os.chdir(request['folder'])
-    sys.stderr = open(2, 'w', closefd=False)
-    try:
-        replay(request['script'], request['result'])
-        status = 0
-    except SystemExit as e:
-        status = e.code or 0
-    except BaseException:
-        status = 1
-    sys.stderr.flush()
-    os._exit(status)
-
-
-def serve(request):
-    pid = os.fork()
-    if pid == 0:
-        child(request)
-    deadline = time.monotonic() + int(request['wall']) / 1000
-    pidfd = os.pidfd_open(pid)
-    ended = False
-    while not ended and time.monotonic() < deadline:
-        ended = bool(select.select([pidfd], [], [], max(0, deadline - time.monotonic()))[0])
-    os.close(pidfd)
-    try:
-        os.killpg(pid, signal.SIGKILL)
-    except OSError:
-        pass
-    if not ended:
-        os.kill(pid, signal.SIGKILL)
-    _, status = os.waitpid(pid, 0)
-    if not ended:
-        return 'timeout'
-    if os.WIFSIGNALED(status):
-        return f'signalled {os.WTERMSIG(status)}'
-    return f'exited {os.WEXITSTATUS(status)}'
-
-
 if args[:1] == ['--replay-worker']:
-    if 'without-worker' in os.path.basename(sys.argv[0]):
-        print("huemunch: unknown option '--replay-worker' (try --help)", file=sys.stderr)
-        sys.exit(2)
-    print('ready', flush=True)
-    for line in sys.stdin:
-        request = dict(field.split('=', 1) for field in line.rstrip('\n').split('\t'))
-        print(serve(request), flush=True)
-    sys.exit(0)
+    print("huemunch: unknown option '--replay-worker' (try --help)", file=sys.stderr)
+    sys.exit(2)
 
 
 def option(name):

@@ -5,7 +5,7 @@ answers boards from what it listed, and can be told to refuse or to hold
 games back. It prints "listening on http://ADDR:PORT" once it accepts
 connections, as the service does.
 
-  scores_standin.py [--port N] [--state FILE] [--hold] [--refuse-score N] [--origin ORIGIN]
+  scores_standin.py [--port N] [--state FILE] [--hold] [--busy SECONDS] [--refuse-score N] [--refuse-mode N] [--origin ORIGIN]
 
 --state keeps what it listed in FILE from one start to the next; --hold
 lists a game and then never answers, as when an answer is lost on its way.
@@ -21,9 +21,13 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 ap = argparse.ArgumentParser()
 ap.add_argument('--port', type=int, default=0)
 ap.add_argument('--refuse-score', type=int, default=None, help='answer 422 to games of this score')
+ap.add_argument('--refuse-mode', type=int, default=None,
+                help='answer 422 to games of this mode, as the service does a Quick Run from a later level')
 ap.add_argument('--origin', action='append', default=[], help='an origin allowed to call (CORS)')
 ap.add_argument('--state', help='a JSON file to keep the listed games in')
 ap.add_argument('--hold', action='store_true', help='list games, then never answer')
+ap.add_argument('--busy', type=float, default=None, metavar='SECONDS',
+                help='answer the first game 429 with Retry-After SECONDS')
 a = ap.parse_args()
 
 lock = threading.Lock()
@@ -72,13 +76,16 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header('Access-Control-Allow-Origin', origin)
             self.send_header('Access-Control-Allow-Headers', 'Content-Type')
             self.send_header('Access-Control-Allow-Methods', 'GET, POST')
+            self.send_header('Access-Control-Expose-Headers', 'Retry-After')
             # A page of a public origin asks before it calls this machine.
             if self.headers.get('Access-Control-Request-Private-Network') == 'true':
                 self.send_header('Access-Control-Allow-Private-Network', 'true')
 
-    def answer(self, status, body):
+    def answer(self, status, body, headers=()):
         data = json.dumps(body).encode()
         self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
         self.send_header('Content-Type', 'application/json')
         self.send_header('Content-Length', str(len(data)))
         self.cors()
@@ -116,8 +123,12 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             posts.append(gid)
             keep()
+            if a.busy is not None and len(posts) == 1:
+                return self.answer(429, {'error': 'too many games'}, [('Retry-After', f'{a.busy:g}')])
             if a.refuse_score is not None and score == a.refuse_score:
                 return self.answer(422, {'error': 'the replay scores otherwise'})
+            if a.refuse_mode is not None and mode == a.refuse_mode:
+                return self.answer(422, {'error': 'the Quick Run game started at level 2; only runs from level 1 are listed'})
             if gid in games:
                 g = games[gid]
                 return self.answer(200, {k: g[k] for k in ('game', 'mode', 'score', 'name')} | {'rank': 0})

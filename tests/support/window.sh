@@ -21,10 +21,10 @@ unset SDL_RENDER_DRIVER
 work=$(mktemp -d)
 game=""
 trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
-# Under the address sanitizer: the desktop's message bus library, which SDL
-# uses for the screen saver, keeps one buffer to the end of the process.
-echo 'leak:libdbus-1.so' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under the address sanitizer: what libraries not ours keep to the end of the
+# process (the desktop's message bus library, which SDL uses for the screen
+# saver, among them) is not reported.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -1,14 +1,16 @@
 // The game's core flows, played the same way in each browser engine
 // (engines.mjs): one file of tests per engine calls coreFlows with its name.
 import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
 import {test} from 'node:test';
 
 import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
   button, candies, clientPoints, colourShares, largestDifference, looksGreen, looksPurple, monster, nativeScreenshot,
-  offlineReady, screenPoint, snapshot, waitForScene,
+  nodes as nodesOf, offlineReady, screenPoint, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -179,4 +181,45 @@ export function coreFlows(name) {
     await noPageErrors(page);
     await page.close();
   });
+
+  test(`${name}: a Classic game played by touch; the score panel says it was listed within a second`, async (t) => {
+    const service = await startStandin(new URL(game.server.url).origin);
+    try {
+      const page = await open(game.engine, game.server, `&scene=ClassicPlay&mode=2&scores=${encodeURIComponent(service.url)}`);
+      await waitForScene(page, 'ClassicPlay');
+      // A finger on the right half, held: the first candy that isn't orange ends it.
+      const finger = [{id: 1, x: 760, y: 320}];
+      await touch(page, 'down', finger);
+      await waitForScene(page, 'GameOverPanel', 60000);
+      const over = Date.now();
+      await touch(page, 'up', finger);
+      const panel = await snapshotWhen(page, (s) => s.scores.fate === 'listed', 5000);
+      const took = Date.now() - over;
+      const line = [...nodesOf(panel.root)].map((n) => n.text).filter((t) => t)[2] ?? '';
+      assert.match(line, /^Listed: 1st( of 1)? \u2014 Classic, all time$/, JSON.stringify(panel.scores));
+      assert.ok(took < 1000, `the game's fate took ${took} ms to show`);
+      t.diagnostic(`the game's fate showed ${took} ms after the score panel`);
+      await noPageErrors(page);
+      await page.close();
+    } finally {
+      service.child.kill();
+    }
+  });
+}
+
+// The scores stand-in on loopback, allowing the site's origin to call it.
+async function startStandin(origin) {
+  const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
+  const child = spawn('python3', [path.join(source, 'tests', 'support', 'scores_standin.py'), '--origin', origin],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^listening on (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`the stand-in service ended (${code})`)));
+  });
+  return {url, child};
 }

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  candies, openGame, servedGame, setHidden, snapshot, tap, waitForFirstFrame, waitForScene,
+  button, candies, monster, openGame, screenPoint, servedGame, setHidden, snapshot, tap, touch, waitForFirstFrame,
+  waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -83,3 +84,54 @@ test('inside the Android app: the host calls go to the app, and no service worke
   assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length)), 0);
   await context.close();
 });
+
+// A thumb resting on Play when the phone takes the screen (a call, the home
+// button): the page hidden, or the Android app's own background call. Once
+// back, Play is up, the finger's late lift presses nothing, and every button
+// on the way through the score picker and panel and back to Play answers;
+// on a play field the monster lets go of the finger's colour.
+for (const [way, leave, comeBack] of [
+  ['the page hidden', (page) => setHidden(page, true), (page) => setHidden(page, false)],
+  ['the app in the background', (page) => page.evaluate(() => window.HueMunch.background()),
+    (page) => page.evaluate(() => window.HueMunch.foreground())],
+]) {
+  test(`a finger held on Play through ${way} leaves every button working, on a phone`, async () => {
+    const context = await game.browser.newContext(
+        {viewport: {width: 915, height: 412}, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    const page = await openGame(context, game.server.url, '');
+    const pressOn = async (scene, picture, next) => {
+      const snap = await waitForScene(page, scene);
+      const at = screenPoint(snap, button(snap, picture));
+      await tap(page, at.x, at.y);
+      return waitForScene(page, next);
+    };
+    const menu = await waitForScene(page, 'MainMenuScene');
+    const play = screenPoint(menu, button(menu, 'play.png'));
+    await touch(page, 'down', [{...play, id: 1}]);
+    await page.waitForTimeout(100);
+    await leave(page);
+    await page.waitForTimeout(100);
+    await comeBack(page);
+    await page.waitForTimeout(100);
+    await touch(page, 'up', [{...play, id: 1}]);
+    await page.waitForTimeout(100);
+    assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the taken finger pressed Play');
+
+    await pressOn('MainMenuScene', 'scores.png', 'ScoresMainPlay');
+    await pressOn('ScoresMainPlay', 'classic.png', 'GameOverPanel');
+    await pressOn('GameOverPanel', 'Mainmenu.png', 'MainMenuScene');
+    await pressOn('MainMenuScene', 'play.png', 'MainPlayScene');
+    await pressOn('MainPlayScene', 'classic.png', 'FirstScreen');
+    const field = await pressOn('FirstScreen', 'continue.png', 'ClassicPlay');
+
+    const right = screenPoint(field, monster(field));
+    await touch(page, 'down', [{x: right.x + 200, y: right.y, id: 2}]);
+    await page.waitForTimeout(100);
+    assert.equal(monster(await snapshot(page)).picture, 'monster-3.png');
+    await leave(page);
+    await comeBack(page);
+    await page.waitForTimeout(100);
+    assert.equal(monster(await snapshot(page)).picture, 'monster-1.png', 'the monster kept the taken finger\'s colour');
+    await context.close();
+  });
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One recording, replayed by the native game and by its WebAssembly build
-# under node, gives the same snapshots line for line and the same result: no
+# One recording (a whole run's, and a game's own), replayed by the native game
+# and by its WebAssembly build under node, gives the same snapshots line for
+# line and the same result: no
 # difference of compiler, C library or floating point between the builds
 # changes what a game scores.
 # $1: huemunch-node.js, $2: the resource folder; $HUEMUNCH_NATIVE: the native
@@ -60,30 +61,57 @@ awk -v cx="$cx" -v cy="$cy" -v px="$px" -v py="$py" 'BEGIN {
   --level 1 --record "$tmp/game.rec" --script "$tmp/input" >/dev/null 2>"$tmp/record.err" ||
   fail "recording: $(cat "$tmp/record.err")"
 
-# The replay: a snapshot after every line of input and every second between.
-awk '/^frames / { for (n = $2; n > 60; n -= 60) print "frames 60\nsnapshot"; print "frames " n "\nsnapshot"; next }
-  { print } !/^(#|rules|frame|scene|mode|level|mute|store)/ { print "snapshot" }' "$tmp/game.rec" >"$tmp/replay"
-for build in native node; do
-  if [[ $build == native ]]; then game=("$native"); else game=(node "$node_game"); fi
-  "${game[@]}" --headless --resources "$resources" --script "$tmp/replay" \
-    --snapshots "$tmp/$build.jsonl" --result "$tmp/$build.result" >/dev/null 2>"$tmp/$build.err" ||
-    fail "$build replay: $(head -c 300 "$tmp/$build.err")"
-done
+# replay_both RECORDING NAME: the recording with a snapshot after every line
+# of input and every second between, replayed by both builds into
+# $tmp/NAME.native.jsonl and $tmp/NAME.node.jsonl, with their results beside.
+replay_both() {
+  awk '/^frames / { for (n = $2; n > 60; n -= 60) print "frames 60\nsnapshot"; print "frames " n "\nsnapshot"; next }
+    { print } !/^(#|rules|frame|scene|mode|level|mute|store|insets|draws)/ { print "snapshot" }' "$1" >"$tmp/$2.replay"
+  local build game
+  for build in native node; do
+    if [[ $build == native ]]; then game=("$native"); else game=(node "$node_game"); fi
+    "${game[@]}" --headless --resources "$resources" --script "$tmp/$2.replay" \
+      --snapshots "$tmp/$2.$build.jsonl" --result "$tmp/$2.$build.result" >/dev/null 2>"$tmp/$build.err" ||
+      fail "$build replay of $2: $(head -c 300 "$tmp/$build.err")"
+  done
+}
+replay_both "$tmp/game.rec" run
 
 # The fingers may go on to start other games from the menus; the Quick Run
 # must have ended among them.
 jq -se 'any(.[]; .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
-  "$tmp/native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$tmp/native.result")"
-lines=$(wc -l <"$tmp/native.jsonl")
+  "$tmp/run.native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$tmp/run.native.result")"
+lines=$(wc -l <"$tmp/run.native.jsonl")
 ((lines > 500)) || fail "only $lines snapshots"
-cmp -s "$tmp/native.result" "$tmp/node.result" ||
-  fail "results differ: $(cat "$tmp/native.result") / $(cat "$tmp/node.result")"
-if ! cmp -s "$tmp/native.jsonl" "$tmp/node.jsonl"; then
-  first=$(cmp "$tmp/native.jsonl" "$tmp/node.jsonl" | sed -n 's/.* line \([0-9]*\).*/\1/p')
+cmp -s "$tmp/run.native.result" "$tmp/run.node.result" ||
+  fail "results differ: $(cat "$tmp/run.native.result") / $(cat "$tmp/run.node.result")"
+if ! cmp -s "$tmp/run.native.jsonl" "$tmp/run.node.jsonl"; then
+  first=$(cmp "$tmp/run.native.jsonl" "$tmp/run.node.jsonl" | sed -n 's/.* line \([0-9]*\).*/\1/p')
   fail "snapshot ${first:-?} of $lines differs"
-  diff <(sed -n "${first:-1}p" "$tmp/native.jsonl" | tr ',' '\n') \
-    <(sed -n "${first:-1}p" "$tmp/node.jsonl" | tr ',' '\n') | head -20 >&2
+  diff <(sed -n "${first:-1}p" "$tmp/run.native.jsonl" | tr ',' '\n') \
+    <(sed -n "${first:-1}p" "$tmp/run.node.jsonl" | tr ',' '\n') | head -20 >&2
 fi
 
+# A game's own recording, as the game sends it: the second game of a run
+# (from the menus, its header naming where the candies' sequence stood), kept
+# in the outbox of a run whose service can't be reached, replays the same in
+# both builds.
+to_classic='tap 533 240\nwait 1\ntap 533 400\nwait 1\ntap 480 427\nwait 0.5\n'
+printf "autoplay on\nwait 8\nautoplay off\nwait 20\ntap 533 490\nwait 2\n${to_classic}autoplay on\nwait 30\nautoplay off\nwait 20\n" \
+  >"$tmp/run"
+"$native" --headless --resources "$resources" --store "$tmp/run.db" --scene ClassicPlay --script "$tmp/run" \
+  --scores http://127.0.0.1:9 >/dev/null 2>"$tmp/run.err" || fail "the run of two games: $(cat "$tmp/run.err")"
+python3 -c 'import json, sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM outbox ORDER BY seq").fetchall()
+sys.stdout.write(json.loads(rows[-1][0])["record"] if len(rows) == 2 else "")' "$tmp/run.db" >"$tmp/second.rec"
+grep -Eq '^draws [1-9][0-9]*$' "$tmp/second.rec" || fail "no second game's recording: $(head -c 300 "$tmp/second.rec")"
+replay_both "$tmp/second.rec" second
+jq -e '.lastGame.mode == 2 and .lastGame.score > 20' "$tmp/second.native.result" >/dev/null ||
+  fail "the second game's recording: $(cat "$tmp/second.native.result")"
+cmp -s "$tmp/second.native.result" "$tmp/second.node.result" ||
+  fail "a game's recording: results differ: $(cat "$tmp/second.native.result") / $(cat "$tmp/second.node.result")"
+cmp -s "$tmp/second.native.jsonl" "$tmp/second.node.jsonl" ||
+  fail "a game's recording: snapshots differ: $(cmp "$tmp/second.native.jsonl" "$tmp/second.node.jsonl")"
+
 ((failures)) && exit 1
-echo "node replay: $lines snapshots the same natively and in WebAssembly under node"
+echo "node replay: $lines snapshots the same natively and in WebAssembly under node, and a game's own recording too"

@@ -26,6 +26,8 @@ import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UnsupportedEncodingException;
+import java.net.URI;
+import java.net.URISyntaxException;
 import java.net.URLEncoder;
 import java.util.HashMap;
 import java.util.Locale;
@@ -46,7 +48,8 @@ public final class AppActivity extends Activity {
 
     /** The page's origin; its storage holds the stored keys, so it never changes. */
     static final String SITE_HOST = "appassets.androidplatform.net";
-    static final String START_URL = "https://" + SITE_HOST + "/index.html";
+    static final String SITE_ORIGIN = "https://" + SITE_HOST;
+    static final String START_URL = SITE_ORIGIN + "/index.html";
 
     /** The name under which the page finds this activity. */
     static final String PAGE_BRIDGE_NAME = "HueMunchAndroid";
@@ -117,7 +120,13 @@ public final class AppActivity extends Activity {
         settings.setTextZoom(100);
         // The game's sounds start with the game, not at the first touch.
         settings.setMediaPlaybackRequiresUserGesture(false);
-        webView.setWebViewClient(new PackagedSite(getAssets()));
+        String scores = scoresUrl();
+        if (scores != null && scores.startsWith("http://")) {
+            // A service on the player's own network, named by the build: the
+            // page (https) may call it, and nothing else off the app.
+            settings.setMixedContentMode(WebSettings.MIXED_CONTENT_ALWAYS_ALLOW);
+        }
+        webView.setWebViewClient(new PackagedSite(getAssets(), scores));
         webView.setWebChromeClient(new WebChromeClient() {
             @Override
             public boolean onConsoleMessage(ConsoleMessage message) {
@@ -131,19 +140,30 @@ public final class AppActivity extends Activity {
 
         // A fresh activity is a fresh game, as a fresh process would be;
         // what the player has earned is in the origin's storage.
-        webView.loadUrl(startUrl());
+        webView.loadUrl(startUrl(scores));
     }
 
-    /** The page, told where the leaderboards' service is when the build named one. */
-    private String startUrl() {
+    /** The leaderboards' service the build named, or null. */
+    private String scoresUrl() {
         try {
             ApplicationInfo info = getPackageManager().getApplicationInfo(getPackageName(), PackageManager.GET_META_DATA);
             String scores = info.metaData == null ? null : info.metaData.getString(SCORES_META);
-            if (scores != null && !scores.isEmpty()) return START_URL + "?scores=" + URLEncoder.encode(scores, "UTF-8");
-        } catch (PackageManager.NameNotFoundException | UnsupportedEncodingException e) {
+            if (scores != null && !scores.isEmpty()) return scores;
+        } catch (PackageManager.NameNotFoundException e) {
             Log.w(TAG, "no leaderboards: " + e);
         }
-        return START_URL;
+        return null;
+    }
+
+    /** The page, told where the leaderboards' service is when the build named one. */
+    private static String startUrl(String scores) {
+        if (scores == null) return START_URL;
+        try {
+            return START_URL + "?scores=" + URLEncoder.encode(scores, "UTF-8");
+        } catch (UnsupportedEncodingException e) {
+            Log.w(TAG, "no leaderboards: " + e);
+            return START_URL;
+        }
     }
 
     @Override
@@ -253,9 +273,95 @@ public final class AppActivity extends Activity {
     }
 
     /**
+     * What becomes of each request the page makes, from its URL alone (kept
+     * apart from the WebView's classes, so that it runs anywhere).
+     */
+    static final class RequestRule {
+        /** The scores service's origin, the one place off the app that requests may go; null for none. */
+        private final String scoresOrigin;
+
+        RequestRule(String scoresUrl) {
+            this.scoresOrigin = originOf(scoresUrl);
+        }
+
+        /** What becomes of a request the page makes, worked out from its URL alone. */
+        static final class Answer {
+            final int status;
+            final String reason;
+            final String asset; // the file answering it, or null for a refusal
+            final String type;
+
+            Answer(int status, String reason, String asset, String type) {
+                this.status = status;
+                this.reason = reason;
+                this.asset = asset;
+                this.type = type;
+            }
+        }
+
+        /**
+         * The rule for every request: null lets it through (data: and blob:
+         * URLs, and the scores service's origin, which goes to the network);
+         * the page's origin is answered from the assets; anything else is
+         * refused with a 403.
+         */
+        Answer answer(String url) {
+            URI uri;
+            try {
+                uri = new URI(url);
+            } catch (URISyntaxException e) {
+                return new Answer(403, "refused a request off the app", null, null);
+            }
+            String scheme = uri.getScheme() == null ? "" : uri.getScheme().toLowerCase(Locale.ROOT);
+            if (!"https".equals(scheme) && !"http".equals(scheme)) {
+                return null; // data: and blob: URLs are the WebView's own business
+            }
+            String origin = originOf(url);
+            if (scoresOrigin != null && scoresOrigin.equals(origin)) {
+                return null;
+            }
+            if (!SITE_ORIGIN.equals(origin)) {
+                return new Answer(403, "refused a request off the app", null, null);
+            }
+            String path = PackagedSite.assetPath(uri.getRawPath() == null ? null : uri.getPath());
+            if (path == null) {
+                return new Answer(404, "no such file in the app", null, null);
+            }
+            return new Answer(200, "OK", path, PackagedSite.typeOf(path));
+        }
+
+        /**
+         * "scheme://host[:port]" of an http(s) URL, in lower case and without
+         * the scheme's own port, so that two spellings of one origin compare
+         * equal; null for anything else.
+         */
+        static String originOf(String url) {
+            if (url == null) {
+                return null;
+            }
+            URI uri;
+            try {
+                uri = new URI(url.trim());
+            } catch (URISyntaxException e) {
+                return null;
+            }
+            String scheme = uri.getScheme() == null ? "" : uri.getScheme().toLowerCase(Locale.ROOT);
+            String host = uri.getHost();
+            if (!("https".equals(scheme) || "http".equals(scheme)) || host == null || host.isEmpty()
+                    || uri.getRawUserInfo() != null) {
+                return null;
+            }
+            int port = uri.getPort();
+            boolean usual = port == -1 || ("https".equals(scheme) && port == 443) || ("http".equals(scheme) && port == 80);
+            return scheme + "://" + host.toLowerCase(Locale.ROOT) + (usual ? "" : ":" + port);
+        }
+    }
+
+    /**
      * Answers every request to the page's origin from the package's assets,
-     * and refuses the rest of the web: the game plays offline, and the app
-     * holds no permission to go anywhere else.
+     * lets the requests to the leaderboards' service (when the build named
+     * one) go to the network, and refuses the rest of the web: the game plays
+     * offline, and goes nowhere else.
      */
     static final class PackagedSite extends WebViewClient {
         private static final Map<String, String> TYPES = new HashMap<>();
@@ -277,36 +383,31 @@ public final class AppActivity extends Activity {
         }
 
         private final AssetManager assets;
+        private final RequestRule rule;
 
-        PackagedSite(AssetManager assets) {
+        PackagedSite(AssetManager assets, String scoresUrl) {
             this.assets = assets;
+            this.rule = new RequestRule(scoresUrl);
         }
 
         @Override
         public WebResourceResponse shouldInterceptRequest(WebView view, WebResourceRequest request) {
-            Uri url = request.getUrl();
-            String scheme = url.getScheme();
-            if (!"https".equals(scheme) && !"http".equals(scheme)) {
-                return null; // data: and blob: URLs are the WebView's own business
+            RequestRule.Answer answer = rule.answer(request.getUrl().toString());
+            if (answer == null) {
+                return null; // the WebView's own business, or the scores service's
             }
-            if (!"https".equals(scheme) || !SITE_HOST.equals(url.getHost())) {
-                Log.w(TAG, "refused a request off the app: " + url);
-                return empty(403, "Forbidden");
-            }
-            String path = assetPath(url.getPath());
-            if (path == null) {
-                Log.w(TAG, "no such file in the app: " + url.getPath());
-                return empty(404, "Not Found");
+            if (answer.asset == null) {
+                Log.w(TAG, answer.reason + ": " + request.getUrl());
+                return empty(answer.status, answer.reason);
             }
             try {
-                InputStream in = assets.open(path);
+                InputStream in = assets.open(answer.asset);
                 Map<String, String> headers = new HashMap<>();
                 headers.put("Cache-Control", "no-cache");
-                String type = typeOf(path);
-                String encoding = type.startsWith("text/") || type.endsWith("json") ? "utf-8" : null;
-                return new WebResourceResponse(type, encoding, 200, "OK", headers, in);
+                String encoding = answer.type.startsWith("text/") || answer.type.endsWith("json") ? "utf-8" : null;
+                return new WebResourceResponse(answer.type, encoding, 200, "OK", headers, in);
             } catch (IOException e) {
-                Log.w(TAG, "no such file in the app: " + path);
+                Log.w(TAG, "no such file in the app: " + answer.asset);
                 return empty(404, "Not Found");
             }
         }

@@ -10,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameApp.h"
 #include "app/GameSounds.h"
+#include "app/Leaderboard.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/View.h"
+#include "engine/web/PageText.h"
 #include "platform/GameInput.h"
 #include "platform/HeldKeys.h"
 #include "platform/Session.h"
@@ -75,6 +78,11 @@ EM_JS(void, pageExpected, (int i, char* path, int pathSize, int* size), {
 // Whether the page fetches the fonts only after the first frame.
 EM_JS(int, pageFontsComeLater, (), {
     return (typeof Module !== 'undefined' && Module.fontsComeLater) ? 1 : 0;
+});
+
+// The picture folder the page loaded (Module.pictureFolder), kept for takePageText.
+EM_JS(void, pagePictureFolder, (), {
+    Module.hmText = (typeof Module !== 'undefined' && Module.pictureFolder) || "";
 });
 
 // The safe area's insets in canvas pixels: Module.safeInsets, {left, top, right, bottom}.
@@ -173,6 +181,10 @@ int runInBrowser(const Options& options) {
     float insets[4] = {};
     pageSafeInsets(insets);
     director.view()->setSafeInsets({insets[0], insets[1], insets[2], insets[3]});
+    // Start-up takes the pictures the page has: the same rule chose them,
+    // unless offline only another folder could be had.
+    pagePictureFolder();
+    GameApp::usePictureFolder(engine::web::takePageText());
     expectPageFiles();
     p->filesComplete = pageExpectedCount() == 0;
     p->fontsIn = !pageFontsComeLater();
@@ -343,6 +355,12 @@ EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, do
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
+
+// The connection may be back (the page's `online`, or the page shown again):
+// queued games go out now.
+EMSCRIPTEN_KEEPALIVE void hm_scores_retry() {
+    if (page) Leaderboard::instance().retryNow();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* hm_snapshot() {
     static std::string empty = "{}";

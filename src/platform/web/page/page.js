@@ -54,39 +54,16 @@
   const softwareRenderer = query.get('renderer') === 'software';
 
   // --- the canvas: the whole window, in device pixels --------------------------
+  // The canvas, the safe area and the picture folder: index.html's (one rule
+  // for its first requests and for this page).
   const frameNow = start.frameNow;
-  function fitCanvas(frame) {
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = frame.width;
-    canvas.height = frame.height;
-    // Without a fixed frame the style sheet sizes it: the whole window.
-    canvas.style.width = fixedFrame ? frame.width / ratio + 'px' : '';
-    canvas.style.height = fixedFrame ? frame.height / ratio + 'px' : '';
-  }
-  // The safe area (inside a notch and rounded corners) in canvas pixels, as
-  // insets from each edge of the canvas.
-  const safeArea = document.getElementById('safe-area');
-  function safeInsetsNow() {
-    const style = getComputedStyle(safeArea);
-    const r = canvas.getBoundingClientRect();
-    const scaleX = canvas.width / (r.width || 1), scaleY = canvas.height / (r.height || 1);
-    const px = (side) => Math.max(0, parseFloat(style['padding' + side]) || 0);
-    // Only what of the notch reaches into the canvas counts. A fixed frame
-    // larger than the window (?frame=) is a screen of that size whose edges
-    // lie beyond the window, not a notch: the game keeps drawing on all of it,
-    // in the frame and with the pictures the page chose for it.
-    const into = (inset, gap) => Math.max(0, inset - Math.max(0, gap));
-    return {
-      left: Math.round(into(px('Left'), r.left) * scaleX),
-      top: Math.round(into(px('Top'), r.top) * scaleY),
-      right: Math.round(into(px('Right'), window.innerWidth - r.right) * scaleX),
-      bottom: Math.round(into(px('Bottom'), window.innerHeight - r.bottom) * scaleY),
-    };
-  }
+  const fitCanvas = start.fitCanvas;
+  const safeInsetsNow = start.safeInsetsNow;
   let frame = start.frame;
-  fitCanvas(frame);
+  let insets = start.insets;
   args.push('--frame', frame.width + 'x' + frame.height);
-  const folder = start.folder;
+  // Offline, another folder may be all there is (see pictureIndex below).
+  let folder = start.folder;
 
   // --- the host (the Android app's activity, or the console) -------------------
   function hostCall(name) {
@@ -309,25 +286,41 @@
     call(() => Module._hm_foreground());
   }
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') background();
-    else foreground();
+    if (document.visibilityState === 'hidden') {
+      background();
+    } else {
+      foreground();
+      retryScores();
+    }
   });
+  // Back online (or shown again, when a phone may have changed networks):
+  // the games waiting for the leaderboard go at once, not at their next try.
+  function retryScores() {
+    if (running) call(() => Module._hm_scores_retry());
+  }
+  window.addEventListener('online', retryScores);
   window.addEventListener('pagehide', background);
   window.addEventListener('pageshow', (event) => {
     if (event.persisted && document.visibilityState !== 'hidden') foreground();
   });
 
   // --- resizing and rotation ------------------------------------------------------
+  // The insets are read again with the size, and on their own: turning a
+  // phone over (the notch from one side to the other) changes them and not
+  // the size, and a browser may move its visual viewport without a resize.
   let resizeQueued = false;
   function refit() {
     resizeQueued = false;
-    if (fixedFrame) return;
     const next = frameNow();
-    if (next.width === frame.width && next.height === frame.height) return;
-    frame = next;
-    fitCanvas(frame);
-    call(() => Module._hm_resize(frame.width, frame.height));
-    const insets = safeInsetsNow();
+    const resized = next.width !== frame.width || next.height !== frame.height;
+    if (resized) {
+      frame = next;
+      fitCanvas(frame);
+      call(() => Module._hm_resize(frame.width, frame.height));
+    }
+    const now = safeInsetsNow();
+    if (!resized && ['left', 'top', 'right', 'bottom'].every((side) => now[side] === insets[side])) return;
+    insets = now;
     call(() => Module._hm_safe_area(insets.left, insets.top, insets.right, insets.bottom));
   }
   function queueRefit() {
@@ -336,8 +329,16 @@
     requestAnimationFrame(refit);
   }
   window.addEventListener('resize', queueRefit);
-  window.addEventListener('orientationchange', queueRefit);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', queueRefit);
+  // A turn's new insets may come a moment after its event.
+  window.addEventListener('orientationchange', () => {
+    queueRefit();
+    setTimeout(queueRefit, 250);
+  });
+  if (screen.orientation) screen.orientation.addEventListener('change', queueRefit);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', queueRefit);
+    window.visualViewport.addEventListener('scroll', queueRefit);
+  }
 
   // --- what the page offers to its host (the Android app) and to tests -----------
   window.HueMunch = {
@@ -438,7 +439,20 @@
         total ? Math.round(loaded / 1024) + ' of ' + Math.round(total / 1024) + ' KB' : '';
     waitingBar.classList.add('shown');
   }
-  const pictureIndex = files.fetchJson(versioned(folder + '.json'), counter(folder + '.json'));
+  // The folder's index; when it can't be had (offline at a size whose
+  // pictures were never kept: a player who saves data keeps one folder), the
+  // nearest folder that can, and the game plays with that one at any size.
+  const pictureIndex = (() => {
+    const tryFolder = (name, others, first) => files.fetchJson(versioned(name + '.json'), counter(name + '.json'))
+      .then((ix) => {
+        if (name !== start.folder) {
+          console.warn('huemunch: no ' + start.folder + ' pictures to be had; playing with ' + name + "'s");
+          folder = stats.folder = name;
+        }
+        return ix;
+      }, (e) => (others.length ? tryFolder(others[0], others.slice(1), first || e) : Promise.reject(first || e)));
+    return tryFolder(folder, start.otherFolders(folder), null);
+  })();
   // The WebAssembly from the start, beside huemunch.js rather than after it.
   const wasmBytes = files.fetchBytes(versioned('huemunch.wasm'), counter('huemunch.wasm', sizes['huemunch.wasm']));
   wasmBytes.catch(() => {});  // said when the game takes it
@@ -485,7 +499,7 @@
     arguments: args,
     hostClasses,
     softwareRenderer,
-    safeInsets: safeInsetsNow(),
+    safeInsets: insets,
     fontsComeLater: !textFirst,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
@@ -503,9 +517,10 @@
     // before main(), so that the first screen is laid out as it will be drawn.
     preRun: [() => {
       Module.addRunDependency('huemunch-first-files');
-      // The picture folder is there from the start; its files come in later.
-      Module.FS_createPath('/', files.root.slice(1) + '/' + folder, true, true);
       Promise.all([pictureIndex, fontsFirst]).then(([ix, fonts]) => {
+        // The picture folder is there from the start; its files come in later.
+        Module.FS_createPath('/', files.root.slice(1) + '/' + folder, true, true);
+        Module.pictureFolder = folder;
         Module.pictureIndex = ix.files.filter((e) => e.width > 0);
         if (fonts) files.unpack(Module, fonts.index, fonts.data);
         Module.removeRunDependency('huemunch-first-files');
