@@ -190,7 +190,13 @@ def startup():
     for kind in stores:
         for n in sizes:
             url = seeded(kind, n)
-            start(url).stop()  # migrations, if any, are not start-up
+            # Once first, as a copy that has run a while: its migrations done,
+            # and the days' and weeks' bests before the last dropped (a few
+            # seconds after a start, then hourly).
+            s = start(url)
+            time.sleep(4)
+            s.proc.terminate()
+            s.proc.wait(600)
             times, rss, peak = [], [], []
             for _ in range(a.runs):
                 t0 = time.monotonic()

@@ -46,6 +46,10 @@ if(HUEMUNCH_TESTS)
           --resources ${HUEMUNCH_RESOURCE_DIR} --store ${store})
     endforeach()
   endforeach()
+  # Two copies behind nginx on one PostgreSQL, one killed under load.
+  add_test(NAME scores_nginx_postgresql
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_nginx.py
+      --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe> --store postgresql)
   # The door: limits per address, proxies, origins, HTTP refused (no store in it).
   add_test(NAME scores_door
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_door.py

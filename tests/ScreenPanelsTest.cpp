@@ -9,7 +9,9 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
+#include "app/Leaderboard.h"
 #include "app/StoredKeys.h"
+#include "engine/HttpClient.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -19,6 +21,7 @@
 #include "play/GamePlayScene.h"
 #include "screens/FirstScreen.h"
 #include "screens/GameOverPanel.h"
+#include "screens/LeaderboardPanel.h"
 #include "screens/MainMenuScene.h"
 #include "screens/QuickRunFirstScreen.h"
 #include "screens/ScreenFrame.h"
@@ -244,6 +247,71 @@ TEST_F(ScorePanelTest, MainMenuButtonWorksInAnyModeAndWritesNothing) {
 }
 
 // ----------------------------------------------------------- watch-video prompt
+
+// The score panel's line opens the board of the game's mode at a tap; the
+// board is read again every 30 s while it shows, and a tab shows its period
+// and is remembered on the device.
+class BoardPanelTest : public GameTest {
+protected:
+    // Answers every board read at once with an empty board, and keeps its URL.
+    class Reads : public engine::HttpClient {
+    public:
+        explicit Reads(std::vector<std::string>& urls) : urls_(&urls) {}
+        void send(const std::string& url, const std::string& body, Done done) override {
+            urls_->push_back(url);
+            engine::HttpReply reply;
+            reply.status = body.empty() ? 200 : 201;
+            reply.body = body.empty() ? R"({"mode": 2, "total": 3, "entries": [], "you": {"rank": 3, "name": "Happy Moose 54", "score": 4}})"
+                                      : R"({"rank": 3, "name": "Happy Moose 54"})";
+            done(reply);
+        }
+        void poll() override {}
+        int pending() const override { return 0; }
+
+    private:
+        std::vector<std::string>* urls_;
+    };
+    void TearDown() override {
+        Leaderboard::instance().disconnect();
+        GameTest::TearDown();
+    }
+    std::vector<std::string> urls;
+};
+
+TEST_F(BoardPanelTest, TheFateLineOpensTheBoardWhichIsReadAgainAndHasTabs) {
+    Leaderboard& board = Leaderboard::instance();
+    board.connect("http://scores.test", std::make_unique<Reads>(urls), "rules");
+    GameState::getInstance()->setMode(GameMode::Classic);
+    board.gameFinished(GameMode::Classic, 4);
+    board.afterStep();
+    board.pump(1, 0);
+    open(&GameOverPanel::createScene);
+    const std::string line = labelText(runningLayer(), 4);
+    EXPECT_EQ(line, "Listed: 3rd of 3 \u2014 Classic, all time");
+    auto* fate = dynamic_cast<engine::Label*>(runningLayer()->children()[4]);
+    ASSERT_NE(fate, nullptr);
+    const engine::Rect r = fate->worldRect();
+    tap(r.origin.x + r.size.width / 2, r.origin.y + r.size.height - 8);
+    steps(1);
+    ASSERT_NE(screen<LeaderboardPanel>(), nullptr);
+
+    const std::size_t opened = urls.size();
+    EXPECT_EQ(urls.back().substr(0, urls.back().find("&player")), "http://scores.test/api/v1/boards/2?top=10");
+    seconds(29);
+    EXPECT_EQ(urls.size(), opened);
+    seconds(2);
+    EXPECT_EQ(urls.size(), opened + 1);
+
+    engine::Label* week = nullptr;
+    for (engine::Node* n : allNodes())
+        if (auto* label = dynamic_cast<engine::Label*>(n); label && label->text() == "This week") week = label;
+    ASSERT_NE(week, nullptr);
+    const engine::Rect tab = week->worldRect();
+    tap(tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height / 2);
+    EXPECT_NE(urls.back().find("?top=10&period=week"), std::string::npos);
+    EXPECT_EQ(Leaderboard::chosenPeriod(), Leaderboard::Period::Week);
+    EXPECT_EQ(week->color(), (engine::Color3{255, 255, 255}));
+}
 
 class ShowAdTest : public GameTest {};
 

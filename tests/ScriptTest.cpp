@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"draws 5", 4, "'draws' belongs to the header"},
         BadLine{"insets 1 2 3", 4, "takes 4 arguments (L T R B)"},
         BadLine{"insets 1 2 3 -4", 4, "'insets' wants four numbers of pixels"},
-        BadLine{"draws -1", 4, "'draws' wants a whole number"}));
+        BadLine{"draws -1", 4, "'draws' wants a whole number"},
+        BadLine{"safe-area 1 2 x 4", 4, "'safe-area' wants four numbers of pixels"}));
 
 TEST(ScriptTest, ReportsEveryBadLine) {
     const Script script = Script::parse("wait x\nsnapshot\n\nkey nope\n");

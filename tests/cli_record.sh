@@ -56,7 +56,8 @@ rules=$("$exe" --version | sed -n 's/^rules //p')
 
 # Classic: the built-in player catches for a while, then fingers of our own
 # (one at a pixel between two, one dragged off screen), keys, a trip to the
-# background, a resized screen and sound off; the game ends at a miss.
+# background, a resized screen, its safe insets changed and sound off; the
+# game ends at a miss.
 record classic "$(cat <<'SCRIPT'
 autoplay on
 wait 7
@@ -71,6 +72,7 @@ background
 wait 0.5
 foreground
 resize 640x480
+safe-area 40 0 32.5 20
 down 0 600 200
 wait 1
 tap 100 100
@@ -84,7 +86,7 @@ jq -e --slurpfile snap "$tmp/classic.want" '.lastGame.mode == 2 and .lastGame.sc
     .gamesFinished == 1 and .steps == $snap[0].step' "$tmp/classic.want.result" >/dev/null ||
   fail "classic: result $(cat "$tmp/classic.want.result")"
 for line in 'autoplay on' 'down 3 100.25 300' 'move 3 -20 300' 'key left' 'background' \
-  'resize 640x480' 'sound off' 'frames 1'; do
+  'resize 640x480' 'safe-area 40 0 32.5 20' 'sound off' 'frames 1'; do
   grep -qxF "$line" "$tmp/classic.rec" || fail "classic: '$line' not recorded"
 done
 replay classic

@@ -1,5 +1,5 @@
 #pragma once
-// The leaderboards: every finished game goes, with the session's recording,
+// The leaderboards: every finished game goes, with its own recording,
 // into an outbox kept with the store and from there to the scores service,
 // which replays it and lists it; the boards of the three modes are read from
 // the service and the last one of each mode is kept for when it can't be
@@ -61,7 +61,7 @@ public:
     bool isSetUp() const { return http_ != nullptr; }
     const std::string& baseUrl() const { return base_; }
 
-    // The session's recording so far, asked for when a game has finished.
+    // The finished game's own recording, asked for when a game has finished.
     void setRecordingSource(std::function<std::string()> source) { recording_ = std::move(source); }
 
     // A play field has stored its last score. The game is queued after the

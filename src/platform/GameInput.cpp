@@ -76,6 +76,13 @@ void GameInput::resize(engine::Size screen) {
     if (view) view->setScreenSize(screen);
 }
 
+void GameInput::safeInsets(engine::Insets insets) {
+    engine::View* view = Director::instance().view();
+    if (!view || insets == view->safeInsets()) return;
+    for (InputObserver* o : observers_) o->safeInsets(insets);
+    view->setSafeInsets(insets);
+}
+
 void GameInput::sound(bool on) {
     GameSounds::setSoundOn(on);
     for (InputObserver* o : observers_) o->sound(on);

@@ -10,6 +10,7 @@
 
 #include "engine/Director.h"
 #include "engine/Geometry.h"
+#include "engine/View.h"
 #include "platform/HeldKeys.h"
 
 class InputObserver {
@@ -21,6 +22,7 @@ public:
     virtual void background() {}
     virtual void foreground() {}
     virtual void resize(engine::Size /*screen*/) {}
+    virtual void safeInsets(engine::Insets /*insets*/) {}
     virtual void sound(bool /*on*/) {}
     virtual void autoplay(bool /*on*/) {}
     // One step of the game has run.
@@ -50,6 +52,9 @@ public:
     // The screen became this many pixels; the frame refits, the pictures
     // stay the ones start-up chose.
     void resize(engine::Size screen);
+    // The screen's safe insets change (a notch turned to the other side):
+    // the frame is laid out anew inside them.
+    void safeInsets(engine::Insets insets);
     void sound(bool on);
     void toggleSound();
     void autoplay(bool on);

@@ -245,6 +245,10 @@ void HeadlessDriver::execute(const ScriptCommand& command) {
     case Kind::Mode:
     case Kind::Level:
     case Kind::Mute:
+    case Kind::SafeArea:
+        GameInput::instance().safeInsets(
+            {command.insets[0], command.insets[1], command.insets[2], command.insets[3]});
+        break;
     case Kind::Store:
     case Kind::Insets:
     case Kind::Draws:

@@ -70,3 +70,8 @@ void Recorder::key(int keyCode) {
 }
 
 void Recorder::resize(engine::Size screen) { line("resize " + sizeText(screen)); }
+
+void Recorder::safeInsets(engine::Insets insets) {
+    line("safe-area " + Script::coordinate(insets.left) + " " + Script::coordinate(insets.top) + " " +
+         Script::coordinate(insets.right) + " " + Script::coordinate(insets.bottom));
+}

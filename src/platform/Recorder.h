@@ -38,6 +38,7 @@ public:
     void autoplay(bool on) override { line(on ? "autoplay on" : "autoplay off"); }
     void sound(bool on) override { line(on ? "sound on" : "sound off"); }
     void resize(engine::Size screen) override;
+    void safeInsets(engine::Insets insets) override;
 
 private:
     void line(std::string_view text);

@@ -144,6 +144,7 @@ std::optional<Refusal> RecordingCheck::check(std::string_view record, std::strin
             if (changes.add(step)) return tooFast;
             break;
         case Kind::Key:
+        case Kind::SafeArea:
         case Kind::Background:
         case Kind::Foreground:
         case Kind::Sound:

@@ -59,6 +59,7 @@ constexpr Grammar kGrammar[] = {
     {"sound", Kind::Sound, 1, "on|off"},
     {"resize", Kind::Resize, 1, "WxH"},
     {"wait-sent", Kind::WaitSent, 1, "[SECONDS]", true},
+    {"safe-area", Kind::SafeArea, 4, "L T R B"},
     {"rules", Kind::Rules, 1, "ID"},
     {"frame", Kind::Frame, 1, "WxH"},
     {"scene", Kind::Scene, 1, "NAME"},
@@ -207,10 +208,11 @@ std::string parseLine(const std::vector<std::string_view>& words, ScriptCommand&
         return "";
     }
     case Kind::Insets:
+    case Kind::SafeArea:
         for (int i = 0; i < 4; ++i) {
             double d = 0;
             if (!isDecimal(words[1 + i], false) || !toDouble(words[1 + i], d) || d > Script::kMaxFrameSide)
-                return "'insets' wants four numbers of pixels, not " + quoted(words[1 + i]);
+                return quoted(grammar->name) + " wants four numbers of pixels, not " + quoted(words[1 + i]);
             command.insets[i] = static_cast<float>(d);
         }
         return "";

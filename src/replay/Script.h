@@ -20,6 +20,8 @@
 //   sound on|off        what the M key does: sound on or off (and stored)
 //   resize WxH          the screen becomes W x H pixels, as a window being
 //                       resized
+//   safe-area L T R B   the screen's safe insets become these, in pixels
+//                       (a notch turned to the other side)
 //   wait-sent [SECONDS] real time, at most SECONDS (default 30), until no
 //                       finished game waits to be sent or each has been
 //                       tried once, and no board is being read
@@ -60,6 +62,7 @@ struct ScriptCommand {
         Sound,
         Resize,
         WaitSent,
+        SafeArea,
         // the header
         Rules,
         Frame,
@@ -86,7 +89,7 @@ struct ScriptCommand {
     float width = 0, height = 0;  // Resize and Frame, screen pixels
     int value = 0;                // Mode, Level, Store
     double seconds = 0;           // WaitSent: real seconds at most
-    float insets[4] = {};         // Insets: left, top, right, bottom
+    float insets[4] = {};         // Insets and SafeArea: left, top, right, bottom
     std::uint64_t draws = 0;      // Draws
 };
 

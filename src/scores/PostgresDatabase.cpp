@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
 #include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -236,22 +240,58 @@ std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games,
     return listed;
 }
 
-std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
-                                     const std::function<void(const BestGame&)>& each) {
-    const Hold hold(*this, kBulkTime);
-    PGconn* conn = connection();
+namespace {
+
+// One row of the bests as COPY sends it, kept whole until it is handed on.
+struct CopiedBest {
+    int kind;
+    int mode;
+    std::array<char, 36> player;
+    std::int64_t score, seq, at;
+};
+
+// Streams one mode's bests over a connection of its own, handing them on
+// under `deliver` a few thousand at a time; throws DatabaseLost.
+void copyBests(const std::string& url, int mode, std::int64_t dayStart, std::int64_t weekStart, std::mutex& deliver,
+               const std::function<void(const BestGame&)>& each) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    const auto fail = [&]() {
+        const std::string why = oneLine(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw DatabaseLost("PostgreSQL reading the bests failed: " + why);
+    };
+    if (PQstatus(conn) != CONNECTION_OK) fail();
     // COPY streams the rows as lines: a million players never sit in one result.
-    const std::string sql = "COPY (SELECT kind, mode, player, score, seq, listed_at FROM bests WHERE kind = 0 "
-                            "OR (kind = 1 AND starts = " + std::to_string(dayStart) + ") "
-                            "OR (kind = 2 AND starts = " + std::to_string(weekStart) + ")) TO STDOUT";
+    const std::string m = std::to_string(mode);
+    const std::string sql = "COPY (SELECT kind, player, score, seq, listed_at FROM bests WHERE "
+                            "(kind = 0 AND starts = 0 AND mode = " + m + ") OR "
+                            "(kind = 1 AND starts = " + std::to_string(dayStart) + " AND mode = " + m + ") OR "
+                            "(kind = 2 AND starts = " + std::to_string(weekStart) + " AND mode = " + m + ")) TO STDOUT";
     PGresult* start = PQexec(conn, sql.c_str());
     const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
     PQclear(start);
-    if (!copying) lost("reading the bests failed");
+    if (!copying) fail();
+    std::vector<CopiedBest> batch;
+    batch.reserve(4096);
+    auto handOn = [&]() {
+        std::lock_guard lock(deliver);
+        BestGame best;
+        best.mode = mode;
+        for (const CopiedBest& c : batch) {
+            best.period = c.kind == 1 ? Period::day : c.kind == 2 ? Period::week : Period::all;
+            best.starts = c.kind == 1 ? dayStart : c.kind == 2 ? weekStart : 0;
+            best.player = std::string_view(c.player.data(), c.player.size());
+            best.score = c.score;
+            best.seq = c.seq;
+            best.at = c.at;
+            each(best);
+        }
+        batch.clear();
+    };
     char* line = nullptr;
     int length = 0;
     while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
-        // kind \t mode \t player \t score \t seq \t listed_at \n, all plain.
+        // kind \t player \t score \t seq \t listed_at \n, all plain.
         std::string_view rest(line, static_cast<std::size_t>(length));
         auto field = [&]() {
             const auto tab = rest.find_first_of("\t\n");
@@ -265,24 +305,50 @@ std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekSta
             for (const char c : f.substr(negative ? 1 : 0)) v = v * 10 + (c - '0');
             return negative ? -v : v;
         };
-        BestGame best;
-        const std::int64_t kind = number(field());
-        best.period = kind == 1 ? Period::day : kind == 2 ? Period::week : Period::all;
-        best.starts = kind == 1 ? dayStart : kind == 2 ? weekStart : 0;
-        best.mode = static_cast<int>(number(field()));
-        best.player = field();
-        best.score = number(field());
-        best.seq = number(field());
-        best.at = number(field());
-        each(best);
+        CopiedBest c{};
+        c.kind = static_cast<int>(number(field()));
+        const std::string_view player = field();
+        c.score = number(field());
+        c.seq = number(field());
+        c.at = number(field());
+        const bool canonical = player.size() == c.player.size();  // else on no board
+        if (canonical) std::copy(player.begin(), player.end(), c.player.begin());
         PQfreemem(line);
+        if (!canonical) continue;
+        batch.push_back(c);
+        if (batch.size() == 4096) handOn();
     }
-    if (length == -2) lost("reading the bests failed");
+    if (length == -2) fail();
+    handOn();
     PGresult* end = PQgetResult(conn);
     const bool ok = PQresultStatus(end) == PGRES_COMMAND_OK;
     PQclear(end);
     while (PGresult* more = PQgetResult(conn)) PQclear(more);
-    if (!ok) lost("reading the bests failed");
+    if (!ok) fail();
+    PQfinish(conn);
+}
+
+}  // namespace
+
+std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
+                                     const std::function<void(const BestGame&)>& each) {
+    // Each mode over a connection of its own, at once: the server reads and
+    // sends the three at the same time.
+    std::mutex deliver;
+    std::exception_ptr failed;
+    std::vector<std::thread> modes;
+    for (int mode = 1; mode <= 3; ++mode)
+        modes.emplace_back([&, mode] {
+            try {
+                copyBests(url_, mode, dayStart, weekStart, deliver, each);
+            } catch (...) {
+                std::lock_guard lock(deliver);
+                failed = std::current_exception();
+            }
+        });
+    for (auto& t : modes) t.join();
+    if (failed) std::rethrow_exception(failed);
+    const Hold hold(*this, kBulkTime);
     return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
 }
 

@@ -110,6 +110,9 @@ try:
         return {'day': (day['total'], scores(day), day['you'] and day['you']['rank']),
                 'week': (week['total'], scores(week)), 'all': (every['total'], scores(every)), 'at': at_what}
 
+    def named(body):
+        return [(e['rank'], e['name'], e['score'], e['at']) for e in body['entries']]
+
     seen = look('Sunday night')
     check(seen['day'] == (2, [(1, 30), (2, 20)], 1) and seen['week'] == (2, [(1, 50), (2, 20)]) and
           seen['all'] == (2, [(1, 50), (2, 20)]), f'Sunday night: {seen}')
@@ -130,9 +133,12 @@ try:
           f'Monday, after a game: {after_monday}')
     you = board(s, 2, 'week', cy)['you']
     check(you and you['rank'] == 1 and you['score'] == 5, f'you, this week: {you}')
+    boards = [named(board(s, mode, period)) for mode in (1, 2, 3) for period in ('day', 'week', 'all')]
     s.stop()
     s = Service(a.service, url, extra=FAST, env=env)
     check(look('Monday, after a game') == after_monday, f'the same after a restart: {look("again")}')
+    check([named(board(s, mode, period)) for mode in (1, 2, 3) for period in ('day', 'week', 'all')] == boards,
+          'every board the same after a restart, names and times too')
     check(kept(url) == recount(url), 'the bests are a recount of the games')
     s.stop()
 

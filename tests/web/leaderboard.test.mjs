@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, test} from 'node:test';
 
-import {button, nativeGame, nodes, openGame, screenPoint, servedGame, site, snapshot, tap, waitForScene} from './support.mjs';
+import {button, nativeGame, nodes, openGame, screenPoint, servedGame, setHidden, site, snapshot, tap, waitForScene} from './support.mjs';
 
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 const game = servedGame();
@@ -158,6 +158,34 @@ test('offline a game waits; within 2 s of the page hearing `online` it goes out'
   t.diagnostic(`listed ${took} ms after \`online\`; the next try would have been ${8000 - (online - failed.at(-1))} ms later`);
   await context.close();
   await service.stop();
+});
+
+// A phone coming back to the game may have a connection again: the page shown
+// again sends what waits at once, without waiting out the pause.
+test('a game waiting for a service that was down goes out as soon as the page is shown again', async (t) => {
+  const origin = new URL(game.server.url).origin;
+  const gone = await startService([origin]);
+  const port = new URL(gone.url).port;
+  await gone.stop();
+  const context = await game.browser.newContext(phone);
+  const page = await openGame(context, game.server.url, `?scene=ClassicPlay&mode=2&scores=${encodeURIComponent(gone.url)}`);
+  page.cdp = await context.newCDPSession(page);
+  const failed = [];
+  page.on('requestfailed', (r) => { if (r.method() === 'POST') failed.push(Date.now()); });
+  await playClassic(page);
+  const until = Date.now() + 20000;
+  while (failed.length < 4 && Date.now() < until) await page.waitForTimeout(50);
+  assert.ok(failed.length >= 4, `${failed.length} tries with the service down`);
+  const back = await startService([origin], port);
+  await setHidden(page, true);
+  const shown = Date.now();
+  await setHidden(page, false);
+  await fateLine(page, (t) => t.startsWith('Listed'), 'the game did not go out when the page was shown', 10000);
+  const took = Date.now() - shown;
+  assert.ok(took < 2000, `the game went out ${took} ms after the page was shown again`);
+  t.diagnostic(`listed ${took} ms after the page was shown; the next try would have been ${8000 - (shown - failed.at(-1))} ms later`);
+  await context.close();
+  await back.stop();
 });
 
 // Each way a board can fail to come, as the browser meets it, says its own

@@ -348,9 +348,9 @@ EMSCRIPTEN_KEEPALIVE void hm_files_complete() {
 
 EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, double bottom) {
     if (!page) return;
-    if (engine::View* view = Director::instance().view())
-        view->setSafeInsets({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                             static_cast<float>(bottom)});
+    // Through the input's door, so that the game's recording holds it.
+    GameInput::instance().safeInsets({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                      static_cast<float>(bottom)});
     page->drawnOnce = false;
 }
 
