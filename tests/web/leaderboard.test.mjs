@@ -319,3 +319,35 @@ test('a busy service on another origin: the game goes out again when Retry-After
   await context.close();
   await service.stop();
 });
+
+// A browser whose store stops taking writes (full of other things, or site
+// data blocked after a visit): the game keeps what it must in memory, and
+// still plays as the same player and sends the games the last visit queued.
+test('a store that refuses writes: the same player, and the game the last visit queued goes out', async () => {
+  const origin = new URL(game.server.url).origin;
+  const service = await startService([origin]);
+  const context = await game.browser.newContext(phone);
+  const player = 'aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa';
+  const seed = await context.newPage();
+  await seed.goto(game.server.url + 'manifest.webmanifest');
+  await seed.evaluate((player) => {
+    localStorage.setItem('huemunch-text:scores_player', player);
+    localStorage.setItem('huemunch-outbox:queued-before', '1\n' + JSON.stringify(
+        {game: 'queued-before', player, mode: 2, score: 3, rules: 'x', record: '# a game\n'}));
+  }, player);
+  await seed.close();
+  await context.addInitScript(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  const page = await openGame(context, game.server.url, `?scene=ClassicPlay&mode=2&scores=${encodeURIComponent(service.url)}`);
+  page.cdp = await context.newCDPSession(page);
+  await playClassic(page);
+  await waitFor(page, (s) => s.scores.listed === 2 && s.scores.queued === 0, 'the two games were not listed');
+  const posts = await (await fetch(service.url + '/api/v1/posts')).json();
+  assert.deepEqual(posts.games.map((g) => g.player), [player, player]);
+  assert.ok(posts.posts.includes('queued-before'));
+  await context.close();
+  await service.stop();
+});
