@@ -142,6 +142,9 @@ rows = []
 for renderer in a.renderers.split(','):
     for frame in a.frames.split(','):
         w, h = frame.split('x')
+        # On standard error, so that standard output stays the table: a case
+        # takes its runs times a few seconds.
+        print(f'window-floor: {renderer} {frame}: {a.runs} runs...', file=sys.stderr, flush=True)
         env = dict(os.environ, SDL_VIDEODRIVER='x11', SDL_RENDER_DRIVER=renderer, SDL_AUDIODRIVER='dummy',
                    HUEMUNCH_FRAME_STATS='1')
         games = {'game': build / 'huemunch'}

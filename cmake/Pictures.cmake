@@ -51,4 +51,15 @@ foreach(svg ${_svgs})
     list(APPEND HUEMUNCH_PICTURE_SIZES "${folder}/${rel_png} ${pw}x${ph}")  # for cmake/Rules.cmake
   endforeach()
 endforeach()
+# A picture whose SVG is gone goes from the folders too (deleting the SVG
+# configures again), so that neither the game nor an install finds it.
+foreach(folder ${_folders})
+  file(GLOB_RECURSE _built "${HUEMUNCH_RESOURCE_DIR}/${folder}/*.png")
+  foreach(png ${_built})
+    if(NOT png IN_LIST _pngs)
+      message(STATUS "Picture ${png} removed: its SVG is gone")
+      file(REMOVE "${png}")
+    endif()
+  endforeach()
+endforeach()
 add_custom_target(pictures ALL DEPENDS ${_pngs})

@@ -67,6 +67,7 @@
 #include "play/ColourTag.h"
 #include "play/PlayField.h"
 #include "play/PopupLayer.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -605,7 +606,9 @@ TEST_P(FuzzFromScreen, RandomScriptsLeaveTheGameSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, FuzzFromScreen,
-                         ::testing::Range(0, static_cast<int>(SceneRegistry::names().size())));
+                         ::testing::Range(0, static_cast<int>(SceneRegistry::names().size())),
+                         testing_support::CaseNames{
+                             [](int screen) { return std::string(SceneRegistry::names()[screen]); }});
 
 // Any screen, with extreme start values as often as the others; for as long
 // as HUEMUNCH_FUZZ_SECONDS says, or a few scripts.

@@ -28,6 +28,7 @@
 #include "screens/MainPlayScene.h"
 #include "screens/ScoresMainPlay.h"
 #include "support/FakeHost.h"
+#include "support/CaseName.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -321,7 +322,10 @@ TEST_P(BackKeyTest, HidesTheAdEndsAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackKeyTest,
-                         ::testing::Values(engine::KeyCode::Back, engine::KeyCode::Backspace));
+                         ::testing::Values(engine::KeyCode::Back, engine::KeyCode::Backspace),
+                         testing_support::CaseNames{[](int key) {
+                             return key == engine::KeyCode::Back ? "Back" : "Backspace";
+                         }});
 
 TEST_F(LifecycleTest, BackKeyStillExitsWithoutAHost) {
     engine::HostBridge::setJavaVM(nullptr);

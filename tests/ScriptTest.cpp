@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "replay/Script.h"
 #include "platform/ScriptStream.h"
 #include "screens/MainMenuScene.h"
+#include "support/CaseName.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -243,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"insets 1 2 3", 4, "takes 4 arguments (L T R B)"},
         BadLine{"insets 1 2 3 -4", 4, "'insets' wants four numbers of pixels"},
         BadLine{"draws -1", 4, "'draws' wants a whole number"},
-        BadLine{"safe-area 1 2 x 4", 4, "'safe-area' wants four numbers of pixels"}));
+        BadLine{"safe-area 1 2 x 4", 4, "'safe-area' wants four numbers of pixels"}),
+    testing_support::CaseNames{[](const BadLine& c) { return std::string(c.text); }});
 
 TEST(ScriptTest, ReportsEveryBadLine) {
     const Script script = Script::parse("wait x\nsnapshot\n\nkey nope\n");
@@ -410,6 +413,28 @@ struct BadArguments {
     const char* says;
 };
 
+std::string describeArguments(const BadArguments& c) {
+    // The arguments without their dashes, but for those that tell cases
+    // apart: `-x`, `-720`, `--frame=` and a bare `--`.
+    std::string text;
+    for (std::string_view arg : c.args) {
+        if (arg == "--" || arg == "-") {
+            text += arg == "-" ? "dash " : "dashdash ";
+            continue;
+        }
+        if (arg.starts_with("--")) {
+            arg.remove_prefix(2);
+        } else if (arg.starts_with("-")) {
+            const bool number = arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1]));
+            text += number ? "minus " : "short ";
+            arg.remove_prefix(1);
+        }
+        for (const char ch : arg) text += ch == '=' ? std::string(" is ") : std::string(1, ch);
+        text += ' ';
+    }
+    return text;
+}
+
 class CommandLineErrorTest : public ::testing::TestWithParam<BadArguments> {};
 
 TEST_P(CommandLineErrorTest, OneLineMessage) {
@@ -450,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"-hx"}, "unknown option '-hx'"},
                       BadArguments{{"--"}, "unknown option '--'"},
                       BadArguments{{"--", "--help"}, "unknown option '--'"},
-                      BadArguments{{"-"}, "unknown option '-'"}));
+                      BadArguments{{"-"}, "unknown option '-'"}),
+    testing_support::CaseNames{describeArguments});
 
 // --scores, and $HUEMUNCH_SCORES_URL, name a service the game can ask: a
 // scheme it speaks, a host, a port that exists. What can only fail later,

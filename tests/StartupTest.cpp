@@ -2,6 +2,8 @@
 // scale chosen by the frame height, the diagnostic line, and the first screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "engine/Resources.h"
 #include "engine/View.h"
 #include "screens/MainMenuScene.h"
+#include "support/CaseName.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -76,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Heights, StartupFolderTest,
                                            FolderCase{481, "hd1", 3.2f, "In HD1"},
                                            FolderCase{720, "hd1", 3.2f, "In HD1"},
                                            FolderCase{1024, "hd1", 3.2f, "In HD1"},
-                                           FolderCase{1025, "hd2", 6.4f, "In HD2"}));
+                                           FolderCase{1025, "hd2", 6.4f, "In HD2"}),
+                         testing_support::CaseNames{[](const FolderCase& c) {
+                             char name[40];
+                             std::snprintf(name, sizeof name, "height %d %s", static_cast<int>(c.height), c.folder);
+                             return std::string(name);
+                         }});
 
 struct DisplayCase {
     Size frame;
@@ -111,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{{2400, 1080}, "In HD2", 4.0f, {480, 270}, {0, 25}},
                       DisplayCase{{1080, 2400}, "In HD2", 6.0f, {180, 320}, {150, 0}},
                       DisplayCase{{1500, 500}, "In HD1", 1.85f, {480, 270.27f}, {0, 24.865f}},
-                      DisplayCase{{500, 1500}, "In HD1", 2.775f, {180.18f, 320}, {149.91f, 0}}));
+                      DisplayCase{{500, 1500}, "In HD1", 2.775f, {180.18f, 320}, {149.91f, 0}}),
+    testing_support::CaseNames{[](const DisplayCase& c) {
+        char name[40];
+        std::snprintf(name, sizeof name, "frame %dx%d", static_cast<int>(c.frame.width),
+                      static_cast<int>(c.frame.height));
+        return std::string(name);
+    }});
 
 TEST_F(StartupTest, MakesMyGameViewWhenThereIsNone) {
     Director::instance().setView(nullptr);

@@ -8,18 +8,12 @@ set -u
 exe=$1
 resources=$2
 host="$(dirname "$1")/huemunch-host"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/support/checks.sh"
 
 # At 960 x 640 a design unit is two pixels, y from the top: the main menu's
 # Play at (533, 240) and Scores at (533, 400); the popup's continue in the
 # middle, a little low.
-cat >"$tmp/menu.script" <<'SCRIPT'
+cat >"$work/menu.script" <<'SCRIPT'
 frames 2
 down 0 533 240
 frames 1
@@ -32,7 +26,7 @@ snapshot
 tap 533 400
 snapshot
 SCRIPT
-cat >"$tmp/field.script" <<'SCRIPT'
+cat >"$work/field.script" <<'SCRIPT'
 frames 2
 down 0 900 400
 down 1 100 400
@@ -67,18 +61,18 @@ PY
 check() { # NAME, then the command that runs the game
   local name=$1
   shift
-  "$@" --headless --resources "$resources" --store "$tmp/$name.db" --script "$tmp/menu.script" \
-    --snapshots "$tmp/$name-menu.jsonl" >/dev/null 2>"$tmp/$name.err" ||
-    fail "$name: the menu script ended with status $? ($(head -c 300 "$tmp/$name.err"))"
+  "$@" --headless --resources "$resources" --store "$work/$name.db" --script "$work/menu.script" \
+    --snapshots "$work/$name-menu.jsonl" >/dev/null 2>"$work/$name.err" ||
+    fail "$name: the menu script ended with status $? ($(head -c 300 "$work/$name.err"))"
   local got
-  got=$(scenes "$tmp/$name-menu.jsonl" | tr '\n' ' ')
+  got=$(scenes "$work/$name-menu.jsonl" | tr '\n' ' ')
   [[ $got == "MainMenuScene ScoresMainPlay " ]] ||
     fail "$name: Play held through the background, then Scores tapped: '$got', expected the score picker"
 
-  "$@" --headless --resources "$resources" --store "$tmp/$name.db" --scene ClassicPlay --mode 2 \
-    --script "$tmp/field.script" --snapshots "$tmp/$name-field.jsonl" >/dev/null 2>"$tmp/$name.err" ||
-    fail "$name: the field script ended with status $? ($(head -c 300 "$tmp/$name.err"))"
-  got=$(scenes "$tmp/$name-field.jsonl" | tr '\n' ' ')
+  "$@" --headless --resources "$resources" --store "$work/$name.db" --scene ClassicPlay --mode 2 \
+    --script "$work/field.script" --snapshots "$work/$name-field.jsonl" >/dev/null 2>"$work/$name.err" ||
+    fail "$name: the field script ended with status $? ($(head -c 300 "$work/$name.err"))"
+  got=$(scenes "$work/$name-field.jsonl" | tr '\n' ' ')
   [[ $got == "ClassicPlay monster-2.png ClassicPlay monster-1.png " ]] ||
     fail "$name: two fingers held through the background: '$got', expected purple, then green"
 }

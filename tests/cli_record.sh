@@ -6,13 +6,7 @@
 set -u
 exe=$1
 resources=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/support/checks.sh"
 
 # record NAME SCRIPT OPTIONS...: plays SCRIPT (then a snapshot) recording into
 # NAME.rec; the snapshot goes to NAME.want.
@@ -20,21 +14,21 @@ record() {
   local name=$1 script=$2
   shift 2
   printf '%s\nsnapshot\n' "$script" |
-    "$exe" --headless --resources "$resources" --store "$tmp/$name.want.db" "$@" \
-      --record "$tmp/$name.rec" --result "$tmp/$name.want.result" --script - --snapshots "$tmp/$name.want" \
-      >/dev/null 2>"$tmp/$name.err" ||
-    fail "$name: the recorded run failed: $(cat "$tmp/$name.err")"
+    "$exe" --headless --resources "$resources" --store "$work/$name.want.db" "$@" \
+      --record "$work/$name.rec" --result "$work/$name.want.result" --script - --snapshots "$work/$name.want" \
+      >/dev/null 2>"$work/$name.err" ||
+    fail "$name: the recorded run failed: $(cat "$work/$name.err")"
 }
 
 # play_back NAME FILE: runs FILE and a snapshot into NAME.got with nothing
 # but --headless and --script (and a store of its own).
 play_back() {
   local name=$1 file=$2
-  { cat "$file"; echo snapshot; } >"$tmp/$name.script"
-  "$exe" --headless --resources "$resources" --store "$tmp/$name.got.db" \
-    --script "$tmp/$name.script" --snapshots "$tmp/$name.got" --result "$tmp/$name.got.result" \
-    >/dev/null 2>"$tmp/$name.err" ||
-    fail "$name: the replay failed: $(cat "$tmp/$name.err")"
+  { cat "$file"; echo snapshot; } >"$work/$name.script"
+  "$exe" --headless --resources "$resources" --store "$work/$name.got.db" \
+    --script "$work/$name.script" --snapshots "$work/$name.got" --result "$work/$name.got.result" \
+    >/dev/null 2>"$work/$name.err" ||
+    fail "$name: the replay failed: $(cat "$work/$name.err")"
 }
 
 # replay NAME: plays NAME.rec back and compares the snapshots. The store
@@ -42,14 +36,14 @@ play_back() {
 # own store must leave it alone.
 replay() {
   local name=$1
-  play_back "$name" "$tmp/$name.rec"
-  [[ ! -e "$tmp/$name.got.db" ]] || fail "$name: the replay opened the player's store"
-  cmp -s "$tmp/$name.want" "$tmp/$name.got" || {
+  play_back "$name" "$work/$name.rec"
+  [[ ! -e "$work/$name.got.db" ]] || fail "$name: the replay opened the player's store"
+  cmp -s "$work/$name.want" "$work/$name.got" || {
     fail "$name: the replay ends elsewhere"
-    diff <(tr ',' '\n' <"$tmp/$name.want") <(tr ',' '\n' <"$tmp/$name.got") | head -20 >&2
+    diff <(tr ',' '\n' <"$work/$name.want") <(tr ',' '\n' <"$work/$name.got") | head -20 >&2
   }
-  cmp -s "$tmp/$name.want.result" "$tmp/$name.got.result" ||
-    fail "$name: results $(cat "$tmp/$name.want.result") and $(cat "$tmp/$name.got.result")"
+  cmp -s "$work/$name.want.result" "$work/$name.got.result" ||
+    fail "$name: results $(cat "$work/$name.want.result") and $(cat "$work/$name.got.result")"
 }
 
 rules=$("$exe" --version | sed -n 's/^rules //p')
@@ -80,14 +74,14 @@ sound off
 wait 12
 SCRIPT
 )" --scene ClassicPlay
-grep -q '"scene": "GameOverPanel"' "$tmp/classic.want" || fail "classic: the game didn't end as meant"
-jq -e --slurpfile snap "$tmp/classic.want" '.lastGame.mode == 2 and .lastGame.score > 0 and
+grep -q '"scene": "GameOverPanel"' "$work/classic.want" || fail "classic: the game didn't end as meant"
+jq -e --slurpfile snap "$work/classic.want" '.lastGame.mode == 2 and .lastGame.score > 0 and
     .lastGame.score == $snap[0].store.classic_high_score and .lastGame == $snap[0].lastGame and
-    .gamesFinished == 1 and .steps == $snap[0].step' "$tmp/classic.want.result" >/dev/null ||
-  fail "classic: result $(cat "$tmp/classic.want.result")"
+    .gamesFinished == 1 and .steps == $snap[0].step' "$work/classic.want.result" >/dev/null ||
+  fail "classic: result $(cat "$work/classic.want.result")"
 for line in 'autoplay on' 'down 3 100.25 300' 'move 3 -20 300' 'key left' 'background' \
   'resize 640x480' 'safe-area 40 0 32.5 20' 'sound off' 'frames 1'; do
-  grep -qxF "$line" "$tmp/classic.rec" || fail "classic: '$line' not recorded"
+  grep -qxF "$line" "$work/classic.rec" || fail "classic: '$line' not recorded"
 done
 replay classic
 
@@ -97,14 +91,14 @@ record quick 'wait 40' --frame 720x1280 --scene GamePlayScene --mode 1 --level 6
 want=$(printf '%s\n' "rules $rules" 'frame 720x1280' 'scene GamePlayScene' 'mode 1' 'level 6' 'mute' \
   'store high_score 0' 'store classic_high_score 0' 'store casual_high_score 0' \
   'store level_explored 0' 'store sound_off 0' 'autoplay on')
-[[ $(grep -v '^#' "$tmp/quick.rec" | head -12) == "$want" ]] ||
-  fail "quick: header $(head -14 "$tmp/quick.rec")"
+[[ $(grep -v '^#' "$work/quick.rec" | head -12) == "$want" ]] ||
+  fail "quick: header $(head -14 "$work/quick.rec")"
 replay quick
 
 # The level chooser of a player who has reached level 5 and switched sound
 # off: level 5 is open there, and a replay from a fresh store would find it
 # locked. The header's store lines give the replay the recorded store.
-python3 - "$tmp/level.want.db" <<'PY'
+python3 - "$work/level.want.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.execute("CREATE TABLE store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)")
@@ -118,30 +112,30 @@ at=$(printf 'snapshot\n' | "$exe" --headless --resources "$resources" --store :m
   jq -r '[.. | objects | select(.picture? == "Levelbtn.png")][4] | "\(.wx * 2) \(640 - .wy * 2)"')
 record level "$(printf 'tap %s\nautoplay on\nwait 30\nautoplay off\nwait 20' "$at")" --scene LevelScene
 jq -e '.scene == "GameOverPanel" and .state.level >= 5 and .state.localScore > 0 and .store.high_score == 77 and .settings.sound_off == 1' \
-  "$tmp/level.want" >/dev/null || fail "level: not a game from level 5 ($(head -c 300 "$tmp/level.want"))"
-grep -qx 'store level_explored 5' "$tmp/level.rec" || fail "level: the store at start not recorded"
+  "$work/level.want" >/dev/null || fail "level: not a game from level 5 ($(head -c 300 "$work/level.want"))"
+grep -qx 'store level_explored 5' "$work/level.rec" || fail "level: the store at start not recorded"
 replay level
-grep -v '^store ' "$tmp/level.rec" >"$tmp/level-fresh.rec"
-play_back level-fresh "$tmp/level-fresh.rec"
-jq -e '.scene == "LevelScene"' "$tmp/level-fresh.got" >/dev/null ||
+grep -v '^store ' "$work/level.rec" >"$work/level-fresh.rec"
+play_back level-fresh "$work/level-fresh.rec"
+jq -e '.scene == "LevelScene"' "$work/level-fresh.got" >/dev/null ||
   fail "level: without its store lines the recording should find level 5 locked"
 
 # Another game's rules: refused before anything runs, naming both ids.
-sed "s/^rules .*/rules 0123456789ab/" "$tmp/quick.rec" >"$tmp/other.rec"
-"$exe" --headless --resources "$resources" --script "$tmp/other.rec" --snapshots "$tmp/other.jsonl" \
-  >/dev/null 2>"$tmp/other.err"
+sed "s/^rules .*/rules 0123456789ab/" "$work/quick.rec" >"$work/other.rec"
+"$exe" --headless --resources "$resources" --script "$work/other.rec" --snapshots "$work/other.jsonl" \
+  >/dev/null 2>"$work/other.err"
 status=$?
 [[ $status -eq 2 ]] || fail "other rules: status $status"
-[[ $(cat "$tmp/other.err") == "script:3: recorded under rules 0123456789ab; this game's rules are $rules" ]] ||
-  fail "other rules: $(cat "$tmp/other.err")"
-[[ ! -s "$tmp/other.jsonl" ]] || fail "other rules: something ran"
+[[ $(cat "$work/other.err") == "script:3: recorded under rules 0123456789ab; this game's rules are $rules" ]] ||
+  fail "other rules: $(cat "$work/other.err")"
+[[ ! -s "$work/other.jsonl" ]] || fail "other rules: something ran"
 
 # A file that can't be written stops the run before it starts.
-printf 'snapshot\n' | "$exe" --headless --resources "$resources" --store "$tmp/x.db" \
-  --record "$tmp/no/such/folder/x.rec" --script - >/dev/null 2>"$tmp/bad.err"
+printf 'snapshot\n' | "$exe" --headless --resources "$resources" --store "$work/x.db" \
+  --record "$work/no/such/folder/x.rec" --script - >/dev/null 2>"$work/bad.err"
 status=$?
 [[ $status -eq 1 ]] || fail "unwritable record file: status $status"
-grep -q "can't record to" "$tmp/bad.err" || fail "unwritable record file: $(cat "$tmp/bad.err")"
+grep -q "can't record to" "$work/bad.err" || fail "unwritable record file: $(cat "$work/bad.err")"
 
 ((failures)) && exit 1
 echo "record: headless runs replay to the same end"

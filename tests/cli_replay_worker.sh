@@ -8,51 +8,46 @@
 set -u
 exe=$1
 resources=$2
-tmp=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/support/checks.sh"
 game_env=(env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
 
 # A real recording of a Classic game played by touches, with a snapshot after
 # each input line.
-score=$(python3 "$(dirname "$0")/scores/classic_recording.py" "$exe" "$tmp/rec.txt" 8 --resources "$resources") ||
+score=$(python3 "$(dirname "$0")/scores/classic_recording.py" "$exe" "$work/rec.txt" 8 --resources "$resources") ||
   fail "recording: status $?"
-awk '{ print } /^(frames|wait|down|up) /{ print "snapshot" }' "$tmp/rec.txt" >"$tmp/replay.txt"
-"${game_env[@]}" "$exe" --headless --resources "$resources" --script "$tmp/replay.txt" --store "$tmp/fresh.db" \
-  --result "$tmp/fresh.json" >/dev/null 2>"$tmp/fresh.err" || fail "fresh replay: status $?"
-grep -q "\"score\": $score," "$tmp/fresh.json" || fail "the recording's game: $(cat "$tmp/fresh.json")"
-[ "$(grep -c '^{' "$tmp/fresh.err")" -ge 8 ] || fail "too few snapshots: $(head -c 300 "$tmp/fresh.err")"
+awk '{ print } /^(frames|wait|down|up) /{ print "snapshot" }' "$work/rec.txt" >"$work/replay.txt"
+"${game_env[@]}" "$exe" --headless --resources "$resources" --script "$work/replay.txt" --store "$work/fresh.db" \
+  --result "$work/fresh.json" >/dev/null 2>"$work/fresh.err" || fail "fresh replay: status $?"
+grep -q "\"score\": $score," "$work/fresh.json" || fail "the recording's game: $(cat "$work/fresh.json")"
+[ "$(grep -c '^{' "$work/fresh.err")" -ge 8 ] || fail "too few snapshots: $(head -c 300 "$work/fresh.err")"
 
-coproc worker { exec "${game_env[@]}" "$exe" --replay-worker --resources "$resources" 2>"$tmp/worker.err"; }
+coproc worker { exec "${game_env[@]}" "$exe" --replay-worker --resources "$resources" 2>"$work/worker.err"; }
 worker_pid=$worker_PID
 to=${worker[1]}
 from=${worker[0]}
 read -r -t 10 line <&"$from"
-[ "$line" = ready ] || fail "the worker's first line: '$line' $(cat "$tmp/worker.err")"
+[ "$line" = ready ] || fail "the worker's first line: '$line' $(cat "$work/worker.err")"
 limits=$'cpu=2\tmemory=1073741824\tfiles=67108864'
-# request NAME SCRIPT [FIELDS]: asks the worker to replay SCRIPT in $tmp/NAME/.
+# request NAME SCRIPT [FIELDS]: asks the worker to replay SCRIPT in $work/NAME/.
 request() {
-  mkdir -p "$tmp/$1"
-  printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s\n' "$tmp/$1" "$2" "$tmp/$1/store.db" \
-    "$tmp/$1/result.json" "$tmp/$1/errors.txt" "${3:-$limits$'\t'wall=10000}" >&"$to"
+  mkdir -p "$work/$1"
+  printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s\n' "$work/$1" "$2" "$work/$1/store.db" \
+    "$work/$1/result.json" "$work/$1/errors.txt" "${3:-$limits$'\t'wall=10000}" >&"$to"
 }
 answer() { answer=; read -r -t 20 answer <&"$from"; }
 
 for run in first second; do
-  request "$run" "$tmp/replay.txt"
+  request "$run" "$work/replay.txt"
   answer
   [ "$answer" = "exited 0" ] || fail "$run replay in the worker: '$answer'"
-  cmp -s "$tmp/fresh.json" "$tmp/$run/result.json" || fail "$run: another result: $(cat "$tmp/$run/result.json")"
-  cmp -s "$tmp/fresh.err" "$tmp/$run/errors.txt" || fail "$run: other snapshots: $(cmp "$tmp/fresh.err" "$tmp/$run/errors.txt")"
+  cmp -s "$work/fresh.json" "$work/$run/result.json" || fail "$run: another result: $(cat "$work/$run/result.json")"
+  cmp -s "$work/fresh.err" "$work/$run/errors.txt" || fail "$run: other snapshots: $(cmp "$work/fresh.err" "$work/$run/errors.txt")"
 done
 
 # A script that never comes (a FIFO no one writes) hangs its replay.
-mkfifo "$tmp/never"
+mkfifo "$work/never"
 started=$(date +%s%N)
-request hang "$tmp/never" "$limits"$'\twall=1500'
+request hang "$work/never" "$limits"$'\twall=1500'
 sleep 0.5
 child=$(tr -d ' ' <"/proc/$worker_pid/task/$worker_pid/children")
 if [ -n "$child" ] && [ -d "/proc/$child" ]; then
@@ -61,10 +56,10 @@ if [ -n "$child" ] && [ -d "/proc/$child" ]; then
   grep -Eq '^Max file size +67108864 +67108864 ' "/proc/$child/limits" || fail "file size limit"
   grep -Eq '^Max core file size +0 +0 ' "/proc/$child/limits" || fail "core limit"
   [ "$(ps -o pgid= -p "$child" | tr -d ' ')" = "$child" ] || fail "the replay's process group"
-  [ "$(readlink "/proc/$child/cwd")" = "$tmp/hang" ] || fail "the replay's folder: $(readlink "/proc/$child/cwd")"
+  [ "$(readlink "/proc/$child/cwd")" = "$work/hang" ] || fail "the replay's folder: $(readlink "/proc/$child/cwd")"
   for fd in "/proc/$child/fd/"*; do
     case "$(basename "$fd"):$(readlink "$fd")" in
-      0:/dev/null | 1:/dev/null | 2:"$tmp/hang/errors.txt" | *:"$tmp/never") ;;
+      0:/dev/null | 1:/dev/null | 2:"$work/hang/errors.txt" | *:"$work/never") ;;
       *) fail "the replay holds $fd -> $(readlink "$fd")" ;;
     esac
   done
@@ -78,7 +73,7 @@ elapsed=$((($(date +%s%N) - started) / 1000000))
 [ -z "$(tr -d ' ' <"/proc/$worker_pid/task/$worker_pid/children")" ] || fail "the hanging replay is still there"
 
 # Address space for nothing: the replay fails, the worker doesn't.
-request memory "$tmp/replay.txt" $'cpu=2\tmemory=1048576\tfiles=67108864\twall=10000'
+request memory "$work/replay.txt" $'cpu=2\tmemory=1048576\tfiles=67108864\twall=10000'
 answer
 [[ "$answer" =~ ^(exited\ [1-9][0-9]*|signalled\ [0-9]+)$ ]] || fail "a replay without memory: '$answer'"
 
@@ -99,9 +94,9 @@ not a number|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=2
 no time|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=0\tmemory=0\tfiles=1\twall=9|a limit of 0
 unknown|folder=/a\tscript=/a/s\tstore=/a/t\tresult=/a/r\terrors=/a/e\tcpu=2\tmemory=0\tfiles=1\twall=9\tuser=root|an unknown field user
 EOF
-request after "$tmp/replay.txt"
+request after "$work/replay.txt"
 answer
-[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/after/result.json" ||
+[ "$answer" = "exited 0" ] && cmp -s "$work/fresh.json" "$work/after/result.json" ||
   fail "a replay after the refusals: '$answer'"
 
 # A request over 64 KiB is refused once, and the worker goes on with the next;
@@ -109,23 +104,23 @@ answer
 { head -c 70000 /dev/zero | tr '\0' x; printf '\n'; } >&"$to"
 answer
 [ "$answer" = "refused a request longer than 64 KiB" ] || fail "an oversized request: '$answer'"
-mkdir -p "$tmp/memory-store"
-printf 'folder=%s\tscript=%s\tstore=:memory:\tresult=%s\terrors=%s\t%s\n' "$tmp/memory-store" "$tmp/replay.txt" \
-  "$tmp/memory-store/result.json" "$tmp/memory-store/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
+mkdir -p "$work/memory-store"
+printf 'folder=%s\tscript=%s\tstore=:memory:\tresult=%s\terrors=%s\t%s\n' "$work/memory-store" "$work/replay.txt" \
+  "$work/memory-store/result.json" "$work/memory-store/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
 answer
-[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/memory-store/result.json" ||
+[ "$answer" = "exited 0" ] && cmp -s "$work/fresh.json" "$work/memory-store/result.json" ||
   fail "a replay after an oversized request, on a store in memory: '$answer'"
-[ "$(ls "$tmp/memory-store")" = "$(printf 'errors.txt\nresult.json')" ] ||
-  fail "a replay on a store in memory wrote: $(ls "$tmp/memory-store")"
+[ "$(ls "$work/memory-store")" = "$(printf 'errors.txt\nresult.json')" ] ||
+  fail "a replay on a store in memory wrote: $(ls "$work/memory-store")"
 
 # The last request needs no line end: it is answered when the input ends,
 # and the worker then ends with it.
-mkdir -p "$tmp/last"
-printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s' "$tmp/last" "$tmp/replay.txt" "$tmp/last/store.db" \
-  "$tmp/last/result.json" "$tmp/last/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
+mkdir -p "$work/last"
+printf 'folder=%s\tscript=%s\tstore=%s\tresult=%s\terrors=%s\t%s' "$work/last" "$work/replay.txt" "$work/last/store.db" \
+  "$work/last/result.json" "$work/last/errors.txt" "$limits"$'\t'wall=10000 >&"$to"
 exec {to}>&-
 answer
-[ "$answer" = "exited 0" ] && cmp -s "$tmp/fresh.json" "$tmp/last/result.json" ||
+[ "$answer" = "exited 0" ] && cmp -s "$work/fresh.json" "$work/last/result.json" ||
   fail "a last request without a line end: '$answer'"
 wait "$worker_pid"
 status=$?
@@ -137,6 +132,5 @@ status=$?
 [ "$status" = 2 ] && [ "$out" = "huemunch: --replay-worker takes no option but --resources" ] ||
   fail "--replay-worker --headless: $status '$out'"
 
-rm -rf "$tmp"
 [ "$failures" = 0 ] && echo "replay worker: all checks passed"
 exit $((failures > 0))

@@ -5,46 +5,39 @@
 set -u
 exe=$1
 resources=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
+source "$(dirname "$0")/support/checks.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# play SCRIPT ARGS... : runs the script, snapshots into $tmp/snap.jsonl,
-# the game's standard output into $tmp/out.
+# play SCRIPT ARGS... : runs the script, snapshots into $work/snap.jsonl,
+# the game's standard output into $work/out.
 play() {
   local script=$1
   shift
-  rm -f "$tmp/snap.jsonl"
-  printf '%b' "$script" | "$exe" --headless --resources "$resources" --store "$tmp/store.db" \
-    --script - --snapshots "$tmp/snap.jsonl" "$@" >"$tmp/out" 2>"$tmp/err" ||
-    fail "'$*' exited with $? ($(head -c 300 "$tmp/err"))"
+  rm -f "$work/snap.jsonl"
+  printf '%b' "$script" | "$exe" --headless --resources "$resources" --store "$work/store.db" \
+    --script - --snapshots "$work/snap.jsonl" "$@" >"$work/out" 2>"$work/err" ||
+    fail "'$*' exited with $? ($(head -c 300 "$work/err"))"
 }
 
 # expect LINE JQ-TEST : the snapshot on that line passes the test.
 expect() {
-  sed -n "$1p" "$tmp/snap.jsonl" | jq -e "$2" >/dev/null || fail "snapshot $1: $2"
+  sed -n "$1p" "$work/snap.jsonl" | jq -e "$2" >/dev/null || fail "snapshot $1: $2"
 }
 
 # --- the worked frames --------------------------------------------------------
 play 'snapshot\n' --frame 720x1280
-[[ $(cat "$tmp/out") == "In HD2" ]] || fail "720x1280: stdout '$(cat "$tmp/out")'"
+[[ $(cat "$work/out") == "In HD2" ]] || fail "720x1280: stdout '$(cat "$work/out")'"
 expect 1 '.view == {"frame": [720, 1280], "window": [480, 320], "visible": [180, 320],
                     "origin": [150, 0], "scale": 4, "contentScale": 6.4, "folder": "hd2",
                     "screen": [720, 1280]}'
 
 play 'snapshot\n' --frame 1280x720
-[[ $(cat "$tmp/out") == "In HD1" ]] || fail "1280x720: stdout '$(cat "$tmp/out")'"
+[[ $(cat "$work/out") == "In HD1" ]] || fail "1280x720: stdout '$(cat "$work/out")'"
 expect 1 '.view == {"frame": [1280, 720], "window": [480, 320], "visible": [480, 270],
                     "origin": [0, 25], "scale": 2.66667, "contentScale": 3.2, "folder": "hd1",
                     "screen": [1280, 720]}'
 
 play 'snapshot\n' --frame 320x480
-[[ $(cat "$tmp/out") == "In sd" ]] || fail "320x480: stdout '$(cat "$tmp/out")'"
+[[ $(cat "$work/out") == "In sd" ]] || fail "320x480: stdout '$(cat "$work/out")'"
 expect 1 '.view == {"frame": [320, 480], "window": [480, 320], "visible": [213.333, 320],
                     "origin": [133.333, 0], "scale": 1.5, "contentScale": 1.5, "folder": "sd",
                     "screen": [320, 480]}'
@@ -81,7 +74,7 @@ expect 1 '[.. | objects | select(.kind == "layer") | .class] | index("PopupLayer
 # --- input: press the main menu's play button where a snapshot says it is ----------
 play 'snapshot\n'
 read -r px py < <(jq -r '.. | objects | select(.kind == "button" and .picture == "play.png")
-                         | "\(.wx * 2 | round) \(640 - .wy * 2 | round)"' "$tmp/snap.jsonl")
+                         | "\(.wx * 2 | round) \(640 - .wy * 2 | round)"' "$work/snap.jsonl")
 if [[ -n "${px:-}" ]]; then
   play "down 3 $px $py\nsnapshot\nframes 1\nup 3 $px $py\nframes 1\nsnapshot\n"
   expect 1 '.scene == "MainMenuScene"'
@@ -96,7 +89,7 @@ fi
 play 'snapshot\n' --frame 1500x500
 read -r px py < <(jq -r '.. | objects | select(.kind == "button" and .picture == "play.png")
                          | "\(306 + .wx * 1.85 | round) \(500 - (.wy - 24.8649) * 1.85 | round)"' \
-                    "$tmp/snap.jsonl")
+                    "$work/snap.jsonl")
 if [[ -n "${px:-}" ]]; then
   play "tap $px $py\nsnapshot\n" --frame 1500x500
   expect 1 '.scene == "MainPlayScene"'
@@ -105,12 +98,12 @@ else
 fi
 
 # --- screenshots -----------------------------------------------------------------------
-play 'screenshot menu\n' --screenshots "$tmp/shots"
-[[ -s "$tmp/shots/menu.png" ]] || fail "no screenshot written"
-head -c 8 "$tmp/shots/menu.png" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is not a PNG"
+play 'screenshot menu\n' --screenshots "$work/shots"
+[[ -s "$work/shots/menu.png" ]] || fail "no screenshot written"
+head -c 8 "$work/shots/menu.png" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is not a PNG"
 # A screenshot is of the whole screen, bars and all: width and height from the PNG header.
-play 'screenshot wide\n' --screenshots "$tmp/shots" --frame 1500x500
-[[ $(od -An -tu1 -j16 -N8 "$tmp/shots/wide.png" | xargs) == "0 0 5 220 0 0 1 244" ]] ||
+play 'screenshot wide\n' --screenshots "$work/shots" --frame 1500x500
+[[ $(od -An -tu1 -j16 -N8 "$work/shots/wide.png" | xargs) == "0 0 5 220 0 0 1 244" ]] ||
   fail "the 1500x500 screenshot is not 1500x500"
 
 if ((failures)); then

@@ -10,43 +10,36 @@ set -u
 exe=$1
 resources=$2
 here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d)
+source "$here/support/checks.sh"
 service=
-cleanup() {
+on_exit() {
   [[ -n $service ]] && kill "$service" 2> /dev/null && wait "$service" 2> /dev/null
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
 unset HUEMUNCH_SCORES_URL
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The scores service built beside the game when there is one (it replays
 # every game), else the stand-in (it lists what it is sent);
 # HUEMUNCH_SCORES_STANDIN=1 asks for the stand-in.
 scores_exe=$(dirname "$exe")/huemunch-scores
-[[ -n ${HUEMUNCH_SCORES_STANDIN:-} ]] && scores_exe=$tmp/none
+[[ -n ${HUEMUNCH_SCORES_STANDIN:-} ]] && scores_exe=$work/none
 start_service() {  # [PORT [stand-in options]]
   local port=${1:-0}
   shift
-  : > "$tmp/service.log"
+  : > "$work/service.log"
   if [[ -x $scores_exe && -z ${standin_only:-} ]]; then
-    "$scores_exe" --listen "127.0.0.1:$port" --db "sqlite:$tmp/scores.sqlite3" --game "$exe" \
-      --resources "$resources" --games-per-minute 1000 --reads-per-minute 1000 > "$tmp/service.log" 2>&1 &
+    "$scores_exe" --listen "127.0.0.1:$port" --db "sqlite:$work/scores.sqlite3" --game "$exe" \
+      --resources "$resources" --games-per-minute 1000 --reads-per-minute 1000 > "$work/service.log" 2>&1 &
   else
-    python3 "$here/support/scores_standin.py" --port "$port" --state "$tmp/standin.json" "$@" \
-      > "$tmp/service.log" 2>&1 &
+    python3 "$here/support/scores_standin.py" --port "$port" --state "$work/standin.json" "$@" \
+      > "$work/service.log" 2>&1 &
   fi
   service=$!
   for ((i = 0; i < 200; ++i)); do
-    url=$(sed -n 's/^listening on //p' "$tmp/service.log")
+    url=$(sed -n 's/^listening on //p' "$work/service.log")
     [[ -n $url ]] && return 0
     sleep 0.05
   done
-  fail "the service did not start: $(head -c 300 "$tmp/service.log")"
+  fail "the service did not start: $(head -c 300 "$work/service.log")"
   exit 1
 }
 stop_service() {
@@ -55,19 +48,19 @@ stop_service() {
 }
 
 # play PLAYER SCRIPT ARGS...: one run of the game on the player's store, its
-# snapshots into $tmp/snap.jsonl.
+# snapshots into $work/snap.jsonl.
 play() {
   local player=$1 script=$2
   shift 2
-  rm -f "$tmp/snap.jsonl"
-  printf '%b' "$script" | "$exe" --headless --resources "$resources" --store "$tmp/$player.sqlite3" \
-    --script - --snapshots "$tmp/snap.jsonl" "$@" > /dev/null 2> "$tmp/err" ||
-    fail "'$*' exited with $? ($(head -c 300 "$tmp/err"))"
+  rm -f "$work/snap.jsonl"
+  printf '%b' "$script" | "$exe" --headless --resources "$resources" --store "$work/$player.sqlite3" \
+    --script - --snapshots "$work/snap.jsonl" "$@" > /dev/null 2> "$work/err" ||
+    fail "'$*' exited with $? ($(head -c 300 "$work/err"))"
 }
 # expect LINE JQ-TEST: the snapshot on that line passes the test.
 expect() {
-  sed -n "$1p" "$tmp/snap.jsonl" | jq -e "$2" > /dev/null ||
-    fail "snapshot $1: $2 (got $(sed -n "$1p" "$tmp/snap.jsonl" | jq -c '[.scene, .scores, [.. | .text? // empty | select(. != "")]]'))"
+  sed -n "$1p" "$work/snap.jsonl" | jq -e "$2" > /dev/null ||
+    fail "snapshot $1: $2 (got $(sed -n "$1p" "$work/snap.jsonl" | jq -c '[.scene, .scores, [.. | .text? // empty | select(. != "")]]'))"
 }
 # The texts on screen, the empty ones left out; and without the board's tabs.
 texts='[.. | .text? // empty | select(. != "")]'
@@ -77,10 +70,10 @@ rows='[.. | .text? // empty | select(. != "" and . != "Today" and . != "This wee
 # where it is and the next candy of another colour ends it.
 classic() {
   local seconds=$1 i
-  for ((i = 0; i < seconds * 60; ++i)); do printf 'frames 1\nsnapshot\n'; done > "$tmp/probe.script"
+  for ((i = 0; i < seconds * 60; ++i)); do printf 'frames 1\nsnapshot\n'; done > "$work/probe.script"
   "$exe" --headless --resources "$resources" --store :memory: --scene ClassicPlay --autoplay \
-    --script "$tmp/probe.script" --snapshots "$tmp/probe.jsonl" > /dev/null 2>&1
-  python3 "$here/support/touches_of_autoplay.py" "$tmp/probe.jsonl" 960 640
+    --script "$work/probe.script" --snapshots "$work/probe.jsonl" > /dev/null 2>&1
+  python3 "$here/support/touches_of_autoplay.py" "$work/probe.jsonl" 960 640
   printf 'wait 20\nwait-sent %s\nsnapshot\n' "${2:-20}"
 }
 board="wait-sent 20\nsnapshot\n"
@@ -90,7 +83,7 @@ start_service
 # Two games of one player, a Classic and a Casual one, are listed.
 play ann "$(classic 6)" --scene ClassicPlay --mode 2 --scores "$url"
 expect 1 '.scene == "GameOverPanel" and .scores.queued == 0 and .scores.listed == 1'
-ann_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
+ann_classic=$(sed -n 1p "$work/snap.jsonl" | jq '.state.classicLocalScore')
 # The score panel says where the game went: the player's place on the board.
 expect 1 "$texts | .[2] == \"Listed: 1st of 1 \u2014 Classic, all time\""
 play ann "wait 40\nwait-sent 20\nsnapshot\n" --scene CasualPlay --scores "$url"
@@ -105,7 +98,7 @@ expect 1 "$rows | length == 4 and .[1] == \"1.\""
 # A second player's better Classic game comes first; the first player's row
 # is second, in the player's own colour.
 play bob "$(classic 14)" --scene ClassicPlay --scores "$url"
-bob_classic=$(sed -n 1p "$tmp/snap.jsonl" | jq '.state.classicLocalScore')
+bob_classic=$(sed -n 1p "$work/snap.jsonl" | jq '.state.classicLocalScore')
 (( bob_classic > ann_classic )) || fail "bob's game ($bob_classic) should beat ann's ($ann_classic)"
 play ann "$board" --scene LeaderboardPanel --mode 2 --scores "$url"
 expect 1 "$rows | .[1] == \"1.\" and .[3] == \"$bob_classic\" and .[4] == \"2.\" and .[6] == \"$ann_classic\""
@@ -127,22 +120,22 @@ expect 1 "$rows | .[3] == \"$bob_classic\""
 # (with the stand-in) killed between sending and hearing back, the service
 # having listed the game. The next run sends both waiting games, each under
 # its own id, and neither is listed twice.
-classic 4 | sed 's/^wait-sent .*/wait 100000/' > "$tmp/killed.script"
-"$exe" --headless --resources "$resources" --store "$tmp/ann.sqlite3" --scene ClassicPlay \
-  --script "$tmp/killed.script" --scores "$url" > /dev/null 2>&1 &
+classic 4 | sed 's/^wait-sent .*/wait 100000/' > "$work/killed.script"
+"$exe" --headless --resources "$resources" --store "$work/ann.sqlite3" --scene ClassicPlay \
+  --script "$work/killed.script" --scores "$url" > /dev/null 2>&1 &
 game=$!
-outbox() { python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM outbox").fetchone()[0])' "$tmp/ann.sqlite3" 2> /dev/null; }
+outbox() { python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM outbox").fetchone()[0])' "$work/ann.sqlite3" 2> /dev/null; }
 for ((i = 0; i < 200; ++i)); do [[ $(outbox) == 2 ]] && break; sleep 0.05; done
 kill -KILL "$game"
 wait "$game" 2> /dev/null
 [[ $(outbox) == 2 ]] || fail "the killed game's game should be queued ($(outbox) in the outbox)"
 if [[ ! -x $scores_exe ]]; then
   start_service "$port" --hold
-  printf 'wait-sent 60\n' | "$exe" --headless --resources "$resources" --store "$tmp/ann.sqlite3" \
+  printf 'wait-sent 60\n' | "$exe" --headless --resources "$resources" --store "$work/ann.sqlite3" \
     --script - --scores "$url" > /dev/null 2>&1 &
   game=$!
   for ((i = 0; i < 200; ++i)); do
-    [[ $(jq '.posts | length' "$tmp/standin.json" 2> /dev/null) == 4 ]] && break
+    [[ $(jq '.posts | length' "$work/standin.json" 2> /dev/null) == 4 ]] && break
     sleep 0.05
   done
   kill -KILL "$game"
@@ -155,7 +148,7 @@ expect 1 '.scores.queued == 0 and .scores.listed == 2'
 
 # A best of 9999 written into the store by hand: the next game lists its own
 # score, and nothing near 9999 shows.
-python3 - "$tmp/cat.sqlite3" << 'PY'
+python3 - "$work/cat.sqlite3" << 'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.execute("CREATE TABLE IF NOT EXISTS store(key TEXT PRIMARY KEY, value INTEGER NOT NULL)")

@@ -7,10 +7,7 @@
 # folders and process handling, not the libraries' recipes.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$top/tests/support/checks.sh"
 command -v emcc >/dev/null || { echo "SKIP: no emcc (tools/packages-web.txt)"; exit 77; }
 
 cat >"$work/recipes.sh" <<'EOF'

@@ -6,10 +6,7 @@
 set -uo pipefail
 exe=$1
 build=$(dirname "$exe")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/checks.sh"
 
 if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
   cat "$work/install.log"; exit 1

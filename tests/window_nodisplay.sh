@@ -5,8 +5,7 @@
 #   $1 the huemunch executable, $2 the resource folder
 set -uo pipefail
 exe=$1 resources=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/support/checks.sh"
 mkdir -m 700 "$work/run"
 
 # No X, no Wayland compositor (an empty runtime folder), and SDL left to pick
@@ -16,8 +15,6 @@ nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=
 
 "${nodisplay[@]}" "$exe" --resources "$resources" --store "$work/store" >"$work/out" 2>"$work/err"
 status=$?
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [[ $status -eq 1 ]] || fail "exit status $status, wanted 1"
 [[ $(wc -l <"$work/err") -eq 1 ]] || fail "wanted one line on stderr"

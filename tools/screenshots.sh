@@ -29,13 +29,16 @@ pack=$([[ $# -lt 2 ]] && command -v optipng || true)
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The game writes its pictures here; shoot_at moves each into $out.
+shots=$work/shots
+mkdir -p "$shots"
 
 # game FRAME STORE SCRIPT-TEXT [game options...]: one headless run
 game() {
   local frame=$1 store=$2
   printf '%s\n' "$3" > "$work/script"
   shift 3
-  "$exe" --headless --frame "$frame" --store "$work/$store" --screenshots "$out" \
+  "$exe" --headless --frame "$frame" --store "$work/$store" --screenshots "$shots" \
     --script "$work/script" "$@" > /dev/null
 }
 
@@ -44,10 +47,17 @@ game() {
 shoot_at() {
   local frame=$1 name=$2
   shift 2
-  rm -f "$out/$name.png"
+  rm -f "$shots/$name.png"
   game "$frame" "$@"
-  [[ -f $out/$name.png ]] || { echo "screenshots: $name.png was not written" >&2; exit 1; }
-  [[ -z $pack ]] || "$pack" -quiet -o2 -strip all "$out/$name.png"
+  [[ -f $shots/$name.png ]] || { echo "screenshots: $name.png was not written" >&2; exit 1; }
+  [[ -z $pack ]] || "$pack" -quiet -o2 -strip all "$shots/$name.png"
+  # Into the repository, a picture whose pixels are the same as before stays
+  # the file it was, however that was packed: git shows no change.
+  if [[ -n $pack && -f $out/$name.png ]] && python3 "$top/tools/same-pixels.py" "$out/$name.png" "$shots/$name.png"; then
+    rm "$shots/$name.png"
+  else
+    mv "$shots/$name.png" "$out/$name.png"
+  fi
   echo "$out/$name.png"
 }
 

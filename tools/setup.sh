@@ -60,5 +60,13 @@ fi
 $packagesOnly && exit 0
 
 cd "$top"
-cmake --preset "$preset" >&2
+# Configured once: after that the build runs CMake again by itself when a
+# CMake file or a globbed folder changes, so an unchanged tree says nothing
+# of it. The presets file, which the build doesn't watch, configures again.
+build=$top/build/$preset
+stamp=$build/.configured-by-setup
+if [[ ! -f $build/build.ninja || ! -f $stamp || $top/CMakePresets.json -nt $stamp ]]; then
+  cmake --preset "$preset" >&2
+  touch "$stamp"
+fi
 cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >&2

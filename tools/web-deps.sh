@@ -151,12 +151,16 @@ fetch() { # source-package version -> unpacked folder on stdout
   local src=$1 v=$2 dir
   dir=$work/src-$src
   mkdir -p "$dir"
-  if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >&2 2>&1); then
+  if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >"$work/$src.source.log" 2>&1); then
     # The security archive's sources can lag behind its binaries: build the
-    # release's version instead.
-    say "the source of $src $v can't be had; building the release's version"
+    # release's version instead. apt's own "E: Can not find version" is no
+    # error of this build, so it is told in our words, not as apt's.
+    say "$src: the source of $v is not in the archive (yet); building the release's version instead"
     rm -rf "${dir:?}"/*
-    (cd "$dir" && apt-get "${apt_opts[@]}" -qq -t "$codename" source "$src" >&2)
+    if ! (cd "$dir" && apt-get "${apt_opts[@]}" -qq -t "$codename" source "$src" >"$work/$src.source.log" 2>&1); then
+      cat "$work/$src.source.log" >&2
+      return 1
+    fi
     echo "$src: built the release's $(basename "$(ls "$dir"/*.dsc)" .dsc), the source of $v being missing" \
       >> "$work/fallbacks.txt"
   fi
@@ -302,17 +306,26 @@ if [[ -n ${HUEMUNCH_WEB_RECIPES:-} ]]; then
   . "$HUEMUNCH_WEB_RECIPES"
 fi
 
+# A line as each library starts and as it is done, so that the minutes of a
+# first run show where they go.
+step() { # library build-function
+  local name=$1 began=$SECONDS
+  say "$name: building"
+  "$2"
+  say "$name: done ($((SECONDS - began)) s)"
+}
+
 # SDL2's configure is the long pole: it runs beside the small libraries.
 start=$SECONDS
 read_sources
-small() { build_zlib; build_png; build_freetype; }
-spawn build_sdl2; sdl_pid=$REPLY
+small() { step zlib build_zlib; step libpng build_png; step FreeType build_freetype; }
+spawn step SDL2 build_sdl2; sdl_pid=$REPLY
 spawn small; small_pid=$REPLY
 finish "$small_pid"
 finish "$sdl_pid"
-spawn build_image; image_pid=$REPLY
-spawn build_ttf; ttf_pid=$REPLY
-spawn build_mixer; mixer_pid=$REPLY
+spawn step SDL2_image build_image; image_pid=$REPLY
+spawn step SDL2_ttf build_ttf; ttf_pid=$REPLY
+spawn step SDL2_mixer build_mixer; mixer_pid=$REPLY
 finish "$mixer_pid"
 finish "$image_pid"
 finish "$ttf_pid"

@@ -11,7 +11,6 @@
 import argparse
 import concurrent.futures
 import json
-import re
 import subprocess
 import sys
 
@@ -37,11 +36,11 @@ def start(scene):
     return ['--scene', scene] + (['--mode', '2'] if scene == 'FirstScreen' else [])
 
 
-# The screens' names, as the game lists them for a name it doesn't know.
-listed = re.search(r'one of ([A-Za-z, ]+)\)', run('--scene', '-').stderr)
-if not listed:
-    sys.exit('web-first-pictures: the game did not list its screens')
-scenes = [s.strip() for s in listed.group(1).split(',')]
+# The screens' names, as the game lists them.
+listed = subprocess.run(['node', args.node_game, '--list-scenes'], capture_output=True, text=True)
+scenes = listed.stdout.split()
+if listed.returncode != 0 or not scenes:
+    sys.exit(f'web-first-pictures: the game did not list its screens: {listed.stderr.strip()}')
 
 
 def pictures(node, out):

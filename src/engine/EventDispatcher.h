@@ -24,7 +24,6 @@ public:
     void cancelAll();
     // Forgets every touch that is down.
     void clear() { touches_.clear(); }
-    std::size_t touchesDown() const { return touches_.size(); }
 
 private:
     struct Claim {

@@ -233,13 +233,6 @@ Json Json::ofNumber(double v) {
     return j;
 }
 
-Json Json::ofString(std::string v) {
-    Json j;
-    j.type_ = Type::String;
-    j.string_ = std::move(v);
-    return j;
-}
-
 std::optional<Json> Json::parse(std::string_view text) {
     Json out;
     if (!JsonReader(text).document(out)) return std::nullopt;

@@ -19,7 +19,6 @@ public:
     Json() = default;
     static Json ofBoolean(bool v);
     static Json ofNumber(double v);
-    static Json ofString(std::string v);
 
     // The whole text as one value; nullopt when it isn't JSON (or is nested
     // deeper than 64 levels).

@@ -28,10 +28,17 @@ void logLine(const char* format, ...) {
     std::fputs(text.c_str(), stderr);
 }
 
+namespace {
+std::FILE* diagnosticStream = nullptr;  // null: stdout
+}  // namespace
+
+void setDiagnosticStream(std::FILE* stream) { diagnosticStream = stream; }
+
 void diagnosticLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = diagnosticStream ? diagnosticStream : stdout;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
 
 }  // namespace engine

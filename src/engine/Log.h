@@ -3,6 +3,7 @@
 // application's name (AppInfo). Something went wrong and the engine went on
 // with a safe value; the line says what. And the application's diagnostic
 // lines on stdout.
+#include <cstdio>
 #include <string_view>
 
 namespace engine {
@@ -13,5 +14,8 @@ namespace engine {
 // One of the application's own diagnostic lines, on stdout as it is (no
 // name before it) and written out at once.
 void diagnosticLine(std::string_view line);
+// Where the diagnostic lines go instead (a benchmark keeps its table alone on
+// stdout with stderr here).
+void setDiagnosticStream(std::FILE* stream);
 
 }  // namespace engine

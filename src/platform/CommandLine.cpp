@@ -54,6 +54,7 @@ const char* CommandLine::usage() {
            "leaderboards)\n"
            "  --replay-worker     replay recordings for a scores service: requests on standard input, "
            "answers on standard output (see the README)\n"
+           "  --list-scenes       the screens --scene takes, one a line\n"
            "  -h, --help, --version\n"
            "Options take their value as the next argument or after '=': --frame=720x1280.\n";
 }
@@ -96,6 +97,7 @@ enum OptionId {
     Help,
     Version,
     ReplayWorker,
+    ListScenes,
 };
 
 struct KnownOption {
@@ -114,7 +116,7 @@ constexpr KnownOption kOptions[] = {
     {"record", Record, "FILE"},       {"result", Result, "FILE"},
     {"scores", Scores, "URL"},
     {"help", Help, nullptr},          {"version", Version, nullptr},
-    {"replay-worker", ReplayWorker, nullptr},
+    {"replay-worker", ReplayWorker, nullptr}, {"list-scenes", ListScenes, nullptr},
 };
 
 const KnownOption* knownOption(int id) {
@@ -246,6 +248,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
         case Help: options.help = true; break;
         case Version: options.version = true; break;
         case ReplayWorker: options.replayWorker = true; break;
+        case ListScenes: options.listScenes = true; break;
         default: return unknown(typed);
         }
         if (!ok) return false;
@@ -257,7 +260,7 @@ bool CommandLine::parse(int argc, const char* const* argv, Options& options, std
     }
     // Without a window and without a script nothing would ever end the run:
     // it would play unseen at full speed until killed.
-    if (options.headless && options.script.empty() && !options.help && !options.version) {
+    if (options.headless && options.script.empty() && !options.help && !options.version && !options.listScenes) {
         error = "huemunch: --headless needs --script FILE ('-' for standard input)";
         return false;
     }

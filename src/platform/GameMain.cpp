@@ -39,6 +39,10 @@ int huemunchMain(int argc, char** argv) {
                     std::string(rulesId()).c_str());
         return 0;
     }
+    if (options.listScenes) {
+        for (auto name : SceneRegistry::names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+        return 0;
+    }
 #ifndef __EMSCRIPTEN__
     // Before anything of the game runs: each replay forks from here.
     if (options.replayWorker) return runReplayWorker(options, argv[0]);

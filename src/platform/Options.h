@@ -18,6 +18,7 @@
 //     --result FILE       when the run ends, one JSON line of how it went
 //     --scores URL        the leaderboards' service (default: $HUEMUNCH_SCORES_URL)
 //     --replay-worker     replay recordings for a scores service (ReplayWorker.h)
+//     --list-scenes       the screens --scene takes, one a line
 //     -h, --help, --version
 //   A value follows as the next argument or after '=' (--frame=720x1280).
 #include <cstdint>
@@ -46,6 +47,7 @@ struct Options {
     bool replayWorker = false;
     bool help = false;
     bool version = false;
+    bool listScenes = false;
     // Set only by a recording's header, never on the command line.
     std::optional<engine::Insets> insets;  // the screen's safe insets at start
     std::optional<std::uint64_t> draws;     // the candies' random sequence at start

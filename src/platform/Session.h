@@ -1,6 +1,7 @@
 #pragma once
 // Starting and stepping the game, the same for every front end (headless
-// driver, desktop window, Java host).
+// driver, desktop window, browser page). The Java host is none of its own:
+// it runs the game's main, and so the window or the headless driver.
 #include <string>
 #include <utility>
 #include <vector>

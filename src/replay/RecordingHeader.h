@@ -16,7 +16,7 @@
 struct RecordingHeader {
     // The random sequence's position is the number of numbers drawn from it
     // since the run began. The play fields draw two numbers a candy, and the
-    // fastest of them drops a candy every 0.7 s (Quick Run from level 8 on):
+    // fastest of them drops a candy every 0.7 s (Quick Run from level 9 on):
     // a day of play draws at most 24 h x 3600 s / 0.7 s x 2 = 246,858. A
     // recording may name a position up to this bound, a little over a day, so
     // that a player can pick among the sequences that playing could reach and

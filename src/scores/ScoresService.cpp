@@ -634,6 +634,9 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
         if (known->player != player || known->mode != mode || known->score != score)
             return errorReply(409, "a game of this id is listed already, with another player, mode or score",
                               "id-taken");
+        // One an operator took off the boards stays off them.
+        if (database_->gamesIn({known->seq}).empty())
+            return errorReply(403, "this game was taken off the boards");
         board_.add(*known);
         return listed(*known, 200);
     }

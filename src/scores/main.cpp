@@ -41,7 +41,7 @@ const char* const kUsage =
     "  --replay-workers N       replay workers kept loaded (default: as many as --replays; 0: start the game\n"
     "                           afresh for each replay)\n"
     "  --replay-memory MB       a replay's address space (default 1024; 0: no limit)\n"
-    "  --replay-cpu SECONDS     a replay's processor time (default 2)\n"
+    "  --replay-cpu SECONDS     a replay's processor time (default 2, and as much again an hour of game time)\n"
     "  --max-connections N      connections held at once (default 16000)\n"
     "  --connections-per-address N  connections one address may hold at once (default 64; an IPv6 address counts\n"
     "                           by its /64; --proxy addresses are not held to it)\n"
@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
         else usageError("unknown option '" + a + "'");
     }
     replayLimits.wallSeconds = replayLimits.cpuSeconds * 2 + 1;
+    // A longer game gets as much again for each hour of game time it plays.
+    replayLimits.cpuSecondsPerHour = replayLimits.cpuSeconds;
     // A request refused unread (too large, not HTTP) counts as a game sent.
     httpLimits.refusedPerMinute = settings.gamesPerMinute;
     if (games.empty()) {

@@ -62,6 +62,11 @@ try:
     code, _, err = admin('import', db=returned, stdin=back)
     code, again, _ = admin('export', db=returned)
     check(code == 0 and again == back, f'moved back: {again}')
+    r = Service(a.service, returned)
+    for mode in (1, 2, 3):
+        status, board = r.request('GET', f'/api/v1/boards/{mode}')[:2]
+        check(status == 200 and board == boards[mode], f'board {mode} moved back: {board} vs {boards[mode]}')
+    r.stop()
     m = Service(a.service, target)
     for mode in (1, 2, 3):
         status, board = m.request('GET', f'/api/v1/boards/{mode}')[:2]

@@ -90,8 +90,12 @@ try:
     # A run of three games from the menus, after 2 h 5 min on the main menu,
     # while the service can't be reached: each waits in the outbox with its
     # own recording, the third's about the size of the first's.
-    run = 'wait 7500\n' + ''.join(TO_CLASSIC + f'tap 200 300\nwait {1 + i}\ntap 700 300\nwait 40\n' + TO_MENU
-                                  for i in range(3))
+    # The first game begins with a finger still held from the screen before
+    # it, lifted on the play field: that finger is not the game's input.
+    held = TO_CLASSIC.replace('tap 480 427', 'down 1 100 300\nframes 3\ntap 480 427') + \
+        'wait 2\nmove 1 110 300\nwait 1\nup 1 110 300\n'
+    run = 'wait 7500\n' + ''.join((held if i == 0 else TO_CLASSIC) +
+                                  f'tap 200 300\nwait {1 + i}\ntap 700 300\nwait 40\n' + TO_MENU for i in range(3))
     ann = os.path.join(tmp, 'ann.sqlite3')
     snap, _ = play(run, ann, url='http://127.0.0.1:9')
     games = outbox(ann)

@@ -2,8 +2,8 @@
 # the script's own arguments still in place: first re-runs the script on a
 # virtual X display of $xvfb_screen pixels (or skips it, status 77, when one
 # of the tools in $xvfb_tools is missing), then sets up a scratch folder
-# ($work), the game's pid ($game, killed on exit), fail, wait_lines, lines
-# and finish.
+# ($work) and fail as tests/support/checks.sh does, the game's pid ($game,
+# killed on exit), wait_lines, lines and finish.
 # The script's start sets $snaps, the snapshot file wait_lines and lines read.
 
 if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
@@ -18,15 +18,13 @@ fi
 
 export SDL_VIDEODRIVER=x11
 unset SDL_RENDER_DRIVER
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 game=""
-trap '[[ -n "$game" ]] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
+on_exit() { [[ -n "$game" ]] && kill "$game" 2>/dev/null; }
 # Under the address sanitizer: what libraries not ours keep to the end of the
 # process (the desktop's message bus library, which SDL uses for the screen
 # saver, among them) is not reported.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # wait_lines N: until the game has written N snapshot lines.
 wait_lines() {

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, test} from 'node:test';
 
-import {button, nativeGame, nodes, openGame, screenPoint, servedGame, site, snapshot, tap, waitForScene} from './support.mjs';
+import {button, nativeGame, nodes, openGame, screenPoint, servedGame, setHidden, site, snapshot, tap, waitForScene} from './support.mjs';
 
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 const game = servedGame();
@@ -160,6 +160,34 @@ test('offline a game waits; within 2 s of the page hearing `online` it goes out'
   await service.stop();
 });
 
+// A phone coming back to the game may have a connection again: the page shown
+// again sends what waits at once, without waiting out the pause.
+test('a game waiting for a service that was down goes out as soon as the page is shown again', async (t) => {
+  const origin = new URL(game.server.url).origin;
+  const gone = await startService([origin]);
+  const port = new URL(gone.url).port;
+  await gone.stop();
+  const context = await game.browser.newContext(phone);
+  const page = await openGame(context, game.server.url, `?scene=ClassicPlay&mode=2&scores=${encodeURIComponent(gone.url)}`);
+  page.cdp = await context.newCDPSession(page);
+  const failed = [];
+  page.on('requestfailed', (r) => { if (r.method() === 'POST') failed.push(Date.now()); });
+  await playClassic(page);
+  const until = Date.now() + 20000;
+  while (failed.length < 4 && Date.now() < until) await page.waitForTimeout(50);
+  assert.ok(failed.length >= 4, `${failed.length} tries with the service down`);
+  const back = await startService([origin], port);
+  await setHidden(page, true);
+  const shown = Date.now();
+  await setHidden(page, false);
+  await fateLine(page, (t) => t.startsWith('Listed'), 'the game did not go out when the page was shown', 10000);
+  const took = Date.now() - shown;
+  assert.ok(took < 2000, `the game went out ${took} ms after the page was shown again`);
+  t.diagnostic(`listed ${took} ms after the page was shown; the next try would have been ${8000 - (shown - failed.at(-1))} ms later`);
+  await context.close();
+  await back.stop();
+});
+
 // Each way a board can fail to come, as the browser meets it, says its own
 // line (a page always has a service: its own origin when none is named).
 test('each board line: offline, server down, refused and busy', async () => {
@@ -288,6 +316,38 @@ test('a busy service on another origin: the game goes out again when Retry-After
   await waitFor(page, (s) => s.scores.listed === 1 && s.scores.queued === 0, 'the game was not listed', 30000);
   const waited = (Date.now() - refused) / 1000;
   assert.ok(waited > 2.5 && waited < 15, `listed ${waited.toFixed(2)} s after the 429`);
+  await context.close();
+  await service.stop();
+});
+
+// A browser whose store stops taking writes (full of other things, or site
+// data blocked after a visit): the game keeps what it must in memory, and
+// still plays as the same player and sends the games the last visit queued.
+test('a store that refuses writes: the same player, and the game the last visit queued goes out', async () => {
+  const origin = new URL(game.server.url).origin;
+  const service = await startService([origin]);
+  const context = await game.browser.newContext(phone);
+  const player = 'aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa';
+  const seed = await context.newPage();
+  await seed.goto(game.server.url + 'manifest.webmanifest');
+  await seed.evaluate((player) => {
+    localStorage.setItem('huemunch-text:scores_player', player);
+    localStorage.setItem('huemunch-outbox:queued-before', '1\n' + JSON.stringify(
+        {game: 'queued-before', player, mode: 2, score: 3, rules: 'x', record: '# a game\n'}));
+  }, player);
+  await seed.close();
+  await context.addInitScript(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  const page = await openGame(context, game.server.url, `?scene=ClassicPlay&mode=2&scores=${encodeURIComponent(service.url)}`);
+  page.cdp = await context.newCDPSession(page);
+  await playClassic(page);
+  await waitFor(page, (s) => s.scores.listed === 2 && s.scores.queued === 0, 'the two games were not listed');
+  const posts = await (await fetch(service.url + '/api/v1/posts')).json();
+  assert.deepEqual(posts.games.map((g) => g.player), [player, player]);
+  assert.ok(posts.posts.includes('queued-before'));
   await context.close();
   await service.stop();
 });

@@ -14,13 +14,7 @@ if [[ ! -x "$native" ]]; then
   echo "FAIL: no native game at $native (build the ci preset first)" >&2
   exit 1
 fi
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 [[ $("$native" --version) == $(node "$node_game" --version) ]] ||
   fail "the builds differ in version or rules: $("$native" --version) / $(node "$node_game" --version)"
@@ -56,40 +50,40 @@ awk -v cx="$cx" -v cy="$cy" -v px="$px" -v py="$py" 'BEGIN {
     if (i == 60) print "background\nwait 1\nforeground"
     if (i == 120) { print "resize 720x1280"; cx = px; cy = py }
   }
-}' >"$tmp/input"
-"$native" --headless --resources "$resources" --store "$tmp/store.db" --scene GamePlayScene --mode 1 \
-  --level 1 --record "$tmp/game.rec" --script "$tmp/input" >/dev/null 2>"$tmp/record.err" ||
-  fail "recording: $(cat "$tmp/record.err")"
+}' >"$work/input"
+"$native" --headless --resources "$resources" --store "$work/store.db" --scene GamePlayScene --mode 1 \
+  --level 1 --record "$work/game.rec" --script "$work/input" >/dev/null 2>"$work/record.err" ||
+  fail "recording: $(cat "$work/record.err")"
 
 # replay_both RECORDING NAME: the recording with a snapshot after every line
 # of input and every second between, replayed by both builds into
-# $tmp/NAME.native.jsonl and $tmp/NAME.node.jsonl, with their results beside.
+# $work/NAME.native.jsonl and $work/NAME.node.jsonl, with their results beside.
 replay_both() {
   awk '/^frames / { for (n = $2; n > 60; n -= 60) print "frames 60\nsnapshot"; print "frames " n "\nsnapshot"; next }
-    { print } !/^(#|rules|frame|scene|mode|level|mute|store|insets|draws)/ { print "snapshot" }' "$1" >"$tmp/$2.replay"
+    { print } !/^(#|rules|frame|scene|mode|level|mute|store|insets|draws)/ { print "snapshot" }' "$1" >"$work/$2.replay"
   local build game
   for build in native node; do
     if [[ $build == native ]]; then game=("$native"); else game=(node "$node_game"); fi
-    "${game[@]}" --headless --resources "$resources" --script "$tmp/$2.replay" \
-      --snapshots "$tmp/$2.$build.jsonl" --result "$tmp/$2.$build.result" >/dev/null 2>"$tmp/$build.err" ||
-      fail "$build replay of $2: $(head -c 300 "$tmp/$build.err")"
+    "${game[@]}" --headless --resources "$resources" --script "$work/$2.replay" \
+      --snapshots "$work/$2.$build.jsonl" --result "$work/$2.$build.result" >/dev/null 2>"$work/$build.err" ||
+      fail "$build replay of $2: $(head -c 300 "$work/$build.err")"
   done
 }
-replay_both "$tmp/game.rec" run
+replay_both "$work/game.rec" run
 
 # The fingers may go on to start other games from the menus; the Quick Run
 # must have ended among them.
 jq -se 'any(.[]; .lastGame.mode == 1 and .lastGame.startLevel == 1 and .lastGame.score > 100)' \
-  "$tmp/run.native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$tmp/run.native.result")"
-lines=$(wc -l <"$tmp/run.native.jsonl")
+  "$work/run.native.jsonl" >/dev/null || fail "the recording holds no finished Quick Run game: $(cat "$work/run.native.result")"
+lines=$(wc -l <"$work/run.native.jsonl")
 ((lines > 500)) || fail "only $lines snapshots"
-cmp -s "$tmp/run.native.result" "$tmp/run.node.result" ||
-  fail "results differ: $(cat "$tmp/run.native.result") / $(cat "$tmp/run.node.result")"
-if ! cmp -s "$tmp/run.native.jsonl" "$tmp/run.node.jsonl"; then
-  first=$(cmp "$tmp/run.native.jsonl" "$tmp/run.node.jsonl" | sed -n 's/.* line \([0-9]*\).*/\1/p')
+cmp -s "$work/run.native.result" "$work/run.node.result" ||
+  fail "results differ: $(cat "$work/run.native.result") / $(cat "$work/run.node.result")"
+if ! cmp -s "$work/run.native.jsonl" "$work/run.node.jsonl"; then
+  first=$(cmp "$work/run.native.jsonl" "$work/run.node.jsonl" | sed -n 's/.* line \([0-9]*\).*/\1/p')
   fail "snapshot ${first:-?} of $lines differs"
-  diff <(sed -n "${first:-1}p" "$tmp/run.native.jsonl" | tr ',' '\n') \
-    <(sed -n "${first:-1}p" "$tmp/run.node.jsonl" | tr ',' '\n') | head -20 >&2
+  diff <(sed -n "${first:-1}p" "$work/run.native.jsonl" | tr ',' '\n') \
+    <(sed -n "${first:-1}p" "$work/run.node.jsonl" | tr ',' '\n') | head -20 >&2
 fi
 
 # A game's own recording, as the game sends it: the second game of a run
@@ -98,20 +92,20 @@ fi
 # both builds.
 to_classic='tap 533 240\nwait 1\ntap 533 400\nwait 1\ntap 480 427\nwait 0.5\n'
 printf "autoplay on\nwait 8\nautoplay off\nwait 20\ntap 533 490\nwait 2\n${to_classic}autoplay on\nwait 30\nautoplay off\nwait 20\n" \
-  >"$tmp/run"
-"$native" --headless --resources "$resources" --store "$tmp/run.db" --scene ClassicPlay --script "$tmp/run" \
-  --scores http://127.0.0.1:9 >/dev/null 2>"$tmp/run.err" || fail "the run of two games: $(cat "$tmp/run.err")"
+  >"$work/run"
+"$native" --headless --resources "$resources" --store "$work/run.db" --scene ClassicPlay --script "$work/run" \
+  --scores http://127.0.0.1:9 >/dev/null 2>"$work/run.err" || fail "the run of two games: $(cat "$work/run.err")"
 python3 -c 'import json, sqlite3, sys
 rows = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM outbox ORDER BY seq").fetchall()
-sys.stdout.write(json.loads(rows[-1][0])["record"] if len(rows) == 2 else "")' "$tmp/run.db" >"$tmp/second.rec"
-grep -Eq '^draws [1-9][0-9]*$' "$tmp/second.rec" || fail "no second game's recording: $(head -c 300 "$tmp/second.rec")"
-replay_both "$tmp/second.rec" second
-jq -e '.lastGame.mode == 2 and .lastGame.score > 20' "$tmp/second.native.result" >/dev/null ||
-  fail "the second game's recording: $(cat "$tmp/second.native.result")"
-cmp -s "$tmp/second.native.result" "$tmp/second.node.result" ||
-  fail "a game's recording: results differ: $(cat "$tmp/second.native.result") / $(cat "$tmp/second.node.result")"
-cmp -s "$tmp/second.native.jsonl" "$tmp/second.node.jsonl" ||
-  fail "a game's recording: snapshots differ: $(cmp "$tmp/second.native.jsonl" "$tmp/second.node.jsonl")"
+sys.stdout.write(json.loads(rows[-1][0])["record"] if len(rows) == 2 else "")' "$work/run.db" >"$work/second.rec"
+grep -Eq '^draws [1-9][0-9]*$' "$work/second.rec" || fail "no second game's recording: $(head -c 300 "$work/second.rec")"
+replay_both "$work/second.rec" second
+jq -e '.lastGame.mode == 2 and .lastGame.score > 20' "$work/second.native.result" >/dev/null ||
+  fail "the second game's recording: $(cat "$work/second.native.result")"
+cmp -s "$work/second.native.result" "$work/second.node.result" ||
+  fail "a game's recording: results differ: $(cat "$work/second.native.result") / $(cat "$work/second.node.result")"
+cmp -s "$work/second.native.jsonl" "$work/second.node.jsonl" ||
+  fail "a game's recording: snapshots differ: $(cmp "$work/second.native.jsonl" "$work/second.node.jsonl")"
 
 ((failures)) && exit 1
 echo "node replay: $lines snapshots the same natively and in WebAssembly under node, and a game's own recording too"
