@@ -372,10 +372,13 @@ void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart,
     }
 }
 
-void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+std::int64_t PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     const Hold hold(*this, kAnswerTime);
-    query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
-          {std::to_string(dayBefore), std::to_string(weekBefore)});
+    const Result r = query("WITH gone AS (DELETE FROM bests WHERE ctid IN (SELECT ctid FROM bests WHERE "
+                           "(kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2) LIMIT 5000) RETURNING 1) "
+                           "SELECT count(*) FROM gone",
+                           {std::to_string(dayBefore), std::to_string(weekBefore)});
+    return r.integer(0, 0);
 }
 
 std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {
