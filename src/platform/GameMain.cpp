@@ -81,7 +81,14 @@ int huemunchMain(int argc, char** argv) {
         const int status = runInBrowser(options);
         return status < 0 ? 0 : status;
     }
+#ifdef HUEMUNCH_PAGE
+    // The page's own build leaves the headless driver (scripts, screenshots
+    // and their PNG writer) out: its bytes come before the first frame.
+    engine::logLine("the page runs no --headless game; huemunch-node.js does");
+    int status = CommandLine::UsageError;
+#else
     int status = HeadlessDriver(options).run();
+#endif
 #else
     int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif

@@ -208,9 +208,10 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     // The game goes to the leaderboard with its recording.
     Leaderboard::instance().gameFinished(mode, score, startLevel);
     // A game can end under a popup that has just paused play; the next screen
-    // and the next game must not start frozen.
+    // and the next game must not start frozen (in the background they start
+    // when the game comes back).
     auto& director = engine::Director::instance();
-    if (director.isPaused()) director.resume();
+    if (director.isPaused() && director.isAnimating()) director.resume();
     auto panel = GameOverPanel::createScene();
     if (!panel) {
         engine::logLine("the score panel could not be built; staying on the field");
