@@ -302,8 +302,15 @@ void ScoresService::maintain() {
             // The bests of days and weeks before the last are no board's.
             const std::int64_t now = Clock::nowMillis();
             try {
-                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
-                                       periodStart(Period::week, now) - 7 * kDayMillis);
+                // A few thousand rows a statement, the database free between them.
+                auto stopping = [this] {
+                    std::lock_guard held(maintainMutex_);
+                    return stopping_;
+                };
+                for (int i = 0; i < 100000 && !stopping(); ++i)
+                    if (database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                               periodStart(Period::week, now) - 7 * kDayMillis) == 0)
+                        break;
             } catch (const DatabaseLost&) {
             }
         }
