@@ -373,7 +373,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
         void bestsOf(const std::string&, std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override {}
-        void forgetBests(std::int64_t, std::int64_t) override {}
+        std::int64_t forgetBests(std::int64_t, std::int64_t) override { return 0; }
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
         void keepRecord(const std::string&, const std::string&) override {}
