@@ -50,12 +50,7 @@ int huemunchMain(int argc, char** argv) {
     // A misspelt screen is a mistake on the command line, whatever the front
     // end: say so before anything starts.
     if (!options.scene.empty() && !SceneRegistry::find(options.scene)) {
-        std::string known;
-        for (auto name : SceneRegistry::names()) {
-            if (!known.empty()) known += ", ";
-            known += name;
-        }
-        engine::logLine("unknown scene '%s' (one of %s)", options.scene.c_str(), known.c_str());
+        engine::logLine("%s", SceneRegistry::unknown(options.scene).c_str());
         return CommandLine::UsageError;
     }
     // The start options must make a screen that can be played (headless, a

@@ -29,17 +29,6 @@ std::string modeName(long long mode) {
     return info ? std::string(info->name) : "of no mode";
 }
 
-// "1, 2 or 3", and "1 (Quick Run), 2 (Classic) and 3 (Casual)".
-std::string modeList(bool named) {
-    std::string out;
-    for (int i = 0; i < GameModes::Count; ++i) {
-        if (i > 0) out += i + 1 == GameModes::Count ? (named ? " and " : " or ") : ", ";
-        out += std::to_string(GameModes::All[i].id);
-        if (named) out += " (" + std::string(GameModes::All[i].name) + ")";
-    }
-    return out;
-}
-
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
@@ -483,7 +472,7 @@ Reply ScoresService::health() const {
 Reply ScoresService::board(const Request& request, std::string_view modeText) {
     int mode = 0;
     if (modeText.size() != 1 || !GameModes::isMode(modeText[0] - '0'))
-        return errorReply(404, "there is no such board; the boards are " + modeList(true));
+        return errorReply(404, "there is no such board; the boards are " + GameModes::listed(true));
     mode = modeText[0] - '0';
     int top = 10;
     if (const auto t = queryValue(request.query, "top")) {
@@ -577,7 +566,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     const std::int64_t score = scoreValue && scoreValue->integer() ? *scoreValue->integer() : -1;
     if (!game) return done(errorReply(400, "game must be a UUID"));
     if (!player) return done(errorReply(400, "player must be a UUID"));
-    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + modeList(false)));
+    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + GameModes::listed(false)));
     if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
