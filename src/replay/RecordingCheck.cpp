@@ -103,7 +103,7 @@ std::optional<Refusal> RecordingCheck::check(std::string_view record, std::strin
                                                error.message.substr(0, 200)};
         if (command.isHeader()) {
             std::string problem;
-            if (!header.take(command, problem)) return Refusal{"random-position", "the recording's " + problem};
+            if (!header.take(command, problem)) return Refusal{"random-position", at(command.line) + "starts too far on: " + problem};
             continue;
         }
         if (inHeader) {

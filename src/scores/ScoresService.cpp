@@ -224,11 +224,18 @@ std::string ScoresService::nameOf(const std::string& player) const {
 }
 
 void ScoresService::learnRenames() {
-    std::lock_guard lock(namesMutex_);
+    // The names lock is never held across the database call: every board
+    // read takes it, and a database that doesn't answer would hold the reads
+    // as long as its deadline.
+    std::lock_guard cursor(renamesMutex_);
+    const auto renamed = database_->renamedAfter(renames_.high(), renames_.awaited());
     bool any = false;
-    for (const auto& r : database_->renamedAfter(renames_.high(), renames_.awaited())) {
-        renames_.saw(r.seq);
-        any = renamed_.insert_or_assign(r.player, r.name).second || any;
+    {
+        std::lock_guard lock(namesMutex_);
+        for (const auto& r : renamed) {
+            renames_.saw(r.seq);
+            any = renamed_.insert_or_assign(r.player, r.name).second || any;
+        }
     }
     renames_.aged();
     if (!any) return;

@@ -112,7 +112,9 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
         {"down 0 1\n", "not-a-script", "not a command the game knows"},
         {"frames 1\x7f\n", "not-a-script", "characters that no script has"},
         {"draws 250000\nframes 1\n", "", ""},
-        {"draws 250001\nframes 1\n", "random-position", "past the 250000 draws a day of play can reach"},
+        {"draws 250001\nframes 1\n", "random-position",
+         "line 5 of the recording starts too far on: the random position 250001 is past the 250000 draws a day of play "
+         "can reach"},
         {"", "no-input", "holds no input"},
     };
     for (const Case& c : cases) {
