@@ -173,7 +173,8 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
     database_->prepare();
     load();
     refresh();
-    commits_ = std::make_unique<GroupCommit>(*database_);
+    // Committing is part of verifying: it too stays off the network threads' processors.
+    commits_ = std::make_unique<GroupCommit>(*database_, [this] { keepToReplayCpus(); });
     maintainer_ = std::thread([this] { maintain(); });
 }
 
