@@ -19,6 +19,7 @@
 #include "play/GameRandom.h"
 #include "play/MonsterAnimations.h"
 #include "screens/GameOverPanel.h"
+#include "screens/ScreenFrame.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ void PlayField::addFieldNodes() {
     const float w = visible.width;
     const float h = visible.height;
 
-    auto background = engine::Sprite::create("pBackground.png");
+    // The screens' background and backdrop, centred on what is visible.
+    auto background = ScreenFrame::makeBackground(win);
     background->setPosition(w / 2 + origin.x, h / 2 + origin.y);
-    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
     addChild(std::move(background));
 
     auto monsterSprite = engine::Sprite::create(ColourTag::monsterPicture(ColourTag::Green));

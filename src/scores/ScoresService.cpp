@@ -395,8 +395,11 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             // A browser sends a cross-site form or text/plain POST without
             // asking: only JSON, which it asks for first, is taken, and
             // never from a page elsewhere.
+            // Counted with the other refused games: a page elsewhere posting
+            // to the players' browsers shows on the monitoring.
             if (!allowedOrigin(request)) {
                 reply = errorReply(403, "games are sent only from the game's own pages");
+                metrics_.refused("http-403");
                 addCors(request, reply);
                 return done(std::move(reply));
             }
@@ -406,6 +409,7 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (plain != "application/json") {
                 reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                metrics_.refused("http-415");
                 addCors(request, reply);
                 return done(std::move(reply));
             }
