@@ -1,22 +1,21 @@
 #pragma once
 // The game's modes, one table for the game's screens and the scores service:
 // the number a game state, a recording, a snapshot and the API know a mode
-// by, its name as players read it, and the play field it is played on.
+// by, and its name as players read it.
 #include <string>
 #include <string_view>
 
 struct GameModeInfo {
     int id;
-    std::string_view name;   // "Quick Run"
-    std::string_view field;  // the play field's screen name
+    std::string_view name;  // "Quick Run"
 };
 
 namespace GameModes {
 
 inline constexpr GameModeInfo All[] = {
-    {1, "Quick Run", "GamePlayScene"},
-    {2, "Classic", "ClassicPlay"},
-    {3, "Casual", "CasualPlay"},
+    {1, "Quick Run"},
+    {2, "Classic"},
+    {3, "Casual"},
 };
 inline constexpr int Count = static_cast<int>(sizeof All / sizeof All[0]);
 
