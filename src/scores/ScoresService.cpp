@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "scores/Clock.h"
 #include "scores/Json.h"
@@ -683,8 +684,15 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
     // same recording sent under another player or game id is a copy.
     if (facts.fingerChanges >= kOwnPlayFingerChanges) {
         const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
-        if (holder != game)
+        // The play's first sender may be committing its listing just now,
+        // here or on another copy: this one is a copy as soon as that shows.
+        // Only a listing that failed after its claim never shows; then this
+        // game is listed in its place.
+        for (int looks = 0; holder != game; ++looks) {
             if (const auto original = database_->find(holder)) return copied(*original);
+            if (looks == kCopyLooks) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     // Whether this game becomes its player's best: its recording is then kept,
     // in the listing's own commit.

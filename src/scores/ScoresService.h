@@ -68,6 +68,9 @@ public:
     // players' own (an untouched game at one frame size is the same play for
     // everyone); with this many it is one person's, and listed once.
     static constexpr int kOwnPlayFingerChanges = 20;
+    // How often a copy looks for the listing of the play's first sender,
+    // 50 ms apart (2 s: a commit takes milliseconds).
+    static constexpr int kCopyLooks = 40;
 
     // A game build the service replays with, and the rules id it plays.
     struct Build {

@@ -11,6 +11,7 @@ import shutil
 import sqlite3
 import subprocess
 import tempfile
+import threading
 import time
 import uuid
 
@@ -161,6 +162,25 @@ try:
           f'a copy under another player: {status} {body}')
     status, body, _ = s.request('POST', '/api/v1/games', game(cy, 2, score, '# sent again\n' + record, rules))
     check(status == 409 and body.get('reason') == 'copy', f'a copy under another game id: {status} {body}')
+    # The same new play sent at once under twelve players: one is listed, the
+    # rest are its copies, however their replays and commits interleave.
+    script = subprocess.run(['python3', PLAYER, '30', '--draws', '3000'], capture_output=True, text=True,
+                            check=True).stdout
+    eve = os.path.join(tmp, 'eve.sqlite3')
+    snap, result = play(f'draws 3000\nscene ClassicPlay\nmode 2\n{script}', eve, url='http://127.0.0.1:9')
+    at_once, statuses = outbox(eve)[0]['record'], []
+    ready = threading.Barrier(12)
+
+    def send_copy():
+        g = game(str(uuid.uuid4()), 2, result['lastGame']['score'], at_once, rules)
+        ready.wait()
+        statuses.append(s.request('POST', '/api/v1/games', g)[0])
+    senders = [threading.Thread(target=send_copy) for _ in range(12)]
+    for sender in senders:
+        sender.start()
+    for sender in senders:
+        sender.join()
+    check(sorted(statuses) == [201] + [409] * 11, f'one play sent by twelve players at once: {sorted(statuses)}')
     head = f'rules {rules}\nframe 960x640\nscene ClassicPlay\nmode 2\n'
     for taps, held, listed in [(9, True, 201), (10, False, 409)]:
         few = head + ''.join(f'tap {100 + 20 * i} 300\nframes 12\n' for i in range(taps))
