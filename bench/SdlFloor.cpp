@@ -65,9 +65,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SdlFloor: %s\n", SDL_GetError());
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    // As the game's page: the canvas at the size given, in device pixels.
+    const Uint32 flags = 0;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     SDL_Window* window = SDL_CreateWindow("SDL floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::atoi(argv[1]), std::atoi(argv[2]),
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                          std::atoi(argv[1]), std::atoi(argv[2]), flags);
     // As the game's window asks: the software renderer when it is named, else
     // an accelerated one with vsync, falling back to software.
     SDL_Renderer* renderer = !window ? nullptr
@@ -112,19 +117,25 @@ int main(int argc, char** argv) {
 
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // As the game's window: it sleeps until the next frame itself when
+    // present doesn't wait for the display, and also when a renderer that
+    // says it waits returns from present at once (the software renderer
+    // on X does).
+    bool paced = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
     std::vector<double> intervals;
     const double start = nowMs(), step = 1000.0 / 60.0;
     double last = start;
     for (long frame = 1; nowMs() - start < seconds * 1000.0; ++frame) {
         for (SDL_Event e; SDL_PollEvent(&e);) {
         }
-        if (!vsync) {
+        if (paced) {
             const double wait = start + double(frame) * step - nowMs();
             if (wait > 0) SDL_Delay(static_cast<Uint32>(std::ceil(wait)));
         }
+        const double drawn = nowMs();
         drawFrame();
         const double t = nowMs();
+        if (!paced) paced = t - drawn < 2.0;
         intervals.push_back(t - last);
         last = t;
     }

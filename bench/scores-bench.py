@@ -357,9 +357,19 @@ def classic():
     return record, rules, score
 
 
+sent_count = [0]
+
+
 def send_games(s, count, threads=8):
+    """The recorded game under new ids, each with a different number of idle
+    steps after its end (the same score): the service lists a recorded play
+    once, and refuses it as a copy under another id."""
     record, rules, score = classic()
-    games = [game(str(uuid.uuid4()), 2, score, record, rules) for _ in range(count)]
+    record = record if record.endswith('\n') else record + '\n'
+    games = []
+    for _ in range(count):
+        sent_count[0] += 1
+        games.append(game(str(uuid.uuid4()), 2, score, record + f'frames {sent_count[0]}\n', rules))
     with concurrent.futures.ThreadPoolExecutor(threads) as pool:
         return list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=120)[0], games))
 

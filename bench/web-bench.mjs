@@ -1,115 +1,149 @@
-// Measures the web build in headless chromium from 127.0.0.1:
-//   - bytes on the wire before the first frame at 960x640 and 1920x1080 (the
-//     site's precompressed copies where the browser takes them), beside the
-//     floor: a plain SDL program built for the web (bench/SdlFloor.cpp,
-//     build/web/floor/) and the first screen's pictures, Brotli-compressed
-//   - cold time from navigation to the first frame (a new browser profile
-//     each time), on this machine's loopback and on a 4G-like line (9 Mbit/s,
-//     170 ms round trip, the CPU slowed four times, through the DevTools
-//     protocol)
-//   - the wasm's work per animation frame over SECONDS of autoplay, median and
-//     99th percentile, with WebGL and with the software renderer
+// Measures the web build in headless chromium from 127.0.0.1, each figure
+// side by side with its floor in the same run (bench/web-floor.mjs: a plain
+// SDL program built as the game is, and a page that asks for it and the
+// first screen's pictures at once), medians of RUNS cold loads (a new
+// browser profile each, no service worker):
+//   - the WebAssembly, Brotli-compressed, against the floor's
+//   - bytes on the wire before the first frame at 960x640, 1920x1080 and on
+//     a 20:9 phone (915x412 CSS pixels at 2.625 device pixels each), as the
+//     site's servers send them (the Brotli copy where there is one)
+//   - the time from navigation to the first frame: on this machine's
+//     loopback; on slow 3G (400 kbit/s, 400 ms round trips) with the CPU
+//     slowed four times, at 960x640 and on the phone; on a 4G-like line
+//     (9 Mbit/s, 85 ms) with the CPU slowed four times, on the phone
+//     (Chromium's emulation, through the DevTools protocol)
+//   - the wasm's work per animation frame over SECONDS of autoplay, median
+//     and 99th percentile, with WebGL and with the software renderer
 //
-//   node bench/web-bench.mjs [SECONDS]     (after the web preset is built; default 30)
+//   node bench/web-bench.mjs [SECONDS] [RUNS]   (after the web preset is built; default 10 s, 5 runs)
 import fs from 'node:fs';
-import path from 'node:path';
-import zlib from 'node:zlib';
 
-import {launch, nativeSnapshots, nodes, openGame, serve, site} from '../tests/web/support.mjs';
+import {launch, openGame, serve} from '../tests/web/support.mjs';
+import {floorSite, wasmSizes} from './web-floor.mjs';
 
-const seconds = Number(process.argv[2] ?? 30);
+const seconds = Number(process.argv[2] ?? 10);
+const runs = Number(process.argv[3] ?? 5);
 const median = (xs) => quantile(xs, 0.5);
 function quantile(xs, q) {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
 }
 const kb = (n) => (n / 1024).toFixed(0) + ' KiB';
-const brotli = (file) => zlib.brotliCompressSync(fs.readFileSync(file), {
-  params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}).length;
-
-// The floor's bytes at a frame: the plain SDL program and the pictures the
-// game's first screen draws there.
-function floorBytes(frame) {
-  const [snap] = nativeSnapshots(['--frame', frame], 'snapshot\n');
-  const resources = path.join(site, '..', 'resources', snap.view.folder);
-  let bytes = 0;
-  for (const n of nodes(snap.root)) if (n.picture) bytes += brotli(path.join(resources, n.picture));
-  const floor = path.join(site, '..', 'floor');
-  for (const f of ['SdlFloor.js', 'SdlFloor.wasm']) bytes += brotli(path.join(floor, f));
-  return bytes;
+const ms = (t) => (t / 1000).toFixed(2) + ' s';
+// "1.23x (goal <= 1.15x: met)" or "... missed by 7 %"
+function against(game, floor, goal) {
+  const ratio = game / floor;
+  const verdict = ratio <= goal ? 'met' : `missed by ${((ratio / goal - 1) * 100).toFixed(0)} %`;
+  return `${ratio.toFixed(2)}x (goal <= ${goal}x: ${verdict})`;
 }
 
-const server = await serve();
+// Where each is looked at: the canvas of a desktop window (one device pixel
+// per CSS pixel) or the phone's.
+const screens = {
+  '960x640': {viewport: {width: 960, height: 640}, deviceScaleFactor: 1},
+  '1920x1080': {viewport: {width: 1920, height: 1080}, deviceScaleFactor: 1},
+  'phone': {viewport: {width: 915, height: 412}, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true},
+};
+// The canvas each gets, in device pixels (the game's frame).
+const frameOf = (name) => {
+  const {viewport: {width, height}, deviceScaleFactor} = screens[name];
+  return `${Math.round(width * deviceScaleFactor)}x${Math.round(height * deviceScaleFactor)}`;
+};
+const lines = {
+  'loopback': null,
+  'slow 3G, CPU x4': {latency: 400, bits: 400e3, cpu: 4},
+  '4G-like, CPU x4': {latency: 85, bits: 9e6, cpu: 4},
+};
+
+const gameServer = await serve();
+const floorDir = floorSite(Object.keys(screens).map(frameOf));
+const floorServer = await serve(floorDir);
 const browser = await launch();
 
-// Cold loads: a fresh context has an empty cache. Its service worker is kept
-// out: what it fetches to keep for offline play is not what the first frame
-// waits for. `line` throttles the network and the CPU as a phone on 4G.
-async function coldLoad(frame, line) {
-  const [width, height] = frame.split('x').map(Number);
-  const context = await browser.newContext({viewport: {width, height}, serviceWorkers: 'block'});
-  server.sent.length = 0;
-  let page;
+// One cold load of the game or of its floor: the time to its first frame,
+// and the bytes on the wire that the first frame waited for (the files the
+// game asks for only after it are left out).
+async function coldLoad(which, screen, line) {
+  const context = await browser.newContext({...screens[screen], serviceWorkers: 'block'});
+  const page = await context.newPage();
   if (line) {
-    page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', {
-      offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8});
-    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
-    await page.goto(server.url + `?frame=${frame}`);
-    await page.waitForFunction(() => window.HueMunch && window.HueMunch.stats.firstFrameAt !== null,
-        null, {timeout: 60000});
-  } else {
-    page = await openGame(context, server.url, `?frame=${frame}`);
+      offline: false, latency: line.latency, downloadThroughput: line.bits / 8, uploadThroughput: line.bits / 8});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: line.cpu});
   }
-  const stats = await page.evaluate(() => ({...window.HueMunch.stats, frameWork: undefined}));
-  // The files the page asked for only after its first frame (the rest of
-  // the pictures, the fonts, the sounds) may already have been sent by
-  // now: they don't count.
-  const later = new Set(stats.afterFirstFrame.map((f) => '/' + f));
+  const server = which === 'game' ? gameServer : floorServer;
+  server.sent.length = 0;
+  await page.goto(server.url + (which === 'game' ? '' : `floor-${frameOf(screen)}.html`), {waitUntil: 'commit'});
+  const firstFrame = which === 'game'
+    ? () => window.HueMunch && window.HueMunch.stats.firstFrameAt
+    : () => window.floor && window.floor.firstFrameAt;
+  const at = await (await page.waitForFunction(firstFrame, null, {timeout: 180000, polling: 50})).jsonValue();
+  const later = new Set(which === 'game'
+    ? (await page.evaluate(() => window.HueMunch.stats.afterFirstFrame)).map((f) => '/' + f) : []);
   const seen = new Set();
-  const bytes = {raw: 0, gzip: 0, wire: 0, files: []};
-  for (const s of server.sent.filter((s) => !later.has(s.path))) {
-    if (seen.has(s.path)) continue;
+  let wire = 0;
+  const files = [];
+  for (const s of server.sent) {
+    if (later.has(s.path) || seen.has(s.path)) continue;
     seen.add(s.path);
-    bytes.raw += s.bytes;
-    bytes.gzip += s.gzip;
-    bytes.wire += s.wire;
-    bytes.files.push(`${s.path} ${kb(s.wire)} on the wire (${kb(s.bytes)} as a file)`);
+    wire += s.wire;
+    files.push(`${s.path} ${kb(s.wire)}`);
   }
   await context.close();
-  return {firstFrameAt: stats.firstFrameAt, bytes};
+  return {at, wire, files};
 }
 
-for (const frame of ['960x640', '1920x1080']) {
-  const {bytes} = await coldLoad(frame);
-  const floor = floorBytes(frame);
-  console.log(`bytes before the first frame at ${frame}: ${kb(bytes.wire)} on the wire ` +
-              `(${kb(bytes.raw)} as files, ${kb(bytes.gzip)} if gzipped on the fly); ` +
-              `floor ${kb(floor)}, ${(bytes.wire / floor).toFixed(2)}x`);
-  for (const f of bytes.files) console.log('  ' + f);
-}
-for (const line of [false, true]) {
-  const times = [];
-  for (let run = 0; run < (line ? 3 : 5); ++run) times.push((await coldLoad('960x640', line)).firstFrameAt);
-  console.log(`cold time to the first frame at 960x640${line ? ', 4G-like line and CPU x4' : ''}: ` +
-              `median ${median(times).toFixed(0)} ms (runs: ${times.map((t) => t.toFixed(0)).join(', ')})`);
+const wasm = wasmSizes();
+console.log(`wasm, Brotli: game ${kb(wasm.game)}, floor ${kb(wasm.floor)}: ${against(wasm.game, wasm.floor, 1.4)}`);
+
+for (const screen of Object.keys(screens)) {
+  const game = await coldLoad('game', screen);
+  const floor = await coldLoad('floor', screen);
+  console.log(`bytes before the first frame, ${screen} (${frameOf(screen)}): game ${kb(game.wire)}, ` +
+              `floor ${kb(floor.wire)}: ${against(game.wire, floor.wire, 1.15)}`);
+  console.log('  game: ' + game.files.join(', '));
+  console.log('  floor: ' + floor.files.join(', '));
 }
 
-for (const renderer of ['', '&renderer=software']) {
-  const context = await browser.newContext({viewport: {width: 960, height: 640}});
-  const page = await openGame(context, server.url, '?frame=960x640&scene=GamePlayScene&mode=1&level=1&autoplay' + renderer);
-  await page.evaluate(() => (window.HueMunch.stats.frameWork.length = 0));
-  await page.waitForTimeout(seconds * 1000);
-  const work = await page.evaluate(() => window.HueMunch.stats.frameWork);
-  const snap = await page.evaluate(() => window.HueMunch.snapshot());
-  console.log(`wasm work per frame, ${seconds} s of autoplay, ${renderer ? 'software' : 'WebGL'}: ` +
-              `p50 ${median(work).toFixed(2)} ms, p99 ${quantile(work, 0.99).toFixed(2)} ms, ` +
-              `max ${Math.max(...work).toFixed(2)} ms over ${work.length} frames (reached ${snap.scene}, ` +
-              `level_explored ${snap.store.level_explored})`);
-  await context.close();
+for (const [lineName, screenNames, goal] of [
+  ['loopback', ['960x640', 'phone'], null],
+  ['4G-like, CPU x4', ['phone'], null],
+  ['slow 3G, CPU x4', ['960x640', 'phone'], 1.15],
+]) {
+  for (const screen of screenNames) {
+    const times = {game: [], floor: []};
+    for (let run = 0; run < runs; ++run) {
+      for (const which of ['floor', 'game']) times[which].push((await coldLoad(which, screen, lines[lineName])).at);
+    }
+    const g = median(times.game), f = median(times.floor);
+    let line = `first frame, ${lineName}, ${screen}: game ${ms(g)}, floor ${ms(f)}: ` +
+               (goal ? against(g, f, goal) : `${(g / f).toFixed(2)}x`);
+    if (lineName.startsWith('4G')) line += `; under 3 s: ${g < 3000 ? 'met' : `missed by ${ms(g - 3000)}`}`;
+    console.log(line + `  (medians of ${runs}; game ${times.game.map(ms).join(', ')}; ` +
+                `floor ${times.floor.map(ms).join(', ')})`);
+  }
+}
+
+if (seconds > 0) {
+  for (const renderer of ['', '&renderer=software']) {
+    const context = await browser.newContext({viewport: {width: 960, height: 640}});
+    const page = await openGame(context, gameServer.url,
+        '?frame=960x640&scene=GamePlayScene&mode=1&level=1&autoplay' + renderer);
+    await page.evaluate(() => (window.HueMunch.stats.frameWork.length = 0));
+    await page.waitForTimeout(seconds * 1000);
+    const work = await page.evaluate(() => window.HueMunch.stats.frameWork);
+    const snap = await page.evaluate(() => window.HueMunch.snapshot());
+    console.log(`wasm work per frame, ${seconds} s of autoplay, ${renderer ? 'software' : 'WebGL'}: ` +
+                `p50 ${median(work).toFixed(2)} ms, p99 ${quantile(work, 0.99).toFixed(2)} ms, ` +
+                `max ${Math.max(...work).toFixed(2)} ms over ${work.length} frames (reached ${snap.scene}, ` +
+                `level_explored ${snap.store.level_explored})`);
+    await context.close();
+  }
 }
 
 await browser.close();
-await server.close();
+await gameServer.close();
+await floorServer.close();
+fs.rmSync(floorDir, {force: true, recursive: true});

@@ -1,48 +1,106 @@
-// The page on a slow phone line: a 20:9 phone (915x412 CSS pixels at 2.625
+// The page on slow phone lines: a 20:9 phone (915x412 CSS pixels at 2.625
 // device pixels each, the 2400x1080 screen) behind Chromium's network
-// emulation at 1.6 Mbit/s down with 150 ms round trips, from an empty cache.
-// Prints, for each run, the time from navigation to the page's first
-// contentful paint (what the player first sees: the loading screen) and to the game's first
-// frame.
+// emulation, from an empty cache (its service worker free to register, as a
+// player's would), side by side with the floor page (bench/web-floor.mjs) in
+// the same run. For each line (1.6 Mbit/s with 150 ms round trips, and
+// 400 kbit/s with 400 ms):
+//   - the first contentful paint (the loading screen) and the first frame,
+//     the game's against the floor's;
+//   - a tap on Play the moment the first frame is up: when the mode picker
+//     shows (drawn, waiting for nothing), then Classic and its Continue,
+//     each tapped as soon as its screen shows, and when Classic's play
+//     field is up; both counted from the first frame.
+// Medians of RUNS.
 //
 //   node bench/web-slow.mjs [RUNS] [SITE]     (after the web preset is built; default 3 runs)
 // The files go as the site's servers send them: the build's Brotli or gzip
 // copy where there is one.
-import {launch, serve} from '../tests/web/support.mjs';
+import fs from 'node:fs';
+
+import {button, launch, screenPoint, serve, snapshot, tap} from '../tests/web/support.mjs';
+import {floorSite} from './web-floor.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const server = await serve(process.argv[3] ?? undefined);
+const floorDir = floorSite(['2402x1082']);
+const floorServer = await serve(floorDir);
 const browser = await launch();
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const s = (t) => (Number.isNaN(t) ? 'none' : (t / 1000).toFixed(2) + ' s');
+const phone = {viewport: {width: 915, height: 412}, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true};
 
-const paints = [];
-const frames = [];
-for (let run = 0; run < runs; ++run) {
-  const context = await browser.newContext({
-    viewport: {width: 915, height: 412}, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true,
-    serviceWorkers: 'block',
-  });
+async function throttled(line, options = {}) {
+  const context = await browser.newContext({...phone, ...options});
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+    offline: false, latency: line.latency, downloadThroughput: line.bits / 8, uploadThroughput: line.bits / 8,
   });
-  await page.goto(server.url, {waitUntil: 'commit'});
-  await page.waitForFunction(() => window.HueMunch && window.HueMunch.stats.firstFrameAt !== null,
-      null, {timeout: 120000, polling: 100});
-  const t = await page.evaluate(() => {
-    // The first paint with something in it (text, a picture, a drawn canvas):
-    // a plain background colour doesn't count.
-    const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return {paint: paint ? paint.startTime : NaN, frame: window.HueMunch.stats.firstFrameAt};
-  });
-  paints.push(t.paint);
-  frames.push(t.frame);
-  console.log(`run ${run + 1}: first contentful paint ${t.paint.toFixed(0)} ms, first frame ${t.frame.toFixed(0)} ms`);
-  await context.close();
+  return {context, page};
 }
-console.log(`1.6 Mbit/s, 150 ms RTT, 20:9 phone: first contentful paint median ${median(paints).toFixed(0)} ms, ` +
-            `first frame median ${median(frames).toFixed(0)} ms`);
+const paintOf = (page) => page.evaluate(() => {
+  // The first paint with something in it (text, a picture, a drawn canvas;
+  // the floor's WebGL canvas alone makes none).
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  return paint ? paint.startTime : NaN;
+});
+
+// The game's screen `scene` drawn whole (waiting for no file): the time then.
+async function shown(page, scene) {
+  const handle = await page.waitForFunction((name) => {
+    const snap = window.HueMunch.snapshot();
+    return snap && snap.scene === name && !Module._hm_waiting() ? performance.now() : null;
+  }, scene, {timeout: 180000, polling: 20});
+  return handle.jsonValue();
+}
+async function tapButton(page, picture) {
+  const snap = await snapshot(page);
+  const at = screenPoint(snap, button(snap, picture));
+  await tap(page, at.x, at.y);
+}
+
+for (const [name, line, goals] of [
+  ['1.6 Mbit/s, 150 ms', {latency: 150, bits: 1.6e6}, [1000, 4000]],
+  ['400 kbit/s, 400 ms', {latency: 400, bits: 400e3}, [3000, 12000]],
+]) {
+  const r = {paint: [], frame: [], floorPaint: [], floorFrame: [], picker: [], field: []};
+  for (let run = 0; run < runs; ++run) {
+    {
+      const {context, page} = await throttled(line, {serviceWorkers: 'block'});
+      await page.goto(floorServer.url + 'floor-2402x1082.html', {waitUntil: 'commit'});
+      r.floorFrame.push(await (await page.waitForFunction(() => window.floor && window.floor.firstFrameAt, null,
+          {timeout: 180000, polling: 20})).jsonValue());
+      r.floorPaint.push(await paintOf(page));
+      await context.close();
+    }
+    const {context, page} = await throttled(line);
+    await page.goto(server.url, {waitUntil: 'commit'});
+    const frame = await (await page.waitForFunction(() => window.HueMunch && window.HueMunch.stats.firstFrameAt,
+        null, {timeout: 180000, polling: 20})).jsonValue();
+    await tapButton(page, 'play.png');
+    const picker = await shown(page, 'MainPlayScene');
+    await tapButton(page, 'classic.png');
+    await shown(page, 'FirstScreen');
+    await tapButton(page, 'continue.png');
+    const field = await shown(page, 'ClassicPlay');
+    r.frame.push(frame);
+    r.paint.push(await paintOf(page));
+    r.picker.push(picker - frame);
+    r.field.push(field - frame);
+    console.log(`${name}, run ${run + 1}: first paint ${s(r.paint.at(-1))} (floor ${s(r.floorPaint.at(-1))}), ` +
+                `first frame ${s(frame)} (floor ${s(r.floorFrame.at(-1))}); mode picker ${s(picker - frame)} ` +
+                `and Classic's play field ${s(field - frame)} after it`);
+    await context.close();
+  }
+  const verdict = (t, goal) => (t <= goal ? `goal ${s(goal)} met` : `goal ${s(goal)} missed by ${s(t - goal)}`);
+  console.log(`${name}, 20:9 phone, medians of ${runs}: first contentful paint ${s(median(r.paint))} ` +
+              `(floor ${s(median(r.floorPaint))}), first frame ${s(median(r.frame))} (floor ${s(median(r.floorFrame))}, ` +
+              `${(median(r.frame) / median(r.floorFrame)).toFixed(2)}x); Play tapped at the first frame: ` +
+              `mode picker ${s(median(r.picker))} after it (${verdict(median(r.picker), goals[0])}), ` +
+              `Classic's play field ${s(median(r.field))} (${verdict(median(r.field), goals[1])})`);
+}
 await browser.close();
 await server.close();
+await floorServer.close();
+fs.rmSync(floorDir, {force: true, recursive: true});

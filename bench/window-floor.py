@@ -3,7 +3,10 @@
 (bench/SdlFloor.cpp) that opens a window of the same size, loads the same
 PNGs as the game's first screen and draws them at the sizes the game draws
 them. The two run in turn, side by side on the same virtual display, so the
-ratio holds whatever the machine is doing.
+ratio holds whatever the machine is doing. The floor starts SDL with the
+settings the game's window uses (SDL_HINT_FRAMEBUFFER_ACCELERATION=0 for the
+software renderer, among others), and each configuration's first line names
+them.
 
 Start-up (the default): each run is a fresh process, timed from its launch
 to the return of its first present. With --intervals SECONDS: the

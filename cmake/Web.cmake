@@ -37,18 +37,21 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
   "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
 
-# The font library's table is the one file built twice: the page reaches
-# SDL2_ttf in a WebAssembly of its own that follows the first frame (the
-# main menu draws no letters), the headless game under node links it.
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/FontLibrary\\.cpp$")
+# Two files are built twice, the page's way (HUEMUNCH_PAGE) and the headless
+# game's under node: the font library's table (the page reaches SDL2_ttf in
+# a WebAssembly of its own that follows the first frame, as the main menu
+# draws no letters) and main's choice of front end (the page has no
+# headless driver, nor the PNG writer of its screenshots).
+set(_twice src/engine/FontLibrary.cpp src/platform/GameMain.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/FontLibrary|platform/GameMain)\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-add_library(huemunch_web_fonts_page OBJECT src/engine/FontLibrary.cpp)
-add_library(huemunch_web_fonts_linked OBJECT src/engine/FontLibrary.cpp)
-target_compile_definitions(huemunch_web_fonts_page PRIVATE HUEMUNCH_TEXT_MODULE)
-foreach(code huemunch_web_code huemunch_web_fonts_page huemunch_web_fonts_linked)
+add_library(huemunch_web_page_only OBJECT ${_twice})
+add_library(huemunch_web_node_only OBJECT ${_twice})
+target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
+foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
   # Smallest code, optimised across the game's files at the link (the download
@@ -65,13 +68,13 @@ endforeach()
 target_link_libraries(huemunch_web_code PUBLIC
   "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a"
   "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
-target_link_libraries(huemunch_web_fonts_linked PUBLIC
+target_link_libraries(huemunch_web_node_only PUBLIC
   "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 
 add_executable(huemunch_web)
 set_target_properties(huemunch_web PROPERTIES
   OUTPUT_NAME huemunch SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${HUEMUNCH_SITE_DIR}")
-target_link_libraries(huemunch_web PRIVATE huemunch_web_code huemunch_web_fonts_page)
+target_link_libraries(huemunch_web PRIVATE huemunch_web_code huemunch_web_page_only)
 set(_web_runtime_methods
   UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
@@ -122,7 +125,7 @@ target_link_options(huemunch_text PRIVATE
 # both and the two compared.
 add_executable(huemunch_node)
 set_target_properties(huemunch_node PROPERTIES OUTPUT_NAME huemunch-node SUFFIX ".js")
-target_link_libraries(huemunch_node PRIVATE huemunch_web_fonts_linked huemunch_web_code)
+target_link_libraries(huemunch_node PRIVATE huemunch_web_node_only huemunch_web_code)
 target_link_options(huemunch_node PRIVATE
   -flto
   -sENVIRONMENT=node
@@ -140,7 +143,10 @@ set_target_properties(sdl_floor_web PROPERTIES
 target_include_directories(sdl_floor_web PRIVATE "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
 target_link_libraries(sdl_floor_web PRIVATE
   "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
-target_link_options(sdl_floor_web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
+# Built as the game is: -Oz with link-time optimisation, so the two differ
+# only in their code.
+target_compile_options(sdl_floor_web PRIVATE -Oz -flto)
+target_link_options(sdl_floor_web PRIVATE -Oz -flto -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1)
 
 # --- one package per resource folder --------------------------------------------
 # FOLDER.data holds the folder's files, FOLDER.json where each lies in it and

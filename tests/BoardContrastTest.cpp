@@ -24,6 +24,7 @@
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "screens/LeaderboardPanel.h"
+#include "support/FullBoard.h"
 #include "support/GameFixture.h"
 
 using namespace testing_support;
@@ -46,30 +47,8 @@ private:
     std::optional<engine::HttpReply> reply_;
 };
 
-// Ten players with long names and high scores; the player's own row among
-// them (drawn in its own colour) or far below them (the "You" line).
-std::string fullBoard(int mode, bool youAmongThem) {
-    std::string entries;
-    for (int rank = 1; rank <= Leaderboard::kTop; ++rank) {
-        if (!entries.empty()) entries += ", ";
-        entries += "{\"rank\": " + std::to_string(rank) + ", \"name\": \"Marvellous Marshmallow Wobbler " +
-                   std::to_string(9990 + rank) + "\", \"score\": " + std::to_string(999999 - rank) + "}";
-    }
-    const std::string you = youAmongThem
-                                ? "{\"rank\": 3, \"name\": \"Marvellous Marshmallow Wobbler 9993\", \"score\": 999996}"
-                                : "{\"rank\": 98765, \"name\": \"Wonderful Gobstopper Wizard 8888\", \"score\": 12345}";
-    return "{\"mode\": " + std::to_string(mode) + ", \"total\": 99999, \"entries\": [" + entries +
-           "], \"you\": " + you + "}";
-}
-
 std::string emptyBoard(int mode) {
     return "{\"mode\": " + std::to_string(mode) + ", \"total\": 0, \"entries\": []}";
-}
-
-void keep(int mode, const std::string& board) {
-    engine::Store::instance().setText("scores_board_" + std::to_string(mode),
-                                      "{\"asOf\": \"2026-12-24 21:39\", \"board\": " +
-                                          engine::Json::quote(board) + "}");
 }
 
 engine::HttpReply answer(int status, std::string body = {}, double retryAfter = -1) {
@@ -199,7 +178,7 @@ TEST(BoardContrastTest, EveryTextOfEveryBoardStateReadsAtEveryShape) {
             SCOPED_TRACE(std::string(state.name) + " at " + shape.name);
             setUpGame(shape.screen);
             GameState::getInstance()->setMode(GameMode::Classic);
-            if (!state.kept.empty()) keep(GameMode::Classic, state.kept);
+            if (!state.kept.empty()) keepBoard(GameMode::Classic, state.kept);
             if (state.setUp)
                 Leaderboard::instance().connect("http://scores.test", std::make_unique<Service>(state.reply),
                                                 "rules");

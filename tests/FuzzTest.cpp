@@ -411,6 +411,10 @@ std::string pressCheck() {
     stepGame();
     engine::Scene* scene = director.runningScene();
     if (!scene) return "no running scene";
+    // Timers and actions held still, so that nothing but the press changes
+    // the screen (a falling candy could end the game under it); touches
+    // still arrive.
+    director.pause();
 
     // Buttons that a finger can reach, in drawing order: the last is asked first.
     std::vector<engine::ImageButton*> buttons;
@@ -433,6 +437,9 @@ std::string pressCheck() {
         const engine::Vec2 at = target->worldPosition();
         director.queueTouchInWindow(TouchPhase::Began, kFinger, at);
         stepGame();
+        // A screen that moved on by itself meanwhile (a game ending) answers
+        // for nothing; its nodes are gone.
+        if (director.runningScene() != scene) return "";
         bool taken = false;
         for (engine::ImageButton* b : buttons) taken = taken || b->isSelected();
         director.queueTouchInWindow(TouchPhase::Cancelled, kFinger, at);
@@ -448,6 +455,7 @@ std::string pressCheck() {
         const engine::Vec2 at{o.x + v.width * 0.25f, o.y + v.height * 0.5f};
         director.queueTouchInWindow(TouchPhase::Began, kFinger, at);
         stepGame();
+        if (director.runningScene() != scene) return "";
         const int held = field->monster->tag();
         director.queueTouchInWindow(TouchPhase::Ended, kFinger, at);
         stepGame();

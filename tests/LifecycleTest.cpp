@@ -239,6 +239,26 @@ TEST_F(LifecycleTest, InputQueuedBeforeTheBackgroundArrivesAndInputWhileAwayIsDr
     app.didEnterBackground();
     testing_support::steps(1);
     EXPECT_NE(testing_support::screen<MainPlayScene>(), nullptr) << "a tap made before leaving was lost";
+
+    // Such a tap on the popup's continue takes the popup away, but play
+    // stays paused until the game is back.
+    auto& director = Director::instance();
+    app.willEnterForeground();
+    GameState::getInstance()->setLevel(1);
+    testing_support::runScene(GamePlayScene::createScene());
+    auto* field = testing_support::screen<GamePlayScene>();
+    ASSERT_NE(field, nullptr);
+    field->showPopup();
+    engine::ImageButton* cont = testing_support::button("continue.png");
+    ASSERT_NE(cont, nullptr);
+    director.queueTouchInWindow(engine::TouchPhase::Began, 0, cont->worldPosition());
+    director.queueTouchInWindow(engine::TouchPhase::Ended, 0, cont->worldPosition());
+    app.didEnterBackground();
+    testing_support::steps(2);
+    EXPECT_EQ(field->popup, nullptr);
+    EXPECT_TRUE(director.isPaused()) << "play went on in the background";
+    app.willEnterForeground();
+    EXPECT_FALSE(director.isPaused());
 }
 
 TEST_F(LifecycleTest, InputWhileAwayIsDropped) {

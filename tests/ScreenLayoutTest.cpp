@@ -33,6 +33,7 @@
 #include "play/GamePlayScene.h"
 #include "play/PopupLayer.h"
 #include "screens/LeaderboardPanel.h"
+#include "support/FullBoard.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"
 
@@ -105,25 +106,6 @@ public:
     void poll() override {}
     int pending() const override { return 0; }
 };
-
-// The fullest board: ten players with long names and high scores, and the
-// player far below them.
-void keepFullBoard(int mode) {
-    std::string entries;
-    for (int rank = 1; rank <= Leaderboard::kTop; ++rank) {
-        if (!entries.empty()) entries += ", ";
-        entries += "{\"rank\": " + std::to_string(rank) + ", \"name\": \"Marvellous Marshmallow Wobbler " +
-                   std::to_string(9990 + rank) + "\", \"score\": " + std::to_string(999999 - rank) + "}";
-    }
-    const std::string board = "{\"mode\": " + std::to_string(mode) + ", \"total\": 99999, \"entries\": [" +
-                              entries +
-                              "], \"you\": {\"rank\": 98765, \"name\": \"Wonderful Gobstopper Wizard 8888\", "
-                              "\"score\": 12345}}";
-    std::string quoted;
-    for (char ch : board) quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
-    engine::Store::instance().setText("scores_board_" + std::to_string(mode),
-                                      "{\"asOf\": \"2026-12-24 21:39\", \"board\": \"" + quoted + "\"}");
-}
 
 class Measure {
 public:
@@ -205,7 +187,7 @@ void compose(std::string_view name) {
     engine::Store::instance().setInteger(StoredKeys::HighScore, 98765);
     engine::Store::instance().setInteger(StoredKeys::LevelExplored, 12);
     if (name == LeaderboardPanel::kName) {
-        keepFullBoard(GameMode::QuickRun);
+        keepBoard(GameMode::QuickRun, fullBoard(GameMode::QuickRun, false));
         Leaderboard::instance().connect("http://scores.test", std::make_unique<Unreachable>(), "rules");
     }
     runScene(SceneRegistry::find(name)());

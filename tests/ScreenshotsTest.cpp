@@ -64,13 +64,22 @@ TEST(ScreenshotsTest, TakenAfreshTheyEqualTheCommittedOnes) {
                                 fresh.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
+    // A fresh picture that differs is kept here, to be looked at beside the
+    // committed one (the scratch folder goes with the test's process).
+    const fs::path kept = fs::path(HUEMUNCH_BINARY_DIR) / "screenshots-that-differ";
+    fs::remove_all(kept);
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(committed)) {
         if (entry.path().extension() != ".png") continue;
         const fs::path name = entry.path().filename();
         SCOPED_TRACE(name.string());
         ASSERT_TRUE(fs::exists(fresh / name)) << "the script no longer takes it";
-        EXPECT_EQ(compare(entry.path(), fresh / name), "");
+        const std::string diff = compare(entry.path(), fresh / name);
+        if (!diff.empty()) {
+            fs::create_directories(kept);
+            fs::copy_file(fresh / name, kept / name, fs::copy_options::overwrite_existing);
+        }
+        EXPECT_EQ(diff, "") << "the fresh picture: " << (kept / name).string();
         ++compared;
     }
     for (const auto& entry : fs::directory_iterator(fresh))

@@ -10,15 +10,10 @@
 set -u
 exe=$(realpath "$1")
 resources=$(realpath "$2")
-tmp=$(mktemp -d)
+source "$(dirname "$0")/support/checks.sh"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-cd "$tmp" || exit 1
+on_exit() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
+cd "$work" || exit 1
 
 printf 'frames 2\nsnapshot\n' >script.txt
 # A store, and the script's own bytes, to see they stay as they are.
@@ -46,7 +41,7 @@ done <<CASES
 --result 'hard.db' is the store|--result hard.db
 --snapshots 'soft.db' is the store|--snapshots soft.db
 --record './sub/../kept.db' is the store|--record ./sub/../kept.db
---snapshots '$tmp/kept.db' is the store|--snapshots $tmp/kept.db
+--snapshots '$work/kept.db' is the store|--snapshots $work/kept.db
 --screenshots 'kept.db' is the store|--screenshots kept.db
 --record 'script.txt' is the script|--record script.txt
 --result './script.txt' is the script|--result ./script.txt
@@ -58,7 +53,7 @@ printf 'frames 1\n' | "$exe" --headless --resources "$resources" --store new.db 
 status=$?
 [[ $status -eq 2 && ! -e new.db ]] || fail "--store new.db --record ./new.db: status $status, $(ls new.db 2>&1)"
 # The default store is the store too.
-home=$tmp/home
+home=$work/home
 mkdir -p "$home"
 HOME=$home XDG_DATA_HOME=$home/data "$exe" --headless --resources "$resources" --script script.txt \
   --snapshots /dev/null >/dev/null 2>/dev/null

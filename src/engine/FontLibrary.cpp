@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SharedLibrary.h"
-#ifdef HUEMUNCH_TEXT_MODULE
+#ifdef HUEMUNCH_PAGE
 #include "engine/web/TextModule.h"
 #endif
 
@@ -28,7 +28,7 @@ struct FontLibrary::Ttf {
 
 // Null, with the reason in `error`, when the library can't be had.
 const FontLibrary::Ttf* FontLibrary::loadTtf(std::string& error) {
-#if defined(HUEMUNCH_TEXT_MODULE)
+#if defined(HUEMUNCH_PAGE)
     // The page's: a WebAssembly of its own that arrives after the first frame
     // (an empty error while it is on its way).
     using Text = web::TextModule;

@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 
 Size gDefaultScreen{960, 640};
+Insets gDefaultInsets{};
 
 constexpr double kLong = View::kFrameLongSide, kShort = View::kFrameShortSide;
 
@@ -27,10 +28,13 @@ View::View(std::string title, Size screen) : title_(std::move(title)), screen_(s
 }
 
 std::unique_ptr<View> View::create(const std::string& title) {
-    return std::make_unique<View>(title, gDefaultScreen);
+    auto view = std::make_unique<View>(title, gDefaultScreen);
+    if (!(gDefaultInsets == Insets{})) view->setSafeInsets(gDefaultInsets);
+    return view;
 }
 
 void View::setDefaultScreenSize(Size screen) { gDefaultScreen = screen; }
+void View::setDefaultSafeInsets(Insets insets) { gDefaultInsets = insets; }
 Size View::defaultScreenSize() { return gDefaultScreen; }
 
 void View::setScreenSize(Size screen) {

@@ -54,6 +54,8 @@ public:
     static std::unique_ptr<View> create(const std::string& title);
     static void setDefaultScreenSize(Size screen);
     static Size defaultScreenSize();  // 960 x 640 unless set
+    // The safe insets such a view starts with (none unless set).
+    static void setDefaultSafeInsets(Insets insets);
 
     const std::string& title() const { return title_; }
     Size screenSize() const { return screen_; }

@@ -50,12 +50,7 @@ int huemunchMain(int argc, char** argv) {
     // A misspelt screen is a mistake on the command line, whatever the front
     // end: say so before anything starts.
     if (!options.scene.empty() && !SceneRegistry::find(options.scene)) {
-        std::string known;
-        for (auto name : SceneRegistry::names()) {
-            if (!known.empty()) known += ", ";
-            known += name;
-        }
-        engine::logLine("unknown scene '%s' (one of %s)", options.scene.c_str(), known.c_str());
+        engine::logLine("%s", SceneRegistry::unknown(options.scene).c_str());
         return CommandLine::UsageError;
     }
     // The start options must make a screen that can be played (headless, a
@@ -81,7 +76,14 @@ int huemunchMain(int argc, char** argv) {
         const int status = runInBrowser(options);
         return status < 0 ? 0 : status;
     }
+#ifdef HUEMUNCH_PAGE
+    // The page's own build leaves the headless driver (scripts, screenshots
+    // and their PNG writer) out: its bytes come before the first frame.
+    engine::logLine("the page runs no --headless game; huemunch-node.js does");
+    int status = CommandLine::UsageError;
+#else
     int status = HeadlessDriver(options).run();
+#endif
 #else
     int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif

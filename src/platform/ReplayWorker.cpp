@@ -1,7 +1,6 @@
 #include "platform/ReplayWorker.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -74,11 +73,10 @@ std::string serve(const ReplayRequest& request, const Options& worker, const cha
 
     const ReplayChild child =
         ReplayChild::await(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(request.wallMs));
-    const bool timedOut = child.timedOut;
-    const int status = child.status;
-    if (timedOut) return ReplayAnswer{ReplayAnswer::Kind::Timeout, 0, ""}.line();
-    if (WIFSIGNALED(status)) return ReplayAnswer{ReplayAnswer::Kind::Signalled, WTERMSIG(status), ""}.line();
-    return ReplayAnswer{ReplayAnswer::Kind::Exited, WEXITSTATUS(status), ""}.line();
+    if (child.timedOut) return ReplayAnswer{ReplayAnswer::Kind::Timeout, 0, ""}.line();
+    if (WIFSIGNALED(child.status))
+        return ReplayAnswer{ReplayAnswer::Kind::Signalled, WTERMSIG(child.status), ""}.line();
+    return ReplayAnswer{ReplayAnswer::Kind::Exited, WEXITSTATUS(child.status), ""}.line();
 }
 
 bool writeLine(std::string line) {
@@ -112,6 +110,10 @@ int runReplayWorker(const Options& given, const char* argv0) {
     // A request longer than a line may be is refused once, its bytes skipped
     // to its line end, and the worker goes on with the next; a last request
     // without a line end is served when the input ends.
+    const std::string tooLong =
+        ReplayAnswer{ReplayAnswer::Kind::Refused, 0,
+                     "a request longer than " + std::to_string(ReplayRequest::kMaxLine / 1024) + " KiB"}
+            .line();
     std::string buffer;
     bool skipping = false;
     bool ended = false;
@@ -120,7 +122,7 @@ int runReplayWorker(const Options& given, const char* argv0) {
         auto end = buffer.find('\n');
         if (end == std::string::npos && !ended) {
             if (!skipping && buffer.size() > ReplayRequest::kMaxLine) {
-                if (!writeLine("refused a request longer than 64 KiB")) return 1;
+                if (!writeLine(tooLong)) return 1;
                 skipping = true;
             }
             if (skipping) buffer.clear();
@@ -145,7 +147,7 @@ int runReplayWorker(const Options& given, const char* argv0) {
             continue;
         }
         if (line.size() > ReplayRequest::kMaxLine) {
-            if (!writeLine("refused a request longer than 64 KiB")) return 1;
+            if (!writeLine(tooLong)) return 1;
             continue;
         }
         ReplayRequest request;

@@ -74,3 +74,12 @@ std::vector<std::string_view> SceneRegistry::names() {
     for (const Entry& e : kScreens) out.push_back(e.name);
     return out;
 }
+
+std::string SceneRegistry::unknown(std::string_view name) {
+    std::string known;
+    for (const Entry& e : kScreens) {
+        if (!known.empty()) known += ", ";
+        known += e.name;
+    }
+    return "unknown scene '" + std::string(name) + "' (one of " + known + ")";
+}

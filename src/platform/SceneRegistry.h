@@ -3,6 +3,7 @@
 // end can open any of them first (--scene) and tools can name them as a
 // snapshot does. Every screen is listed here once, by its type.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,4 +19,7 @@ public:
     static Factory find(std::string_view name);
     // Every name find() knows, in a fixed order.
     static std::vector<std::string_view> names();
+    // What a name find() doesn't know is told: "unknown scene 'NAME' (one
+    // of ...)", every name listed.
+    static std::string unknown(std::string_view name);
 };

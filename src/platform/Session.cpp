@@ -178,14 +178,18 @@ bool startGame(const Options& options, const StoredValues* store) {
     // began; a run's starts it afresh, as a new process does.
     if (options.draws) GameRandom::jumpTo(*options.draws);
 
+    // The frame inside a notch, as the game's recording found it: before
+    // start-up, which picks the pictures by that frame as the recorded game
+    // did, and lays out the first screen in it. Headless, start-up makes the
+    // view; the window's is there already.
+    engine::View::setDefaultSafeInsets(options.insets.value_or(engine::Insets{}));
+    if (options.insets)
+        if (engine::View* view = engine::Director::instance().view()) view->setSafeInsets(*options.insets);
+
     if (!application().didFinishLaunching()) {
         engine::logLine("start-up failed");
         return false;
     }
-    // The frame inside a notch, as the game's recording found it; before the
-    // first screen is laid out.
-    if (options.insets)
-        if (engine::View* view = engine::Director::instance().view()) view->setSafeInsets(*options.insets);
 
     if (firstScreen) {
         // Start-up has run the main menu; the asked screen takes its place

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string knownScenes() {
-    std::string known;
-    for (auto name : SceneRegistry::names()) {
-        if (!known.empty()) known += ", ";
-        known += name;
-    }
-    return known;
-}
-
 // Every key, missing ones as the 0 they read: the replay's store then holds
 // exactly what this run or game started with.
 void addStore(RecordingHeader& header) {
@@ -80,7 +71,7 @@ bool StartHeader::apply(const ScriptCommand& command, Options& options, std::opt
         return true;
     case Kind::Scene:
         if (!SceneRegistry::find(command.name)) {
-            error = {command.line, "unknown scene '" + command.name + "' (one of " + knownScenes() + ")"};
+            error = {command.line, SceneRegistry::unknown(command.name)};
             return false;
         }
         options.scene = command.name;

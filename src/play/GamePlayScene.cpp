@@ -261,7 +261,7 @@ void GamePlayScene::showPopup() {
     if (!made) {
         // Without a popup there is no button to continue with: play on.
         engine::logLine("the level-complete popup could not be built; playing on");
-        director.resume();
+        if (director.isAnimating()) director.resume();
         return;
     }
     made->setDelegate(this);
@@ -273,7 +273,11 @@ void GamePlayScene::clickBtnContinue() {
     // A continue with no popup up (already removed) must not resume play
     // that something else has paused.
     if (!popup) return;
-    engine::Director::instance().resume();
+    // A tap that reached continue as the game left (the input queued before
+    // the background still arrives): the engine stays paused while away,
+    // and coming back resumes it, the popup gone.
+    auto& director = engine::Director::instance();
+    if (director.isAnimating()) director.resume();
     removeChild(popup, true);
     popup = nullptr;
 }

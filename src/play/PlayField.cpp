@@ -19,6 +19,7 @@
 #include "play/GameRandom.h"
 #include "play/MonsterAnimations.h"
 #include "screens/GameOverPanel.h"
+#include "screens/ScreenFrame.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ void PlayField::addFieldNodes() {
     const float w = visible.width;
     const float h = visible.height;
 
-    auto background = engine::Sprite::create("pBackground.png");
+    // The screens' background and backdrop, centred on what is visible.
+    auto background = ScreenFrame::makeBackground(win);
     background->setPosition(w / 2 + origin.x, h / 2 + origin.y);
-    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
     addChild(std::move(background));
 
     auto monsterSprite = engine::Sprite::create(ColourTag::monsterPicture(ColourTag::Green));
@@ -208,9 +209,10 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     // The game goes to the leaderboard with its recording.
     Leaderboard::instance().gameFinished(mode, score, startLevel);
     // A game can end under a popup that has just paused play; the next screen
-    // and the next game must not start frozen.
+    // and the next game must not start frozen (in the background they start
+    // when the game comes back).
     auto& director = engine::Director::instance();
-    if (director.isPaused()) director.resume();
+    if (director.isPaused() && director.isAnimating()) director.resume();
     auto panel = GameOverPanel::createScene();
     if (!panel) {
         engine::logLine("the score panel could not be built; staying on the field");

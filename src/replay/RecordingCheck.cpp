@@ -103,7 +103,7 @@ std::optional<Refusal> RecordingCheck::check(std::string_view record, std::strin
                                                error.message.substr(0, 200)};
         if (command.isHeader()) {
             std::string problem;
-            if (!header.take(command, problem)) return Refusal{"random-position", "the recording's " + problem};
+            if (!header.take(command, problem)) return Refusal{"random-position", at(command.line) + "starts too far on: " + problem};
             continue;
         }
         if (inHeader) {
@@ -165,18 +165,10 @@ std::optional<Refusal> RecordingCheck::check(std::string_view record, std::strin
         }
         // The line as the play knows it: one spelling for every number.
         flushSteps();
-        const std::string_view text = line.substr(0, line.find('#'));
         std::string canonical;
-        std::size_t i = 0;
-        while (i < text.size()) {
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
-            std::size_t j = i;
-            while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\r') ++j;
-            if (j > i) {
-                if (!canonical.empty()) canonical += ' ';
-                canonical += text.substr(i, j - i);
-            }
-            i = j;
+        for (const std::string_view word : Script::words(line)) {
+            if (!canonical.empty()) canonical += ' ';
+            canonical += word;
         }
         if (command.kind == Kind::Tap) step += 2;
         switch (command.kind) {

@@ -1,21 +1,17 @@
 #include "replay/ReplayRequest.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "replay/Digits.h"
+
 namespace {
 
-bool number(std::string_view text, std::uint64_t& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 bool smallNumber(std::string_view text, int& out) {
-    std::uint64_t n = 0;
-    if (!number(text, n) || n > 255) return false;
-    out = static_cast<int>(n);
+    int n = 0;
+    if (!parseDigits(text, n) || n > 255) return false;
+    out = n;
     return true;
 }
 
@@ -51,7 +47,7 @@ std::string ReplayRequest::parse(std::string_view line, ReplayRequest& request) 
     for (auto [name, out] : {std::pair{"cpu", &request.cpu}, {"memory", &request.memory},
                              {"files", &request.files}, {"wall", &request.wallMs}}) {
         const auto it = fields.find(name);
-        if (it == fields.end() || !number(it->second, *out)) return std::string("no number for ") + name;
+        if (it == fields.end() || !parseDigits(it->second, *out)) return std::string("no number for ") + name;
         fields.erase(it);
     }
     if (request.cpu == 0 || request.files == 0 || request.wallMs == 0) return "a limit of 0";

@@ -297,6 +297,12 @@ std::string Script::coordinate(float value) {
     return out == "-0" ? "0" : out;
 }
 
+std::vector<std::string_view> Script::words(std::string_view line) {
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return split(line);
+}
+
 bool Script::parseInt(std::string_view text, int& value) { return parseDigits(text, value, Sign::Allowed); }
 
 bool Script::isSafeFileName(std::string_view name) {
@@ -316,9 +322,7 @@ Script::LineReader::Result Script::LineReader::read(std::string_view line, Scrip
         error = {lineNumber_, "the line is longer than " + std::to_string(MaxLineLength) + " bytes"};
         return Result::Error;
     }
-    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto words = split(line);
+    const auto words = Script::words(line);
     if (words.empty()) return Result::Nothing;
 
     command = ScriptCommand{};

@@ -134,6 +134,10 @@ public:
     const std::vector<ScriptCommand>& commands() const { return commands_; }
     const std::vector<ScriptError>& errors() const { return errors_; }
 
+    // The words of one line (without its line end) as the game reads them:
+    // the comment and a '\r' before the line end left out.
+    static std::vector<std::string_view> words(std::string_view line);
+
     // The engine key code for a script key name; -1 when there is none.
     static int keyCodeFor(std::string_view name);
     // The script name of an engine key code; "" when there is none.

@@ -49,7 +49,7 @@ std::optional<KeptGame> readLine(const std::string& line, std::string& error) {
     const auto when = at ? parseIsoTime(*at) : std::nullopt;
     if (!gameId) error = "game must be a UUID";
     else if (!playerId) error = "player must be a UUID";
-    else if (!mode || !GameModes::isMode(*mode)) error = "mode must be 1, 2 or 3";
+    else if (!mode || !GameModes::isMode(*mode)) error = "mode must be " + GameModes::listed(false);
     else if (!score || *score < 0) error = "score must be a whole number, 0 or more";
     else if (!when) error = "at must be a UTC time as 2026-12-24T20:13:19Z";
     if (!error.empty()) return std::nullopt;
@@ -221,7 +221,7 @@ int Admin::run(const std::vector<std::string>& args, const std::string& defaultD
         } else if (command == "top") {
             if (rest.empty() || rest.size() > 2) throw BadCommandLine("top wants MODE [N]");
             if (rest[0].size() != 1 || !GameModes::isMode(rest[0][0] - '0'))
-                throw BadCommandLine("top's MODE is 1, 2 or 3");
+                throw BadCommandLine("top's MODE is " + GameModes::listed(false));
             mode = rest[0][0] - '0';
             if (rest.size() == 2) {
                 const std::string& t = rest[1];

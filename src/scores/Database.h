@@ -75,7 +75,9 @@ public:
     virtual void bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
                          const std::function<void(const BestGame&)>& each) = 0;
     // Drops the bests of days and weeks that began before these.
-    virtual void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
+    // A few thousand at a time, so that listings meanwhile wait for none of
+    // it long; how many went (0: none are left).
+    virtual std::int64_t forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) = 0;
 
     // Listed games (those an operator removed left out) of seq greater than
     // `seq`, in seq order, at most `limit`, with their kept recordings.

@@ -4,7 +4,11 @@
 
 namespace scores {
 
-GroupCommit::GroupCommit(Database& database) : database_(database), thread_([this] { run(); }) {}
+GroupCommit::GroupCommit(Database& database, std::function<void()> started)
+    : database_(database), thread_([this, started = std::move(started)] {
+          if (started) started();
+          run();
+      }) {}
 
 GroupCommit::~GroupCommit() {
     {

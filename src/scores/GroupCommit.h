@@ -18,7 +18,9 @@ namespace scores {
 
 class GroupCommit {
 public:
-    explicit GroupCommit(Database& database);
+    // `started` runs first on the committing thread (to keep it to the
+    // replays' processors).
+    explicit GroupCommit(Database& database, std::function<void()> started = {});
     ~GroupCommit();  // commits what waits, then stops
 
     // Once `game` is stored with whatever else waits, `then` is called on the

@@ -22,6 +22,18 @@ asio::ip::address plainAddress(const asio::ip::address& a) {
     return a;
 }
 
+namespace {
+
+// `a` is one of `proxies`, either written as IPv4 or as IPv6.
+bool isAmong(const asio::ip::address& a, const std::vector<asio::ip::address>& proxies) {
+    const auto plain = plainAddress(a);
+    for (const auto& p : proxies)
+        if (plainAddress(p) == plain) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string addressKey(const asio::ip::address& address) {
     const auto a = plainAddress(address);
     if (a.is_v6()) {
@@ -35,12 +47,7 @@ std::string addressKey(const asio::ip::address& address) {
 asio::ip::address forwardedClient(std::string_view header, const asio::ip::address& peer,
                                   const std::vector<asio::ip::address>& proxies) {
     auto client = plainAddress(peer);
-    auto ours = [&](const asio::ip::address& a) {
-        for (const auto& p : proxies)
-            if (plainAddress(p) == a) return true;
-        return false;
-    };
-    while (ours(client) && !header.empty()) {
+    while (isAmong(client, proxies) && !header.empty()) {
         const auto comma = header.rfind(',');
         std::string_view item = comma == std::string_view::npos ? header : header.substr(comma + 1);
         header = comma == std::string_view::npos ? std::string_view() : header.substr(0, comma);
@@ -375,12 +382,7 @@ void HttpServer::accept() {
     acceptor_.async_accept(asio::make_strand(io_), std::move(accepted));
 }
 
-bool HttpServer::isProxy(const asio::ip::address& a) const {
-    const auto plain = plainAddress(a);
-    for (const auto& p : limits_.proxies)
-        if (plainAddress(p) == plain) return true;
-    return false;
-}
+bool HttpServer::isProxy(const asio::ip::address& a) const { return isAmong(a, limits_.proxies); }
 
 bool HttpServer::admit(const std::string& key) {
     std::lock_guard lock(addressesMutex_);

@@ -250,10 +250,11 @@ struct CopiedBest {
     std::int64_t score, seq, at;
 };
 
-// Streams one mode's bests over a connection of its own, handing them on
-// under `deliver` a few thousand at a time; throws DatabaseLost.
-void copyBests(const std::string& url, int mode, std::int64_t dayStart, std::int64_t weekStart, std::mutex& deliver,
-               const std::function<void(const BestGame&)>& each) {
+// Streams one mode's bests of players in [from, to) over a connection of
+// its own, handing them on under `deliver` a few thousand at a time; throws
+// DatabaseLost.
+void copyBests(const std::string& url, int mode, const std::string& from, const std::string& to, std::int64_t dayStart,
+               std::int64_t weekStart, std::mutex& deliver, const std::function<void(const BestGame&)>& each) {
     PGconn* conn = PQconnectdb(url.c_str());
     const auto fail = [&]() {
         const std::string why = oneLine(PQerrorMessage(conn));
@@ -262,7 +263,8 @@ void copyBests(const std::string& url, int mode, std::int64_t dayStart, std::int
     };
     if (PQstatus(conn) != CONNECTION_OK) fail();
     // COPY streams the rows as lines: a million players never sit in one result.
-    const std::string m = std::to_string(mode);
+    // Ids are canonical lowercase hex: the bounds are plain text, no quoting needed.
+    const std::string m = std::to_string(mode) + " AND player >= '" + from + "' AND player < '" + to + "'";
     const std::string sql = "COPY (SELECT kind, player, score, seq, listed_at FROM bests WHERE "
                             "(kind = 0 AND starts = 0 AND mode = " + m + ") OR "
                             "(kind = 1 AND starts = " + std::to_string(dayStart) + " AND mode = " + m + ") OR "
@@ -332,20 +334,21 @@ void copyBests(const std::string& url, int mode, std::int64_t dayStart, std::int
 
 std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
                                      const std::function<void(const BestGame&)>& each) {
-    // Each mode over a connection of its own, at once: the server reads and
-    // sends the three at the same time.
+    // Each mode's two halves of the players over connections of their own,
+    // at once: the server reads and sends the six at the same time.
     std::mutex deliver;
     std::exception_ptr failed;
     std::vector<std::thread> modes;
     for (int mode = 1; mode <= 3; ++mode)
-        modes.emplace_back([&, mode] {
-            try {
-                copyBests(url_, mode, dayStart, weekStart, deliver, each);
-            } catch (...) {
-                std::lock_guard lock(deliver);
-                failed = std::current_exception();
-            }
-        });
+        for (const auto& [from, to] : {std::pair<const char*, const char*>{"", "8"}, {"8", "g"}})
+            modes.emplace_back([&, mode, from = std::string(from), to = std::string(to)] {
+                try {
+                    copyBests(url_, mode, from, to, dayStart, weekStart, deliver, each);
+                } catch (...) {
+                    std::lock_guard lock(deliver);
+                    failed = std::current_exception();
+                }
+            });
     for (auto& t : modes) t.join();
     if (failed) std::rethrow_exception(failed);
     const Hold hold(*this, kBulkTime);
@@ -372,10 +375,13 @@ void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart,
     }
 }
 
-void PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+std::int64_t PostgresDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     const Hold hold(*this, kAnswerTime);
-    query("DELETE FROM bests WHERE (kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2)",
-          {std::to_string(dayBefore), std::to_string(weekBefore)});
+    const Result r = query("WITH gone AS (DELETE FROM bests WHERE ctid IN (SELECT ctid FROM bests WHERE "
+                           "(kind = 1 AND starts < $1) OR (kind = 2 AND starts < $2) LIMIT 5000) RETURNING 1) "
+                           "SELECT count(*) FROM gone",
+                           {std::to_string(dayBefore), std::to_string(weekBefore)});
+    return r.integer(0, 0);
 }
 
 std::vector<ListedGame> PostgresDatabase::after(std::int64_t seq, int limit) {

@@ -29,17 +29,6 @@ std::string modeName(long long mode) {
     return info ? std::string(info->name) : "of no mode";
 }
 
-// "1, 2 or 3", and "1 (Quick Run), 2 (Classic) and 3 (Casual)".
-std::string modeList(bool named) {
-    std::string out;
-    for (int i = 0; i < GameModes::Count; ++i) {
-        if (i > 0) out += i + 1 == GameModes::Count ? (named ? " and " : " or ") : ", ";
-        out += std::to_string(GameModes::All[i].id);
-        if (named) out += " (" + std::string(GameModes::All[i].name) + ")";
-    }
-    return out;
-}
-
 // The value of `name` in a query string, undecoded (ids and numbers need no
 // decoding), or nothing.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
@@ -184,7 +173,8 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
     database_->prepare();
     load();
     refresh();
-    commits_ = std::make_unique<GroupCommit>(*database_);
+    // Committing is part of verifying: it too stays off the network threads' processors.
+    commits_ = std::make_unique<GroupCommit>(*database_, [this] { keepToReplayCpus(); });
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -234,11 +224,18 @@ std::string ScoresService::nameOf(const std::string& player) const {
 }
 
 void ScoresService::learnRenames() {
-    std::lock_guard lock(namesMutex_);
+    // The names lock is never held across the database call: every board
+    // read takes it, and a database that doesn't answer would hold the reads
+    // as long as its deadline.
+    std::lock_guard cursor(renamesMutex_);
+    const auto renamed = database_->renamedAfter(renames_.high(), renames_.awaited());
     bool any = false;
-    for (const auto& r : database_->renamedAfter(renames_.high(), renames_.awaited())) {
-        renames_.saw(r.seq);
-        any = renamed_.insert_or_assign(r.player, r.name).second || any;
+    {
+        std::lock_guard lock(namesMutex_);
+        for (const auto& r : renamed) {
+            renames_.saw(r.seq);
+            any = renamed_.insert_or_assign(r.player, r.name).second || any;
+        }
     }
     renames_.aged();
     if (!any) return;
@@ -313,8 +310,15 @@ void ScoresService::maintain() {
             // The bests of days and weeks before the last are no board's.
             const std::int64_t now = Clock::nowMillis();
             try {
-                database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
-                                       periodStart(Period::week, now) - 7 * kDayMillis);
+                // A few thousand rows a statement, the database free between them.
+                auto stopping = [this] {
+                    std::lock_guard held(maintainMutex_);
+                    return stopping_;
+                };
+                for (int i = 0; i < 100000 && !stopping(); ++i)
+                    if (database_->forgetBests(periodStart(Period::day, now) - kDayMillis,
+                                               periodStart(Period::week, now) - 7 * kDayMillis) == 0)
+                        break;
             } catch (const DatabaseLost&) {
             }
         }
@@ -391,8 +395,11 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             // A browser sends a cross-site form or text/plain POST without
             // asking: only JSON, which it asks for first, is taken, and
             // never from a page elsewhere.
+            // Counted with the other refused games: a page elsewhere posting
+            // to the players' browsers shows on the monitoring.
             if (!allowedOrigin(request)) {
                 reply = errorReply(403, "games are sent only from the game's own pages");
+                metrics_.refused("http-403");
                 addCors(request, reply);
                 return done(std::move(reply));
             }
@@ -402,6 +409,7 @@ void ScoresService::handle(Request request, std::function<void(Reply)> done) {
             for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (plain != "application/json") {
                 reply = errorReply(415, "a game is sent as Content-Type: application/json");
+                metrics_.refused("http-415");
                 addCors(request, reply);
                 return done(std::move(reply));
             }
@@ -475,7 +483,7 @@ Reply ScoresService::health() const {
 Reply ScoresService::board(const Request& request, std::string_view modeText) {
     int mode = 0;
     if (modeText.size() != 1 || !GameModes::isMode(modeText[0] - '0'))
-        return errorReply(404, "there is no such board; the boards are " + modeList(true));
+        return errorReply(404, "there is no such board; the boards are " + GameModes::listed(true));
     mode = modeText[0] - '0';
     int top = 10;
     if (const auto t = queryValue(request.query, "top")) {
@@ -569,7 +577,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     const std::int64_t score = scoreValue && scoreValue->integer() ? *scoreValue->integer() : -1;
     if (!game) return done(errorReply(400, "game must be a UUID"));
     if (!player) return done(errorReply(400, "player must be a UUID"));
-    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + modeList(false)));
+    if (!GameModes::isMode(mode)) return done(errorReply(400, "mode must be " + GameModes::listed(false)));
     if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));

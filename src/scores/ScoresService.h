@@ -133,8 +133,9 @@ private:
     SeqCursor changes_;  // of the operator's changes
     mutable std::mutex removedMutex_;
     std::unordered_set<std::string> removedPlayers_;
-    mutable std::mutex namesMutex_;
+    std::mutex renamesMutex_;  // the renames' cursor, read by one at a time
     SeqCursor renames_;
+    mutable std::mutex namesMutex_;  // the names given anew
     std::unordered_map<std::string, std::string> renamed_;
     // The entries' JSON of each mode, period and top, as of a board version:
     // most reads differ only in their `you`.

@@ -222,12 +222,15 @@ void SqliteDatabase::bestsOf(const std::string& player, std::int64_t dayStart, s
     }
 }
 
-void SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
+std::int64_t SqliteDatabase::forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) {
     std::lock_guard lock(mutex_);
-    Statement s(*this, connection(),
-                "DELETE FROM bests WHERE (kind = 1 AND starts < ?) OR (kind = 2 AND starts < ?)");
+    sqlite3* db = connection();
+    Statement s(*this, db,
+                "DELETE FROM bests WHERE (kind, starts, mode, player) IN (SELECT kind, starts, mode, player FROM bests "
+                "WHERE (kind = 1 AND starts < ?) OR (kind = 2 AND starts < ?) LIMIT 5000)");
     s.bind(1, dayBefore).bind(2, weekBefore);
     while (s.step()) {}
+    return sqlite3_changes(db);
 }
 
 std::vector<ListedGame> SqliteDatabase::after(std::int64_t seq, int limit) {

@@ -21,7 +21,7 @@ public:
                        const std::function<void(const BestGame&)>& each) override;
     void bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,
                  const std::function<void(const BestGame&)>& each) override;
-    void forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
+    std::int64_t forgetBests(std::int64_t dayBefore, std::int64_t weekBefore) override;
     std::vector<KeptGame> exportAfter(std::int64_t seq, int limit) override;
     std::size_t importGames(const std::vector<KeptGame>& games) override;
     std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>& seqs) override;

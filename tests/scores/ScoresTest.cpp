@@ -112,7 +112,9 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
         {"down 0 1\n", "not-a-script", "not a command the game knows"},
         {"frames 1\x7f\n", "not-a-script", "characters that no script has"},
         {"draws 250000\nframes 1\n", "", ""},
-        {"draws 250001\nframes 1\n", "random-position", "past the 250000 draws a day of play can reach"},
+        {"draws 250001\nframes 1\n", "random-position",
+         "line 5 of the recording starts too far on: the random position 250001 is past the 250000 draws a day of play "
+         "can reach"},
         {"", "no-input", "holds no input"},
     };
     for (const Case& c : cases) {
@@ -371,7 +373,7 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
         void bestsOf(const std::string&, std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override {}
-        void forgetBests(std::int64_t, std::int64_t) override {}
+        std::int64_t forgetBests(std::int64_t, std::int64_t) override { return 0; }
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
         void keepRecord(const std::string&, const std::string&) override {}

@@ -194,6 +194,17 @@ try:
                                   timeout=30)[0] for s in (one, two)]
             check(statuses == [503, 503] and time.monotonic() - t0 < 16, f'again: {statuses}')
             check(one.request('GET', '/api/v1/boards/2')[0] == 200, 'the boards still read')
+            # Read as the game reads them, with the player's id, and with
+            # entries not kept from before (a top asked for the first time):
+            # from memory at once, while the copy's own refresh waits on the
+            # server.
+            slow = []
+            for top in range(11, 19):
+                t0 = time.monotonic()
+                status = one.request('GET', f'/api/v1/boards/2?top={top}&player={ann}', timeout=30)[0]
+                slow += [(status, round(time.monotonic() - t0, 2))] if status != 200 or time.monotonic() - t0 > 1 else []
+                time.sleep(0.2)
+            check(not slow, f'board reads answered from memory while the server is frozen: {slow}')
         finally:
             for pid in cluster:
                 os.kill(pid, signal.SIGCONT)

@@ -163,6 +163,10 @@ try:
     s.request('GET', '/api/v1/boards/2')
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))
     s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 43, standin_record('game 2 42')))
+    # Refused at the door of the games' route, before any reading of the game.
+    s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')),
+              headers={'Origin': 'https://evil.example'})
+    s.request('POST', '/api/v1/games', '{}', headers={'Content-Type': 'text/plain'})
     held = connect(s, '127.0.0.8')
     held.sendall(b'GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n')
     held.recv(1)  # accepted and answered, still open
@@ -194,6 +198,9 @@ try:
             'huemunch_scores_requests_total{route="health",status="200"}': 1,
             'huemunch_scores_requests_total{route="games",status="422"}': 1,
             'huemunch_scores_refusals_total{reason="score-differs"}': 1,
+            'huemunch_scores_requests_total{route="games",status="403"}': 1,
+            'huemunch_scores_refusals_total{reason="http-403"}': 1,
+            'huemunch_scores_refusals_total{reason="http-415"}': 1,
             'huemunch_scores_replay_seconds_count': 2, 'huemunch_scores_replays_waiting': 0,
             'huemunch_scores_database_errors_total': 0}
     for key, value in want.items():

@@ -235,6 +235,17 @@ try:
         want = sorted(((-int(sc), int(seq)) for k, st, m, p, seq, sc in kept(url) if k == 0 and m == mode))
         check([e['score'] for e in body['entries']] == [-x for x, _ in want], f'the board of mode {mode} after SIGKILL')
     s.stop()
+
+    # Weeks later, the days' and weeks' bests before the last are dropped
+    # (a few seconds after a start), all time's kept.
+    set_clock(monday + 21 * 86400000)
+    s = Service(a.service, url, extra=FAST, env=env)
+    all_time = {row for row in recount(url) if row[0] == 0}
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and kept(url) != all_time:
+        time.sleep(0.2)
+    check(kept(url) == all_time, f'old periods dropped: {len(kept(url))} rows kept, {len(all_time)} of all time')
+    s.stop()
 finally:
     store.close()
 t.done()

@@ -215,3 +215,32 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   assert.ok(largestDifference(await canvasPixels(page), modes).worst <= 1, 'mode selection whole, once its files are in');
   await context.close();
 });
+
+test('on a slow line, Play tapped at the first frame opens the mode picker before the rest of the folder, under the loading bar', async () => {
+  // The smallest pictures (sd), so that the line's first frame comes in a
+  // few seconds: 1.6 Mbit/s with 150 ms round trips.
+  const context = await newContext({viewport: {width: 720, height: 480}});
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+      {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8});
+  await page.goto(game.server.url, {waitUntil: 'commit'});
+  await waitForFirstFrame(page);
+  const menu = await snapshot(page);
+  assert.equal(menu.view.folder, 'sd');
+  const play = screenPoint(menu, button(menu, 'play.png'));
+  await tap(page, play.x, play.y);
+  // The tap waits for the text library and the fonts: the loading bar shows.
+  await page.waitForSelector('#waiting-bar', {state: 'visible', timeout: 10000});
+  const picker = await page.waitForFunction(() => {
+    const s = window.HueMunch.snapshot();
+    return s.scene === 'MainPlayScene' && !Module._hm_waiting() ? window.HueMunch.stats : null;
+  }, null, {timeout: 20000, polling: 20});
+  const stats = await picker.jsonValue();
+  assert.equal(stats.filesAt, null, 'the mode picker came before the rest of the folder');
+  assert.ok(stats.afterFirstFrame.includes('sd/classic.png'), 'its pictures one by one');
+  assert.ok(!stats.afterFirstFrame.includes('sd.data'), 'no package of the folder');
+  assert.equal(await page.isVisible('#waiting'), false);
+  await context.close();
+});

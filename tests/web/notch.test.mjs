@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  button, offlineReady, openGame, screenPoint, servedGame, snapshot, tap, waitForFirstFrame, waitForScene,
+  button, nativeSnapshots, offlineReady, openGame, screenPoint, servedGame, snapshot, tap, waitForFirstFrame,
+  waitForScene,
 } from './support.mjs';
 
 const game = servedGame();
@@ -40,12 +41,35 @@ test('a notch or a home bar: the page loads the folder the game draws from, and 
     const menu = await waitForScene(page, 'MainMenuScene');
     assert.deepEqual({frame: menu.view.frame, folder: menu.view.folder, page: await page.evaluate(() => window.HueMunch.stats.folder)},
         {frame: c.frame, folder: c.folder, page: c.folder}, c.name);
+    // The native game on the same screen and insets (a recording's header) picks the same.
+    const [w, h] = menu.view.screen;
+    const i = await page.evaluate(() => window.HueMunchStart.insets);
+    const [native] = nativeSnapshots([], `frame ${w}x${h}\ninsets ${i.left} ${i.top} ${i.right} ${i.bottom}\nsnapshot\n`);
+    assert.deepEqual({frame: native.view.frame, folder: native.view.folder}, {frame: c.frame, folder: c.folder}, c.name);
     const play = screenPoint(menu, button(menu, 'play.png'));
     await tap(page, play.x, play.y);
     await waitForScene(page, 'MainPlayScene');
     assert.deepEqual(trouble(page), [], c.name);
     await context.close();
   }
+});
+
+// The page's copy of start-up's rule against the game's own, at the edges of
+// each folder and for shapes beyond 16:9 either way.
+test("the page's folder rule is the game's", async () => {
+  const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
+  const page = await openGame(context, game.server.url, '?frame=960x640');
+  const cases = [
+    [960, 640, 0, 0, 0, 0], [1920, 1080, 120, 0, 0, 60], [1920, 1080, 0, 0, 0, 55], [1920, 1080, 0, 0, 0, 56],
+    [2402, 1082, 0, 0, 0, 63], [2960, 1440, 100, 0, 100, 0], [1080, 2400, 0, 80, 0, 0], [854, 480, 0, 0, 0, 0],
+    [854, 481, 0, 0, 0, 0], [854, 481, 0, 1, 0, 0], [3000, 1025, 0, 0, 0, 0], [1700, 1000, 900, 0, 900, 0],
+  ];
+  const pageFolders = await page.evaluate((cases) => cases.map(([width, height, left, top, right, bottom]) =>
+    window.HueMunchStart.folderFor({width, height}, {left, top, right, bottom})), cases);
+  const nativeFolders = cases.map(([w, h, l, t, r, b]) =>
+    nativeSnapshots([], `frame ${w}x${h}\ninsets ${l} ${t} ${r} ${b}\nsnapshot\n`)[0].view.folder);
+  assert.deepEqual(pageFolders, nativeFolders, JSON.stringify(cases));
+  await context.close();
 });
 
 test('turned over: the notch goes from left to right and the frame follows it, with no resize', async () => {

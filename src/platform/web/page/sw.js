@@ -87,6 +87,17 @@ async function fromPackage(url) {
                       {headers: {'Content-Type': 'image/png', 'Content-Length': String(entry.size)}});
 }
 
+// Keeps the worker alive until `work` is done. Called once an answer has
+// come, which can be after the event stopped taking more time (Firefox then
+// throws, and the answer would be lost with it): the work goes on anyway.
+function keepAlive(event, work) {
+  try {
+    event.waitUntil(work);
+  } catch (e) {
+    work.catch((e) => console.warn('huemunch: not kept: ' + e));
+  }
+}
+
 // The leaderboards' service, when it serves the page too: its answers are
 // live and never kept, so a board is read anew every time and, with the
 // network off, the game learns it has no connection and says so.
@@ -102,7 +113,7 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(fetch(request).then((response) => {
       if (response.ok) {
         const copy = response.clone();
-        event.waitUntil(caches.open(PAGE).then((cache) => cache.put('./', copy)));
+        keepAlive(event, caches.open(PAGE).then((cache) => cache.put('./', copy)));
       }
       return response;
     }).catch(() => caches.open(PAGE).then((cache) => cache.match('./'))
@@ -118,7 +129,7 @@ self.addEventListener('fetch', (event) => {
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
         const copy = response.clone();
-        event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+        keepAlive(event, caches.open(CACHE).then((cache) => cache.put(request, copy)));
       }
       return response;
     }, () => new Response('', {status: 503, statusText: 'No network'}))));
