@@ -180,6 +180,14 @@ std::optional<Refusal> RecordingCheck::check(std::string_view record, std::strin
                         number(command.x) + " " + number(command.y);
             break;
         case Kind::Tap: canonical = "tap " + number(command.x) + " " + number(command.y); break;
+        case Kind::Resize:
+            canonical = "resize " + std::to_string(static_cast<int>(command.width)) + "x" +
+                        std::to_string(static_cast<int>(command.height));
+            break;
+        case Kind::SafeArea:
+            canonical = "safe-area";
+            for (const float v : command.insets) canonical += " " + number(v);
+            break;
         default: break;
         }
         found.play += canonical + "\n";

@@ -145,11 +145,13 @@ TEST(ScoresRecording, IsRefusedBeforeReplayWhenNoFingerOrRulesFit) {
 TEST(ScoresRecording, FindsTheSamePlayHoweverItIsSpelt) {
     RecordingFacts a, b, c;
     ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nstore high_score 3\nscene ClassicPlay\n"
-                                       "frames 10\ntap 10 10\nframes 5\ndown 3 100 100\nframes 1\nup 3 100 100\n",
+                                       "frames 10\ntap 10 10\nframes 5\ndown 3 100 100\nframes 1\nup 3 100 100\n"
+                                       "resize 960x640\nsafe-area 0 0 24 0\nkey back\n",
                                        "r", &a));
     ASSERT_FALSE(RecordingCheck::check("# copied\nrules r\nframe 960x640\nstore high_score 9\nmute\n"
                                        "scene ClassicPlay\nwait 0.1\nframes 0\nframes 4\n  tap   10.0 10  # a tap\nframes 2\n"
-                                       "frames 3\ndown 3 100.000 100\nframes 1\nup 3 100 100\n",
+                                       "frames 3\ndown 3 100.000 100\nframes 1\nup 3 100 100\n"
+                                       "resize 0960x0640\nsafe-area 0.0 00 24.000 0\nkey back\n",
                                        "r", &b));
     ASSERT_FALSE(RecordingCheck::check("rules r\nframe 960x640\nscene ClassicPlay\nframes 10\ntap 10 10\nframes 6\n"
                                        "down 3 100 100\nframes 1\nup 3 100 100\n",
