@@ -8,6 +8,23 @@
 bool Screen::init() {
     if (!engine::Layer::init()) return false;
     setKeyboardEnabled(true);
+    if (builtAfreshBy()) {
+        const engine::Director& director = engine::Director::instance();
+        shapedFor_ = director.visibleSize();
+        shapedAt_ = director.visibleOrigin();
+        schedule(
+            "reshaped",
+            [this](float) {
+                engine::Director& director = engine::Director::instance();
+                if (director.visibleSize() == shapedFor_ && director.visibleOrigin() == shapedAt_) return;
+                shapedFor_ = director.visibleSize();
+                shapedAt_ = director.visibleOrigin();
+                // A screen the player is already leaving goes where they asked.
+                if (director.hasPendingScene()) return;
+                if (auto scene = builtAfreshBy()()) director.replaceScene(std::move(scene));
+            },
+            0.1f);
+    }
     return true;
 }
 

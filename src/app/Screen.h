@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
 
@@ -58,6 +59,20 @@ public:
     }
 
 protected:
-    // The start of every screen's build step: the layer's, then key events on.
+    // The start of every screen's build step: the layer's, then key events on,
+    // and for a screen built afresh on a new shape, the watch for one.
     bool init() override;
+
+    // What builds a new scene of this screen, for a screen that holds nothing
+    // but its layout: when the phone is turned or the window resized into
+    // another visible area, it is built again, as it would have opened there
+    // (its columns and grid are placed from the visible area when built).
+    // Null for the play fields and the popup, whose game goes on as it is,
+    // and for the board, which lays itself out anew.
+    using Factory = std::unique_ptr<engine::Scene> (*)();
+    virtual Factory builtAfreshBy() const { return nullptr; }
+
+private:
+    engine::Size shapedFor_;
+    engine::Vec2 shapedAt_;
 };

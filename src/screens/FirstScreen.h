@@ -18,4 +18,7 @@ public:
 
     FirstScreen();
     void continueBtnCallback(engine::Node* sender) override;
+
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
 };

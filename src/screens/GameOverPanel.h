@@ -32,6 +32,9 @@ public:
     static constexpr const char* kWaiting = "Waiting for a connection: it goes out when you're back online";
     static constexpr const char* kFromLevelOne = "Not listed: Quick Run counts from level 1";
 
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
+
 private:
     void showFate();
     engine::Label* fate_ = nullptr;

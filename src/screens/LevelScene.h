@@ -46,6 +46,9 @@ public:
     void levelBtnCallback19(engine::Node* sender);
     void levelBtnCallback20(engine::Node* sender);
 
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
+
 private:
     void startLevel(int level);
 

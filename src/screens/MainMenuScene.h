@@ -22,4 +22,7 @@ public:
     void playBtnCallback(engine::Node* sender);
     void scoreBtnCallback(engine::Node* sender);
     void leaderboardBtnCallback(engine::Node* sender);
+
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
 };

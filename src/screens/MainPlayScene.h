@@ -22,4 +22,7 @@ public:
     void quickBtnCallback(engine::Node* sender);
     void classicBtnCallback(engine::Node* sender);
     void casualBtnCallback(engine::Node* sender);
+
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
 };

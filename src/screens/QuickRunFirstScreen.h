@@ -18,4 +18,7 @@ public:
 
     QuickRunFirstScreen();
     void continueBtnCallback(engine::Node* sender) override;
+
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
 };

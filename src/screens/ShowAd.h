@@ -30,6 +30,9 @@ public:
     void yesBtnCallback(engine::Node* sender);
     void noBtnCallback(engine::Node* sender);
 
+protected:
+    Factory builtAfreshBy() const override { return &createScene; }
+
 private:
     engine::Label* questionLabel = nullptr;  // owned by the layer
 };
