@@ -460,11 +460,22 @@ void PostgresDatabase::keepRecord(const std::string& game, const std::string& re
 
 std::string PostgresDatabase::claimPlay(const std::string& key, const std::string& game) {
     const Hold hold(*this, kAnswerTime);
-    const Result r = query(
-        "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
-        "RETURNING game",
-        {key, game});
-    return r.rows() > 0 ? r.text(0, 0) : game;
+    // A claim on the way to a listing needs no sync of its own: the listing's
+    // commit syncs the log past it, and a claim lost with a listing that never
+    // was is harmless (a resend claims again).
+    query("BEGIN", {});
+    try {
+        query("SET LOCAL synchronous_commit = off", {});
+        const Result r = query(
+            "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
+            "RETURNING game",
+            {key, game});
+        query("COMMIT", {});
+        return r.rows() > 0 ? r.text(0, 0) : game;
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
 }
 
 namespace {
@@ -590,6 +601,8 @@ std::vector<std::string> PostgresDatabase::claimNames(const std::vector<std::pai
     query("BEGIN", {});
     std::vector<std::string> named;
     try {
+        // No sync of its own: the listing that follows syncs the log past it.
+        query("SET LOCAL synchronous_commit = off", {});
         const Result r = query(sql.c_str(), params);
         for (int i = 0; i < r.rows(); ++i) {
             named.push_back(r.text(i, 0));

@@ -397,9 +397,33 @@ std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
     return s.textOrNull(0);
 }
 
+namespace {
+// A claim made on the way to a listing needs no sync of its own: the
+// listing's commit syncs the log with it in, and a claim lost with a listing
+// that never was is harmless (a resend claims again).
+// (`connection` is the owner's handle: closed on a failure, it is null, and a
+// connection opened anew syncs in full from its start.)
+class Unsynced {
+public:
+    explicit Unsynced(sqlite3*& connection) : db_(connection) {
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~Unsynced() {
+        if (db_) sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    Unsynced(const Unsynced&) = delete;
+    Unsynced& operator=(const Unsynced&) = delete;
+
+private:
+    sqlite3*& db_;
+};
+}  // namespace
+
 std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
     std::lock_guard lock(mutex_);
-    Statement s(*this, connection(),
+    connection();
+    const Unsynced unsynced(db_);
+    Statement s(*this, db_,
                 "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
                 "RETURNING game");
     s.bind(1, key).bind(2, game);
@@ -445,6 +469,7 @@ std::vector<std::string> SqliteDatabase::claimNames(const std::vector<std::pair<
                                                     bool renamed) {
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
+    const Unsynced unsynced(db_);
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) lost("naming");
     std::vector<std::string> named;
     try {
