@@ -196,6 +196,19 @@ printf 'wait 0.1\nsnapshot\n' | run streams 0 "${game[@]}" --script -
 [[ $(cat "$work/streams.out") == "In HD1" ]] || fail "stdout: '$(head -c 200 "$work/streams.out")'"
 grep '^{' "$work/streams.err" | jq -e '.step == 6' >/dev/null || fail "no snapshot on stderr"
 
+# A run that ends while the scores client is still starting (a short run whose
+# game was just queued) ends the client's thread before the process's exit
+# handlers tear down the TLS library under it: that was a crash in about one
+# run in five on one core. Twenty short runs of two games each.
+printf 'autoplay on\nwait 8\nautoplay off\nwait 20\ntap 533 490\nwait 2\ntap 533 240\nwait 1\ntap 533 400\nwait 1\ntap 480 427\nwait 0.5\nautoplay on\nwait 30\nautoplay off\nwait 20\n' >"$work/two-games"
+crashed=0
+for i in $(seq 20); do
+  rm -f "$work/queued.db"
+  taskset -c 0 "$exe" "${game[@]:0:3}" --store "$work/queued.db" --scene ClassicPlay --script "$work/two-games" \
+    --scores http://127.0.0.1:9 >/dev/null 2>"$work/queued.err" || crashed=$((crashed + 1))
+done
+((crashed == 0)) || fail "$crashed of 20 short runs with a scores service ended in failure: $(tail -c 300 "$work/queued.err")"
+
 if ((failures)); then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -12,9 +13,14 @@ std::function<void(int)>& exitHook() {
     return hook;
 }
 
-std::function<void()>& beforeExitCall() {
-    static std::function<void()> call;
-    return call;
+struct BeforeExit {
+    const void* owner;
+    std::function<void()> call;
+};
+
+std::vector<BeforeExit>& beforeExitCalls() {
+    static std::vector<BeforeExit> calls;
+    return calls;
 }
 
 int& floorStatus() {
@@ -28,9 +34,10 @@ void raiseExitStatus(int status) {
 }
 
 void exitProcess(int status) {
-    // Taken out first: what it does may fail and raise the status, and it
-    // must not run again if it ends up here itself.
-    if (auto last = std::exchange(beforeExitCall(), nullptr)) last();
+    // Taken out first: what they do may fail and raise the status, and none
+    // must run again if it ends up here itself.
+    const auto calls = std::exchange(beforeExitCalls(), {});
+    for (auto each = calls.rbegin(); each != calls.rend(); ++each) each->call();
     if (status < floorStatus()) status = floorStatus();
     if (auto& hook = exitHook()) {
         hook(status);
@@ -40,7 +47,11 @@ void exitProcess(int status) {
     std::exit(status);
 }
 
-void setBeforeExit(std::function<void()> beforeExit) { beforeExitCall() = std::move(beforeExit); }
+void setBeforeExit(const void* owner, std::function<void()> beforeExit) {
+    auto& calls = beforeExitCalls();
+    std::erase_if(calls, [owner](const BeforeExit& each) { return each.owner == owner; });
+    calls.push_back({owner, std::move(beforeExit)});
+}
 
 // Each test that sets a hook plays a run of its own.
 void setExitHook(std::function<void(int)> hook) {

@@ -16,9 +16,11 @@ void raiseExitStatus(int status);
 // raised status.
 void setExitHook(std::function<void(int)> hook);
 
-// Runs once when exitProcess is called, before the hook above or the exit:
-// what a front end must finish on every way out (a file to complete).
-void setBeforeExit(std::function<void()> beforeExit);
+// Each runs once when exitProcess is called, the last set first, before the
+// hook above or the exit: what must be finished on every way out (a file to
+// complete, a thread to end before the exit handlers tear down the libraries
+// it runs in). One call per owner: setting it again replaces it.
+void setBeforeExit(const void* owner, std::function<void()> beforeExit);
 
 struct ProcessExit {
     int status;

@@ -88,6 +88,7 @@ int huemunchMain(int argc, char** argv) {
     int status = options.headless ? HeadlessDriver(options).run() : runWindowed(options);
 #endif
     // The run's end when it returns; the Back key's ends in exitProcess.
+    stopScores();
     if (!ResultFile::instance().finish() && status == 0) status = 1;
     if (recordingLost() && status == 0) status = 1;
     return status;

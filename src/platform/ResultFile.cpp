@@ -25,7 +25,7 @@ bool ResultFile::open(const std::string& path) {
         return false;
     }
     // The Back key ends the process from inside a step, past every return.
-    engine::setBeforeExit([] { instance().finish(); });
+    engine::setBeforeExit(this, [] { instance().finish(); });
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
 #include "engine/Log.h"
+#include "engine/Process.h"
 #include "platform/SceneRegistry.h"
 #include "engine/Director.h"
 #include "engine/Resources.h"
@@ -106,6 +107,8 @@ void connectScores(const Options& options) {
 #endif
     board.connect(url, std::move(http), std::string(rulesId()));
     board.setRecordingSource([] { return gameRecording(); });
+    // The Back key ends the process from inside a step, past every return.
+    engine::setBeforeExit(&board, stopScores);
 }
 
 }  // namespace
@@ -224,6 +227,8 @@ void pumpScores() {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Leaderboard::instance().pump(now, std::time(nullptr));
 }
+
+void stopScores() { Leaderboard::instance().disconnect(); }
 
 const std::string& gameRecording() {
     Recordings& r = recordings();

@@ -28,6 +28,10 @@ const std::string& gameRecording();
 // From the outer loop, as often as it draws: the scores service's answers
 // are handed on and the games due are sent (real time, never waiting).
 void pumpScores();
+// Ends the scores service's request thread, with what it has under way: at
+// the end of a run, before the exit handlers tear down the TLS library under
+// a thread that may still be loading it.
+void stopScores();
 
 // Writes what --record still owes and closes its file (the end of a run).
 void finishRecording();
