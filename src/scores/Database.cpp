@@ -1,5 +1,6 @@
 #include "scores/Database.h"
 
+#include <cstdio>
 #include <unordered_set>
 
 #include "scores/KeptRecording.h"
@@ -215,9 +216,17 @@ void Database::name(const std::vector<std::string>& players) {
     for (const auto& p : left) {
         if (done.count(p)) continue;
         // Its name is another player's (or another copy named it just now).
+        // Bounded: wider numbers come every kVariantsATier tries, so this
+        // ends long before the last; should it not, the player plays on
+        // under the name its id makes, shared, rather than never listed.
         for (int variant = 1;; ++variant) {
             if (!namedAmong({p}).empty()) break;
             if (!claimNames({{p, PlayerName::of(p, variant)}}, true).empty()) break;
+            if (variant == PlayerName::kMaxVariant) {
+                std::fprintf(stderr, "huemunch-scores: no free name for player %s after %d tries; it shows as %s\n",
+                             p.c_str(), variant, PlayerName::of(p).c_str());
+                break;
+            }
         }
     }
 }

@@ -46,7 +46,13 @@ std::string PlayerName::of(std::string_view canonicalId, int variant) {
     }
     const std::string_view adjective = kAdjectives[h % 64];
     const std::string_view noun = kNouns[(h / 64) % 64];
-    const unsigned number = static_cast<unsigned>((h / 4096) % 99 + 1);
+    // Tier t draws from [100^t, 100^(t+1)) but tier 0 from 1..99.
+    std::uint64_t low = 1, span = 99;
+    for (int tier = variant / kVariantsATier; tier > 0; --tier) {
+        low = low == 1 ? 100 : low * 100;
+        span = low * 99;
+    }
+    const std::uint64_t number = (h / 4096) % span + low;
     return std::string(adjective) + " " + std::string(noun) + " " + std::to_string(number);
 }
 

@@ -16,7 +16,14 @@ public:
     static std::string of(std::string_view canonicalId);
     // The name a player is given when of(id) is another player's: the same
     // hash carried on over "#" and `variant` in decimal ("#1", "#2", ...).
+    // The first 405,504 names (64 x 64 x 99) can all be taken, so each run of
+    // kVariantsATier variants draws its number from a range 100 times wider
+    // than the run before: variants 1 to 31 from 1..99 as of(id) does, 32 to
+    // 63 from 100..9,999, then 10,000..999,999, and so on.
     static std::string of(std::string_view canonicalId, int variant);
+    static constexpr int kVariantsATier = 32;
+    // Past this many variants (numbers of up to 12 digits) naming gives up.
+    static constexpr int kMaxVariant = 6 * kVariantsATier - 1;
 
     // The id in its one spelling (8-4-4-4-12 lowercase hex digits), or
     // nothing when `text` is not a UUID.

@@ -733,14 +733,14 @@ Reply ScoresService::committed(const ListedGame& game, bool isNew) {
 }
 
 Reply ScoresService::copied(const ListedGame& original) const {
-    Reply r = errorReply(409, "this recorded play is listed already, as " + PlayerName::of(original.player) + "'s " +
+    Reply r = errorReply(409, "this recorded play is listed already, as " + nameOf(original.player) + "'s " +
                                   modeName(original.mode) + " game of " + std::to_string(original.score) + " on " +
                                   isoTime(original.at),
                          "copy");
     r.body.pop_back();
     r.body += ", \"copies\": " +
               JsonObject()
-                  .add("name", PlayerName::of(original.player))
+                  .add("name", nameOf(original.player))
                   .add("mode", original.mode)
                   .add("score", original.score)
                   .add("at", isoTime(original.at))

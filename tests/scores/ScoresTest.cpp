@@ -30,6 +30,7 @@
 #include "scores/ScoresService.h"
 #include "scores/SeqCursor.h"
 #include "scores/Site.h"
+#include "scores/SqliteDatabase.h"
 
 using namespace scores;
 
@@ -65,6 +66,58 @@ TEST(ScoresNames, AreFixedForEveryIdAndReadTheIdInAnyCase) {
     for (const char* bad : {"", "3f2504e0-4f89-11d3-9a0c-0305e82c330", "3f2504e0x4f89-11d3-9a0c-0305e82c3301",
                             "3f2504e0-4f89-11d3-9a0c-0305e82c330g", "{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"})
         EXPECT_FALSE(PlayerName::canonicalId(bad)) << bad;
+}
+
+// The names of 1..99 run out at 405,504 players: a player whose every such
+// name is taken gets a longer number, and naming ends even when every
+// variant it may try is taken.
+TEST(ScoresNames, WidenWhenTakenAndNamingEnds) {
+    namespace fs = std::filesystem;
+    struct Names : SqliteDatabase {
+        using SqliteDatabase::SqliteDatabase;
+        using SqliteDatabase::claimNames;
+        using SqliteDatabase::namedAmong;
+    };
+    const std::string id = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+    auto number = [](const std::string& name) { return std::stoull(name.substr(name.rfind(' ') + 1)); };
+    for (int variant = 0; variant <= PlayerName::kMaxVariant; ++variant) {
+        const int tier = variant / PlayerName::kVariantsATier;
+        std::uint64_t low = 1, high = 99;
+        for (int t = 0; t < tier; ++t) low = (t == 0 ? 100 : low * 100), high = low * 100 - 1;
+        EXPECT_GE(number(PlayerName::of(id, variant)), low) << variant;
+        EXPECT_LE(number(PlayerName::of(id, variant)), high) << variant;
+    }
+    EXPECT_EQ(PlayerName::of(id, 0), PlayerName::of(id));
+
+    const fs::path file = fs::temp_directory_path() / ("scores-names-" + std::to_string(::getpid()) + ".sqlite3");
+    fs::remove(file);
+    auto other = [](int i) {
+        char id[37];
+        std::snprintf(id, sizeof id, "00000000-0000-0000-0000-%012d", i);
+        return std::string(id);
+    };
+    {
+        Names db(file.string());
+        db.migrate();
+        // Every name of 1..99 this player could have is someone else's.
+        std::vector<std::pair<std::string, std::string>> taken;
+        for (int v = 0; v < PlayerName::kVariantsATier; ++v) taken.emplace_back(other(v), PlayerName::of(id, v));
+        db.claimNames(taken, false);
+        db.name({id});
+        const auto renamed = db.renamedAfter(0, {});
+        ASSERT_EQ(renamed.size(), 1u);
+        EXPECT_EQ(renamed[0].name, PlayerName::of(id, PlayerName::kVariantsATier));
+        EXPECT_GE(number(renamed[0].name), 100u);
+
+        // Every variant of a second player taken: naming gives up, said once.
+        const std::string second = "00000000-0000-0000-0000-00000000beef";
+        taken.clear();
+        for (int v = 0; v <= PlayerName::kMaxVariant; ++v) taken.emplace_back(other(1000 + v), PlayerName::of(second, v));
+        db.claimNames(taken, false);
+        db.name({second});
+        EXPECT_TRUE(db.namedAmong({second}).empty());
+    }
+    fs::remove(file);
 }
 
 // The checks are the replay library's, which the service and the game share.
