@@ -137,16 +137,20 @@ TEST_F(LeaderboardTest, AnswersAndTheOutbox) {
         bool leaves;
         int listed, refused;
         double retryAfter = -1;
+        std::string reason = "";
     } cases[] = {{201, true, 1, 0},  {200, true, 1, 0},  {409, true, 0, 0},        {422, true, 0, 1},
                  {400, true, 0, 1},  {413, true, 0, 1},  {500, false, 0, 0},       {503, false, 0, 0},
-                 {503, false, 0, 0, 30}, {404, false, 0, 0}, {405, false, 0, 0},   {0, false, 0, 0}};
+                 {503, false, 0, 0, 30}, {404, false, 0, 0}, {405, false, 0, 0},   {0, false, 0, 0},
+                 // Taken off by the service's operator; any other 403 is the connection's.
+                 {403, true, 0, 1, -1, "removed-player"}, {403, true, 0, 1, -1, "removed-game"},
+                 {403, false, 0, 0}, {403, false, 0, 0, -1, "copy"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.status << " retry after " << c.retryAfter);
+        SCOPED_TRACE(testing::Message() << c.status << " " << c.reason << " retry after " << c.retryAfter);
         TearDown();
         SetUp();
         finish(1, 5);
         const std::string body = requests.at(0).body;
-        answer(c.status, R"({"error": "the replay scores 3"})", c.retryAfter);
+        answer(c.status, R"({"error": "the replay scores 3", "reason": ")" + c.reason + "\"}", c.retryAfter);
         EXPECT_EQ(board().queued(), c.leaves ? 0u : 1u);
         EXPECT_EQ(board().listed(), c.listed);
         EXPECT_EQ(board().refused(), c.refused);

@@ -267,6 +267,18 @@ void Leaderboard::sendNext(double now) {
     }
 }
 
+namespace {
+// A 403 the service explains: its operator took the player or the game off
+// the boards, so no resend can list it. A 403 without one (another site's
+// page, the app's own request rule) is the connection's, and keeps the game.
+bool takenOff(const engine::HttpReply& reply) {
+    if (reply.status != 403) return false;
+    const auto json = engine::Json::parse(reply.body);
+    const std::string reason = json ? (*json)["reason"].text() : "";
+    return reason == "removed-player" || reason == "removed-game";
+}
+}  // namespace
+
 void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply, double now) {
     posting_ = false;
     ++tries_[id];
@@ -314,7 +326,7 @@ void Leaderboard::answered(const std::string& id, const engine::HttpReply& reply
         }
         if (shown_ && (fate == fates_.end() || *shown_ != std::make_pair(fate->second.mode, chosenPeriod())))
             refreshBoard();
-    } else if (status == 422 || status == 400 || status == 413) {
+    } else if (status == 422 || status == 400 || status == 413 || takenOff(reply)) {
         engine::logLine("scores: game %s refused (%d): %s", id.c_str(), status, reason().c_str());
         store.removeFromOutbox(id);
         forget(id);

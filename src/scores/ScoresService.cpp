@@ -583,7 +583,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
     if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
-    if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed"));
+    if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed", "removed-player"));
     const Build* build = buildOf(*rules);
     if (!build) {
         std::string accepted;
@@ -645,7 +645,7 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
                               "id-taken");
         // One an operator took off the boards stays off them.
         if (database_->gamesIn({known->seq}).empty())
-            return errorReply(403, "this game was taken off the boards");
+            return errorReply(403, "this game was taken off the boards", "removed-game");
         board_.add(*known);
         return listed(*known, 200);
     }

@@ -73,7 +73,8 @@ try:
     code, _, err = admin('remove-game', games[bob]['game'])
     check(code == 1 and err.count('\n') == 1 and 'no listed game' in err, f'removed twice: {code} {err}')
     status, body, _ = two.request('POST', '/api/v1/games', games[bob])
-    check(status == 403 and not shown(two, 2, bob), f'a removed game sent again stays off: {status} {body}')
+    check(status == 403 and body.get('reason') == 'removed-game' and not shown(two, 2, bob),
+          f'a removed game sent again stays off: {status} {body}')
 
     # A player's better and worse games: removed together, back together.
     worse = game(ann, 2, 10, standin_record('game 2 10'))
