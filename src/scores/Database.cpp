@@ -95,6 +95,15 @@ const std::string& removalsPostgresql() {
 
 }  // namespace
 
+std::string Database::seqList(const std::vector<std::int64_t>& seqs, char open, char close) {
+    std::string out(1, open);
+    for (const auto seq : seqs) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(seq);
+    }
+    return out + close;
+}
+
 const std::vector<Database::Migration>& Database::migrations() {
     // Append only: a migration once shipped is never edited.
     static const std::vector<Migration> list = {

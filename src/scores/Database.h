@@ -118,6 +118,9 @@ public:
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.
     static std::unique_ptr<Database> open(const std::string& url);
+    // Row numbers as one bound value, "1,2,3" between `open` and `close`: a
+    // JSON array for SQLite's json_each, an array literal for PostgreSQL.
+    static std::string seqList(const std::vector<std::int64_t>& seqs, char open, char close);
 
 protected:
     struct Migration {

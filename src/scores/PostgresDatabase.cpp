@@ -479,14 +479,7 @@ std::string PostgresDatabase::claimPlay(const std::string& key, const std::strin
 }
 
 namespace {
-std::string arrayOf(const std::vector<std::int64_t>& seqs) {
-    std::string out = "{";
-    for (const auto seq : seqs) {
-        if (out.size() > 1) out += ',';
-        out += std::to_string(seq);
-    }
-    return out + "}";
-}
+std::string arrayOf(const std::vector<std::int64_t>& seqs) { return Database::seqList(seqs, '{', '}'); }
 }  // namespace
 
 std::vector<ListedGame> PostgresDatabase::gamesIn(const std::vector<std::int64_t>& seqs) {

@@ -292,14 +292,7 @@ std::size_t SqliteDatabase::importGames(const std::vector<KeptGame>& games) {
 }
 
 namespace {
-std::string jsonList(const std::vector<std::int64_t>& seqs) {
-    std::string out = "[";
-    for (const auto seq : seqs) {
-        if (out.size() > 1) out += ',';
-        out += std::to_string(seq);
-    }
-    return out + "]";
-}
+std::string jsonList(const std::vector<std::int64_t>& seqs) { return Database::seqList(seqs, '[', ']'); }
 }  // namespace
 
 std::vector<ListedGame> SqliteDatabase::gamesIn(const std::vector<std::int64_t>& seqs) {
