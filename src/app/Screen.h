@@ -13,6 +13,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 
 class Screen : public engine::Layer {
 public:
@@ -24,6 +25,12 @@ public:
     // so it is drawn at twice its content size.
     static constexpr const char* kBackdrop = "pBackdrop.png";
     static constexpr float kBackdropScale = 2;
+
+    // "pBackground.png" centred on the window, unscaled, marked as the
+    // screen's backdrop (kBackdrop fills the sides of wider or taller
+    // screens); not yet added. The menus, panels and play fields all stand
+    // on it.
+    static std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
 
     // The screen's declared name ("LevelScene").
     virtual std::string_view name() const = 0;

@@ -8,7 +8,6 @@
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
 #include "app/Screen.h"
-#include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
@@ -16,13 +15,14 @@
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
-#include "replay/RunResult.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SoundPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "engine/View.h"
+#include "replay/RunResult.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 
