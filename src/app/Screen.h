@@ -32,8 +32,9 @@ public:
     // on it.
     static std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
 
-    // The screen's declared name ("LevelScene").
-    virtual std::string_view name() const = 0;
+    // The screen's declared name ("LevelScene"), its kName: every screen
+    // declares one.
+    std::string_view name() const override = 0;
 
     // Whether play stays paused while this screen is up (the level-complete
     // popup over its play field): coming back from the background must not
