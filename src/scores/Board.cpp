@@ -120,8 +120,8 @@ BoardPage Board::page(int mode, Period period, int top, const std::string& playe
     if (!player.empty()) {
         if (const auto number = players_.find(player)) {
             if (const auto best = r.bestOf(*number)) {
-                const Ranking::Entry* e = r.entryOf(*best);
-                page.you = BoardEntry{r.rankOf(*best), player, -best->negScore,
+                const auto [rank, e] = r.find(*best);
+                page.you = BoardEntry{rank, player, -best->negScore,
                                       e ? std::int64_t{e->atSeconds} * 1000 : 0};
             }
         }
