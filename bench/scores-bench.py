@@ -243,6 +243,22 @@ def cpu_seconds(pid, children=True):
     return total
 
 
+def network_cpu_seconds(pid):
+    """Processor time of the service's threads that aren't kept to the replays' cores."""
+    total = 0.0
+    for task in os.listdir(f'/proc/{pid}/task'):
+        try:
+            with open(f'/proc/{pid}/task/{task}/status') as f:
+                allowed = next(line.split()[1] for line in f if line.startswith('Cpus_allowed_list'))
+            with open(f'/proc/{pid}/task/{task}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        if allowed != replay_cores.replace(',', '-') and allowed != replay_cores:
+            total += sum(int(x) for x in fields[11:13]) / os.sysconf('SC_CLK_TCK')
+    return total
+
+
 def best_players(kind, url, mode=2):
     """The all-time bests of a mode, as (player, score), from the service's own table."""
     if kind == 'sqlite':
@@ -391,15 +407,30 @@ def send_games(s, count, threads=8):
 
 
 def flood():
+    """Reads alone and while verification runs flat out; the same of a Redis
+    board on the same cores meanwhile, for what the flood costs any server
+    on this machine (caches, memory, the kernel's work for the replays)."""
     n = max(sizes)
     replays = len(replay_cores.split(','))
     for kind in stores:
         url = seeded(kind, n)
-        member = str(best_players(kind, url)[0][0])
+        players = best_players(kind, url)
+        member = str(players[0][0])
+        redis = Redis(players)
         s = start(url, ['--replays', str(replays), '--replay-cpus', replay_cores])
         path = f'/api/v1/boards/2?top=10&player={member}'
         send_games(s, 8)  # the workers start
-        alone, flooded = [], []
+
+        def ours():
+            c0 = network_cpu_seconds(s.proc.pid)
+            rate, p99 = load(s.port, ['--http', path])
+            return rate, p99, (network_cpu_seconds(s.proc.pid) - c0) / (rate * a.seconds) * 1e6
+
+        def theirs():
+            rate, p99 = load(redis.port, ['--redis', 'board', member])
+            return rate, p99
+
+        alone, flooded, redis_alone, redis_flooded = [], [], [], []
         stop = threading.Event()
         sent = []
 
@@ -408,20 +439,29 @@ def flood():
                 sent.extend(send_games(s, 16, threads=replays * 4))
 
         for _ in range(max(1, a.runs // 2)):
-            alone.append(load(s.port, ['--http', path]))
+            alone.append(ours())
+            redis_alone.append(theirs())
             stop.clear()
             th = threading.Thread(target=flooder)
             th.start()
             time.sleep(1)
-            flooded.append(load(s.port, ['--http', path]))
+            flooded.append(ours())
+            redis_flooded.append(theirs())
             stop.set()
             th.join()
-        ra, pa = statistics.median(r for r, _ in alone), statistics.median(p for _, p in alone)
-        rf, pf = statistics.median(r for r, _ in flooded), statistics.median(p for _, p in flooded)
-        say(f'flood {kind}: reads alone {ra:.0f}/s p99 {pa:.2f} ms; while verifying flat out on cores {replay_cores} '
-            f'{rf:.0f}/s p99 {pf:.2f} ms: rate {rf / ra:.2f}x, p99 {pf / pa:.2f}x '
-            f'({sent.count(201)} of {len(sent)} games listed meanwhile)')
+        med = lambda rows, i: statistics.median(r[i] for r in rows)
+        ra, pa, ca = med(alone, 0), med(alone, 1), med(alone, 2)
+        rf, pf, cf = med(flooded, 0), med(flooded, 1), med(flooded, 2)
+        say(f'flood {kind}: reads alone {ra:.0f}/s p99 {pa:.2f} ms {ca:.1f} us of processor a read; while verifying '
+            f'flat out on cores {replay_cores} {rf:.0f}/s p99 {pf:.2f} ms {cf:.1f} us: rate {rf / ra:.2f}x, '
+            f'p99 {pf / pa:.2f}x ({sent.count(201)} of {len(sent)} games listed meanwhile; rounds alone '
+            f'{", ".join(f"{r[0]:.0f}" for r in alone)}, flooded {", ".join(f"{r[0]:.0f}" for r in flooded)})')
+        rra, rpa = med(redis_alone, 0), med(redis_alone, 1)
+        rrf, rpf = med(redis_flooded, 0), med(redis_flooded, 1)
+        say(f'flood {kind}, Redis on the same cores meanwhile: alone {rra:.0f}/s p99 {rpa:.2f} ms; flooded '
+            f'{rrf:.0f}/s p99 {rpf:.2f} ms: rate {rrf / rra:.2f}x, p99 {rpf / rpa:.2f}x')
         s.stop()
+        redis.stop()
 
 
 def workers_alone(count, cpus):

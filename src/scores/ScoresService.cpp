@@ -312,6 +312,9 @@ void ScoresService::refresh() {
 }
 
 void ScoresService::maintain() {
+    // What it does grows with the listings (it takes in every copy's, its
+    // own among them): it too stays off the network threads' processors.
+    keepToReplayCpus();
     std::unique_lock lock(maintainMutex_);
     int ticks = 0;
     // Four times a second: another copy's listing shows here within half a second.
