@@ -11,6 +11,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/BackKey.h"
+#include "app/ColourTag.h"
 #include "app/GameApp.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
@@ -19,7 +20,6 @@
 #include "engine/KeyCode.h"
 #include "engine/Process.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
 #include "screens/LeaderboardPanel.h"
@@ -27,8 +27,8 @@
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
 #include "screens/ScoresMainPlay.h"
-#include "support/FakeHost.h"
 #include "support/CaseName.h"
+#include "support/FakeHost.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -44,7 +44,7 @@ protected:
 
     testing_support::FakeHost fake;
     std::optional<int> exitStatus;
-    GameApp app;
+    GameApp app{&MainMenuScene::createScene};
 };
 
 // --- background and foreground -------------------------------------------------
