@@ -16,7 +16,7 @@
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
-#include "engine/HostBridge.h"
+#include "engine/native/JniBridge.h"
 #include "engine/KeyCode.h"
 #include "engine/Process.h"
 #include "play/ClassicPlay.h"
@@ -308,7 +308,7 @@ TEST_F(LifecycleTest, MissingHostMethodLeavesTheFlag) {
     EXPECT_FALSE(fake.pending);
     EXPECT_EQ(fake.liveClassRefs, 0);
 
-    engine::HostBridge::setJavaVM(nullptr);
+    engine::JniBridge::setJavaVM(nullptr);
     AdmobHelper::isAdShowing = false;
     AdmobHelper::showAd();
     EXPECT_FALSE(AdmobHelper::isAdShowing);
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, BackKeyTest,
                          }});
 
 TEST_F(LifecycleTest, BackKeyStillExitsWithoutAHost) {
-    engine::HostBridge::setJavaVM(nullptr);
+    engine::JniBridge::setJavaVM(nullptr);
     EXPECT_THROW(applyBackKeyRule(engine::KeyCode::Back), engine::ProcessExit);
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(AdmobHelper::isAdShowing);

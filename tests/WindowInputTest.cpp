@@ -16,7 +16,7 @@
 #include "engine/View.h"
 #include "platform/GameInput.h"
 #include "platform/HeldKeys.h"
-#include "platform/SdlInput.h"
+#include "platform/native/SdlInput.h"
 #include "play/GamePlayScene.h"
 #include "play/PlayField.h"
 #include "screens/MainMenuScene.h"

@@ -86,7 +86,7 @@ def main():
     args = parser.parse_args()
     with open(os.path.join(args.build, "compile_commands.json")) as f:
         commands = json.load(f)
-    scratch = tempfile.mkdtemp(prefix="uphill-", dir=args.build)
+    scratch = tempfile.mkdtemp(prefix="uphill-", dir=os.path.abspath(args.build))
 
     def run(index, case):
         layer, header, allowed = case
@@ -94,8 +94,7 @@ def main():
         if not entry:
             # The service is built only where its libraries are installed.
             if layer == "scores":
-                print(f"skipped: {layer} including {header} (the scores service isn't built here)")
-                return None
+                return "skipped"
             return f"{layer}: no source of the layer in compile_commands.json"
         folder = os.path.join(scratch, str(index), "src", layer)
         os.makedirs(folder)
@@ -110,17 +109,23 @@ def main():
         if not allowed:
             if done.returncode == 0:
                 return f"{layer} including {header} runs uphill, and builds"
-            if not any(header in line and "No such file" in line for line in said):
+            # GCC says "No such file or directory", clang "file not found".
+            if not any(header in line and ("No such file" in line or "file not found" in line)
+                       for line in said):
                 return (f"{layer} including {header} fails, but not for want of the header:\n  "
                         + "\n  ".join(said[:5]))
         return None
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        faults = [f for f in pool.map(run, range(len(CASES)), CASES) if f]
+        outcomes = list(pool.map(run, range(len(CASES)), CASES))
     subprocess.run(["rm", "-rf", scratch])
+    faults = [f for f in outcomes if f and f != "skipped"]
     for fault in faults:
         print("FAIL:", fault)
-    print(f"{len(CASES) - len(faults)} of {len(CASES)} includes were taken or refused as their layers say")
+    skipped = outcomes.count("skipped")
+    if skipped:
+        print(f"{skipped} includes of the scores service not tried: it isn't built here")
+    print(f"{len(CASES) - skipped - len(faults)} includes were taken or refused as their layers say")
     return 1 if faults else 0
 
 

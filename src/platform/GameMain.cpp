@@ -17,8 +17,8 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
-#include "platform/ReplayWorker.h"
-#include "platform/WindowRunner.h"
+#include "platform/native/ReplayWorker.h"
+#include "platform/native/WindowRunner.h"
 #endif
 
 int huemunchMain(int argc, char** argv) {

@@ -31,7 +31,7 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttpClient.h"
 #else
-#include "platform/CurlHttpClient.h"
+#include "platform/native/CurlHttpClient.h"
 #endif
 
 namespace {

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "replay/ReplayChild.h"
-#include "replay/ReplayRequest.h"
+#include "replay/native/ReplayChild.h"
+#include "replay/native/ReplayRequest.h"
 #include "replay/RunResult.h"
 #include "scores/ReplayWorkers.h"
 

@@ -18,7 +18,7 @@
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 
 namespace scores {
 

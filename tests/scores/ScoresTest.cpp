@@ -24,7 +24,7 @@
 #include "scores/Board.h"
 #include "scores/GroupCommit.h"
 #include "scores/Json.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
