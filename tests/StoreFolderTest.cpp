@@ -1,4 +1,4 @@
-#include "engine/StoreFolder.h"
+#include "engine/native/StoreFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

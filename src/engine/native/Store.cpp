@@ -21,7 +21,7 @@
 
 #include "engine/AppInfo.h"
 #include "engine/Log.h"
-#include "engine/StoreFolder.h"
+#include "engine/native/StoreFolder.h"
 
 namespace engine {
 

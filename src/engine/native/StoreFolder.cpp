@@ -1,4 +1,4 @@
-#include "engine/StoreFolder.h"
+#include "engine/native/StoreFolder.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
