@@ -84,11 +84,11 @@ export async function serve(root = site, {origins = []} = {}) {
       child.kill();
     });
   };
-  // A line is written once its answer has gone: the log is read when it has
-  // been quiet a moment.
+  // The service writes its lines a few times a second, each after its
+  // answer has gone: the log is read once it has been quiet for longer.
   served.requests = async () => {
-    const until = Date.now() + 2000;
-    while (Date.now() - heard < 100 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+    const until = Date.now() + 3000;
+    while (Date.now() - heard < 300 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
     return [...served.log];
   };
   served.close = async () => {
