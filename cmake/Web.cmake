@@ -31,13 +31,23 @@ set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 # web's own (src/LAYER/web/), each built with the include roots of its own
 # layer and what that may use, as the native build's layers are.
 include(cmake/Layers.cmake)
+# The page's own files and the headless game's (src/LAYER/web/browser/ and
+# src/LAYER/web/node/) are held to the layers alike.
 set(HUEMUNCH_SOURCES)
+set(HUEMUNCH_BROWSER_SOURCES)
+set(HUEMUNCH_NODE_SOURCES)
 foreach(layer engine replay app play screens platform)
-  huemunch_layer_sources(${layer} _layer_sources)
   huemunch_layer_roots(${layer} _roots)
   huemunch_layer_private_roots(${layer} _private_roots)
-  set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
-  list(APPEND HUEMUNCH_SOURCES ${_layer_sources})
+  foreach(part "" browser node)
+    huemunch_layer_sources(${layer} _layer_sources ${part})
+    set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
+    string(TOUPPER "${part}" _part)
+    if(_part)
+      string(APPEND _part "_")
+    endif()
+    list(APPEND HUEMUNCH_${_part}SOURCES ${_layer_sources})
+  endforeach()
 endforeach()
 # In the order of their paths, as before the layers: the link's output
 # follows the order of its inputs, and a new order alone would change the
@@ -46,19 +56,20 @@ list(SORT HUEMUNCH_SOURCES)
 huemunch_layer_roots(platform _roots)
 set_source_files_properties(${HUEMUNCH_RULES_SOURCE} PROPERTIES INCLUDE_DIRECTORIES "${_roots}")
 
-# Two files are built twice, the page's way (HUEMUNCH_PAGE) and the headless
+# One file is built twice, the page's way (HUEMUNCH_PAGE) and the headless
 # game's under node: the font library's table (the page reaches SDL2_ttf in
 # a WebAssembly of its own that follows the first frame, as the main menu
-# draws no letters) and main's choice of front end (the page has no
-# headless driver, nor the PNG writer of its screenshots).
-set(_twice src/engine/FontLibrary.cpp src/platform/GameMain.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/FontLibrary|platform/GameMain)\\.cpp$")
+# draws no letters).
+set(_twice src/engine/FontLibrary.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/FontLibrary\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-add_library(huemunch_web_page_only OBJECT ${_twice})
-add_library(huemunch_web_node_only OBJECT ${_twice})
+# The page's front end has no headless driver, nor the PNG writer of its
+# screenshots (platform/web/browser/).
+add_library(huemunch_web_page_only OBJECT ${_twice} ${HUEMUNCH_BROWSER_SOURCES})
+add_library(huemunch_web_node_only OBJECT ${_twice} ${HUEMUNCH_NODE_SOURCES})
 target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE
