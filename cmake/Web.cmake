@@ -18,7 +18,8 @@ endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
 file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
-# SDL2_mixer (sound effects from WAV files) is built with the rest.
+# SDL2_mixer (sound effects from WAV files) is built with the rest, for the
+# headless game under node.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
 
 find_program(PYTHON3 python3 REQUIRED)
@@ -37,13 +38,15 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
   "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
 
-# Two files are built twice, the page's way (HUEMUNCH_PAGE) and the headless
-# game's under node: the font library's table (the page reaches SDL2_ttf in
-# a WebAssembly of its own that follows the first frame, as the main menu
-# draws no letters) and main's choice of front end (the page has no
-# headless driver, nor the PNG writer of its screenshots).
-set(_twice src/engine/FontLibrary.cpp src/platform/GameMain.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/FontLibrary|platform/GameMain)\\.cpp$")
+# Three files are built twice, the page's way (HUEMUNCH_PAGE) and the
+# headless game's under node: the font library's table (the page reaches
+# SDL2_ttf in a WebAssembly of its own that follows the first frame, as the
+# main menu draws no letters), the sound player's mixer (the page's is the
+# browser's, so neither SDL's audio nor SDL2_mixer comes before the first
+# frame) and main's choice of front end (the page has no headless driver,
+# nor the PNG writer of its screenshots).
+set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/platform/GameMain.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/(FontLibrary|SoundPlayer)|platform/GameMain)\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
@@ -66,10 +69,9 @@ foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
     HUEMUNCH_VERSION="${PROJECT_VERSION}")
 endforeach()
 target_link_libraries(huemunch_web_code PUBLIC
-  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a"
-  "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 target_link_libraries(huemunch_web_node_only PUBLIC
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 
 add_executable(huemunch_web)
 set_target_properties(huemunch_web PROPERTIES
@@ -78,18 +80,12 @@ target_link_libraries(huemunch_web PRIVATE huemunch_web_code huemunch_web_page_o
 set(_web_runtime_methods
   UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
-# SDL's audio calls these from its JavaScript: its mixing call-back, and
-# resuming the browser's audio at the player's first gesture. In a file, as
-# their names start with a '$' that no shell may see.
-set(_web_library_funcs "${CMAKE_BINARY_DIR}/library-funcs.json")
-file(WRITE "${_web_library_funcs}" "[\"\$autoResumeAudioContext\", \"\$dynCall\"]\n")
 target_link_options(huemunch_web PRIVATE
   -Oz -flto
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_library_funcs}"
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
   --emit-symbol-map)
