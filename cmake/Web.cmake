@@ -38,20 +38,25 @@ file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
 list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
   "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
 
-# Three files are built twice, the page's way (HUEMUNCH_PAGE) and the
-# headless game's under node: the font library's table (the page reaches
+# Some files are built twice, the page's way (HUEMUNCH_PAGE) and the
+# headless game's under node, so that the page's WebAssembly carries nothing
+# its first frame doesn't need: the font library's table (the page reaches
 # SDL2_ttf in a WebAssembly of its own that follows the first frame, as the
 # main menu draws no letters), the sound player's mixer (the page's is the
-# browser's, so neither SDL's audio nor SDL2_mixer comes before the first
-# frame) and main's choice of front end (the page has no headless driver,
-# nor the PNG writer of its screenshots).
-set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/platform/GameMain.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/(FontLibrary|SoundPlayer)|platform/GameMain)\\.cpp$")
+# browser's, so neither SDL's audio nor SDL2_mixer), the pictures' decoder
+# (the page's are all of the kind the game reads itself: no SDL_image) and
+# main's choice of front end (the page has no headless driver, nor the PNG
+# writer of its screenshots).
+set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/engine/Resources.cpp src/platform/GameMain.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
+  "src/(engine/(FontLibrary|SoundPlayer|Resources|web/SdlAudioStub)|platform/GameMain)\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-add_library(huemunch_web_page_only OBJECT ${_twice})
+# The page's only: SDL's audio set-up left out (the headless game's mixer
+# needs it).
+add_library(huemunch_web_page_only OBJECT ${_twice} src/engine/web/SdlAudioStub.cpp)
 add_library(huemunch_web_node_only OBJECT ${_twice})
 target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
@@ -61,7 +66,8 @@ foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   # comes before the first frame): about 10 KiB less on the wire than -Os.
   # The same bytes from any folder and machine: no source or build path
   # reaches the wasm (the file names in assertions and the like).
-  target_compile_options(${code} PRIVATE -Oz -flto
+  # Built without threads: a function's statics need no lock.
+  target_compile_options(${code} PRIVATE -Oz -flto -fno-threadsafe-statics
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
   target_compile_definitions(${code} PRIVATE
     HUEMUNCH_BUILD_RESOURCES="/resources"
@@ -69,9 +75,9 @@ foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
     HUEMUNCH_VERSION="${PROJECT_VERSION}")
 endforeach()
 target_link_libraries(huemunch_web_code PUBLIC
-  "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 target_link_libraries(huemunch_web_node_only PUBLIC
-  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 
 add_executable(huemunch_web)
 set_target_properties(huemunch_web PROPERTIES
@@ -85,6 +91,10 @@ target_link_options(huemunch_web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
+  # The smaller allocator: the game allocates little per frame.
+  -sMALLOC=emmalloc
+  # Binaryen's size passes again until they find nothing more.
+  -sBINARYEN_EXTRA_PASSES=--converge
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site

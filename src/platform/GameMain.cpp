@@ -30,7 +30,13 @@ int huemunchMain(int argc, char** argv) {
         return CommandLine::UsageError;
     }
     if (options.help) {
+#ifdef HUEMUNCH_PAGE
+        // The page's bytes come before its first frame: the list of options
+        // is the game's to tell.
+        std::fputs("huemunch --help lists the options (the page takes them as ?name=value)\n", stdout);
+#else
         std::fputs(CommandLine::usage(), stdout);
+#endif
         return 0;
     }
     if (options.version) {
