@@ -32,13 +32,23 @@ set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 # web's own (src/LAYER/web/), each built with the include roots of its own
 # layer and what that may use, as the native build's layers are.
 include(cmake/Layers.cmake)
+# The page's own files and the headless game's (src/LAYER/web/browser/ and
+# src/LAYER/web/node/) are held to the layers alike.
 set(HUEMUNCH_SOURCES)
+set(HUEMUNCH_BROWSER_SOURCES)
+set(HUEMUNCH_NODE_SOURCES)
 foreach(layer engine replay app play screens platform)
-  huemunch_layer_sources(${layer} _layer_sources)
   huemunch_layer_roots(${layer} _roots)
   huemunch_layer_private_roots(${layer} _private_roots)
-  set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
-  list(APPEND HUEMUNCH_SOURCES ${_layer_sources})
+  foreach(part "" browser node)
+    huemunch_layer_sources(${layer} _layer_sources ${part})
+    set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
+    string(TOUPPER "${part}" _part)
+    if(_part)
+      string(APPEND _part "_")
+    endif()
+    list(APPEND HUEMUNCH_${_part}SOURCES ${_layer_sources})
+  endforeach()
 endforeach()
 # In the order of their paths, as before the layers: the link's output
 # follows the order of its inputs, and a new order alone would change the
@@ -52,21 +62,20 @@ set_source_files_properties(${HUEMUNCH_RULES_SOURCE} PROPERTIES INCLUDE_DIRECTOR
 # its first frame doesn't need: the font library's table (the page reaches
 # SDL2_ttf in a WebAssembly of its own that follows the first frame, as the
 # main menu draws no letters), the sound player's mixer (the page's is the
-# browser's, so neither SDL's audio nor SDL2_mixer), the pictures' decoder
-# (the page's are all of the kind the game reads itself: no SDL_image) and
-# main's choice of front end (the page has no headless driver, nor the PNG
-# writer of its screenshots).
-set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/engine/Resources.cpp src/platform/GameMain.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(FontLibrary|SoundPlayer|Resources|web/SdlAudioStub)|platform/GameMain)\\.cpp$")
+# browser's, so neither SDL's audio nor SDL2_mixer) and the pictures'
+# decoder (the page's are all of the kind the game reads itself: no
+# SDL_image).
+set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/engine/Resources.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/(FontLibrary|SoundPlayer|Resources|web/SdlAudioStub)\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-# The page's only: SDL's audio set-up left out (the headless game's mixer
-# needs it).
-add_library(huemunch_web_page_only OBJECT ${_twice} src/engine/web/SdlAudioStub.cpp)
-add_library(huemunch_web_node_only OBJECT ${_twice})
+# The page's front end has no headless driver, nor the PNG writer of its
+# screenshots (platform/web/browser/), nor SDL's audio set-up (the headless
+# game's mixer needs it).
+add_library(huemunch_web_page_only OBJECT ${_twice} ${HUEMUNCH_BROWSER_SOURCES} src/engine/web/SdlAudioStub.cpp)
+add_library(huemunch_web_node_only OBJECT ${_twice} ${HUEMUNCH_NODE_SOURCES})
 target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE

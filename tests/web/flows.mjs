@@ -170,7 +170,8 @@ export function coreFlows(name) {
   test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
     await offlineReady(page, ['sd', 'hd1', 'hd2']);
-    game.server.offline = true;
+    // The site's server stopped: every connection refused.
+    await game.server.stop();
     try {
       // The same size, then one that wants the pictures of another folder.
       for (const [frame, folder] of [['960x640', 'hd1'], ['720x405', 'sd']]) {
@@ -182,7 +183,7 @@ export function coreFlows(name) {
         await waitForScene(page, 'MainPlayScene');
       }
     } finally {
-      game.server.offline = false;
+      await game.server.start();
     }
     await noPageErrors(page);
     await page.close();

@@ -14,12 +14,12 @@ const game = servedGame({launchArgs: ['--autoplay-policy=document-user-activatio
 
 test('the sounds come after the first frame and are then loaded', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}, serviceWorkers: 'block'});
-  game.server.sent.length = 0;
+  const before = (await game.server.requests()).length;
   const page = await openGame(context, game.server.url, '?frame=960x640');
   await page.waitForFunction(() => window.HueMunch.stats.soundsAt !== null, null, {timeout: 10000});
   const stats = await page.evaluate(() => window.HueMunch.stats);
   assert.ok(stats.soundsAt >= stats.firstFrameAt);
-  const order = game.server.sent.map((s) => s.path);
+  const order = (await game.server.requests()).slice(before).map((r) => r.path);
   assert.ok(order.indexOf('/sounds.data') > order.indexOf('/huemunch.wasm'), order.join(' '));
   const files = await page.evaluate(() => FS.readdir('/resources/sounds'));
   assert.ok(files.includes('button.wav') && files.includes('game-over.wav'), files.join(' '));
