@@ -15,7 +15,7 @@ game refuses it (stderr, exit status 2).
 It knows no --replay-worker, as an older game: the service starts it afresh
 for each replay, held to the replay's limits. The replay workers are the real
 game's, and the service's pool of them is tested with the real game (the
-request and answer are the replay library's, src/replay/ReplayRequest.h).
+request and answer are the replay library's, src/replay/native/ReplayRequest.h).
 """
 import json
 import os

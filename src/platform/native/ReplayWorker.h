@@ -7,13 +7,13 @@
 // the start of main: the worker never starts the game, opens no screen,
 // reads no resource and draws no random number before it forks.
 //
-// On standard input, one request a line (replay/ReplayRequest.h): tab-separated
+// On standard input, one request a line (replay/native/ReplayRequest.h): tab-separated
 // NAME=VALUE fields,
 //   folder=DIR  script=FILE  store=FILE (or :memory:)  result=FILE  errors=FILE
 //   cpu=SECONDS  memory=BYTES (0: no limit)  files=BYTES  wall=MILLISECONDS
 // The child gets its own process group, those limits (and no core file), no
 // descriptor but standard input and output on /dev/null and standard error
-// into `errors`, DIR as its working folder, HOME and XDG_DATA_HOME, and then
+// into `errors`, DIR as its working folder, HOME, XDG_DATA_HOME and XDG_STATE_HOME, and then
 // runs `huemunch --headless --script FILE --store FILE --result FILE` (with
 // the worker's --resources). After `wall` it is killed. On standard output,
 // one answer a line, in order:

@@ -1,4 +1,4 @@
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 
 #include <charconv>
 #include <deque>
