@@ -16,7 +16,7 @@ import shutil
 import subprocess
 
 ap = argparse.ArgumentParser()
-ap.add_argument('--page', required=True, help="folder with index.html, the page's scripts, sw.js, manifest")
+ap.add_argument('--page', required=True, help="folder with index.html, the page's scripts and modules, sw.js, manifest")
 ap.add_argument('--icon', required=True, help='the SVG icon')
 ap.add_argument('--rsvg', required=True, help='rsvg-convert')
 ap.add_argument('--site', required=True, help='the site folder (holds huemunch.js and the data packages)')
@@ -35,18 +35,17 @@ if symbols.exists():
 for size in (32, 180, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
-shutil.copyfile(page / 'manifest.webmanifest', site / 'manifest.webmanifest')
-# The page's scripts: files.js, and main.js with the modules it imports. Their
-# imports name the build (?v=@BUILD@) so that a page never runs a module of
-# another build: they are stamped below, as index.html is.
-scripts = sorted(p.name for p in page.glob('*.js') if p.name != 'sw.js')
+# The page's modules: main.mjs and those it imports.
+modules = sorted(p.name for p in page.glob('*.mjs'))
+for name in ('files.js', 'manifest.webmanifest', *modules):
+    shutil.copyfile(page / name, site / name)
 
 # Compressed copies of an earlier build go; new ones are made at the end.
 for old in list(site.glob('*.br')) + list(site.glob('*.gz')):
     old.unlink()
 
-# Everything but the files stamped below, in a fixed order.
-stamped = {'index.html', 'sw.js', *scripts}
+# Everything but the two files stamped below, in a fixed order.
+stamped = {'index.html', 'sw.js'}
 derived = {'build-id.txt'}  # written below from the hash
 files = sorted(p.name for p in site.iterdir() if p.is_file() and p.name not in stamped | derived)
 digest = hashlib.sha256()
@@ -57,7 +56,7 @@ for name in sorted(stamped):  # a set's order changes from run to run
 build = digest.hexdigest()[:12]
 
 # What every visit needs; the packages are kept as the page asks for them.
-versioned = scripts + ['huemunch.js', 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm']
+versioned = ['files.js', *modules, 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm']
 core = ['./', 'index.html', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png']
 core += [f'{name}?v={build}' for name in versioned]
 # The loading screen counts the game's bytes against these.
@@ -70,6 +69,16 @@ first = found['pictures']
 if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1:
     first = {'*': next(iter(first.values()))}
 
+# The modules by their build's name: an import names a module plainly
+# (./game.mjs), the import map gives the name to fetch (./game.mjs?v=BUILD),
+# and each is asked for with the page, not once the module importing it has
+# come.
+# index.html runs main.mjs itself.
+imported = [m for m in modules if m != 'main.mjs']
+import_map = json.dumps({'imports': {f'./{m}': f'./{m}?v={build}' for m in imported}}, separators=(',', ':'))
+module_links = '\n'.join([f'<script type="importmap">{import_map}</script>'] +
+                          [f'<link rel="modulepreload" href="{m}?v={build}">' for m in imported])
+
 # What the page must know before the game is there, inlined: its first
 # requests are made before any script of the site arrives.
 facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlines() if not line.startswith('//'))
@@ -77,11 +86,10 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
                                  .replace('@SIZES@', json.dumps(sizes, sort_keys=True))
                                  .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':')))
                                  .replace('@FACTS@', facts)
+                                 .replace('@MODULES@', module_links)
                                  .replace('@NEXT@', json.dumps(found['next'], sort_keys=True, separators=(',', ':'))))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
-for name in scripts:
-    (site / name).write_text((page / name).read_text().replace('@BUILD@', build))
 (site / 'build-id.txt').write_text(build + '\n')
 
 

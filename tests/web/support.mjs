@@ -305,5 +305,5 @@ export function offlineReady(page, folders = []) {
 // the game's), as index.html names them.
 function pageScripts() {
   const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
-  return [...new Set([...html.matchAll(/(?:src|href)="([^"?]+\.js)\?v=/g)].map((m) => m[1]))];
+  return [...new Set([...html.matchAll(/(?:src|href)="([^"?]+\.m?js)\?v=/g)].map((m) => m[1]))];
 }

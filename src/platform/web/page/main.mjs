@@ -4,25 +4,25 @@
 // src/platform/web/BrowserRunner.cpp for the functions called here).
 //
 // This module puts the page's parts together; each owns its own state:
-//   game.js      the command line, the running game and the calls into it, its frames, the notice
-//   input.js     touches, mouse and keys; the gesture that unlocks sound
-//   canvas.js    the canvas's size and the safe area as the window changes
-//   host.js      the Android app or browser tab around the game, and window.HueMunch
-//   progress.js  the bytes counted for the loading screen and the waiting bar
-//   loading.js   which files are fetched when, and the picture folder in use
-//   offline.js   the service worker and what it keeps
+//   game.mjs     the command line, the running game and the calls into it, its frames, the notice
+//   input.mjs    touches, mouse and keys; the gesture that unlocks sound
+//   canvas.mjs   the canvas's size and the safe area as the window changes
+//   host.mjs     the Android app or browser tab around the game, and window.HueMunch
+//   progress.mjs  the bytes counted for the loading screen and the waiting bar
+//   loading.mjs  which files are fetched when, and the picture folder in use
+//   offline.mjs  the service worker and what it keeps
 // index.html (before any of these) has made the first requests and holds
 // the frame and folder rule (HueMunchStart) and the loading screen
 // (HueMunchLoading); files.js fetches, counts and writes files
-// (HueMunchFiles). The imports carry the build (?v=) so that a new build's
-// page never runs an older module.
-import {CanvasFit} from './canvas.js?v=@BUILD@';
-import {Notice, RunningGame, commandLine, runFrames} from './game.js?v=@BUILD@';
-import {Host, Lifecycle, keepConsoleLines, pageApi} from './host.js?v=@BUILD@';
-import {Input, unlockSound} from './input.js?v=@BUILD@';
-import {Loader, scriptLoader} from './loading.js?v=@BUILD@';
-import {OfflineCopy} from './offline.js?v=@BUILD@';
-import {FirstFrameBytes, WaitingBar} from './progress.js?v=@BUILD@';
+// (HueMunchFiles). index.html's import map gives each module its build's
+// name (canvas.mjs?v=BUILD), so that a page never runs another build's.
+import {CanvasFit} from './canvas.mjs';
+import {Notice, RunningGame, commandLine, runFrames} from './game.mjs';
+import {Host, Lifecycle, keepConsoleLines, pageApi} from './host.mjs';
+import {Input, unlockSound} from './input.mjs';
+import {Loader, scriptLoader} from './loading.mjs';
+import {OfflineCopy} from './offline.mjs';
+import {FirstFrameBytes, WaitingBar} from './progress.mjs';
 
 const lines = keepConsoleLines(console, window);
 const BUILD = window.HUEMUNCH_BUILD || 'dev';
