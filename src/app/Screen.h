@@ -72,6 +72,13 @@ protected:
     using Factory = std::unique_ptr<engine::Scene> (*)();
     virtual Factory builtAfreshBy() const { return nullptr; }
 
+    // A screen whose game must go on (the play fields) can't be built again:
+    // it says so here, and places what it shows again for the new visible
+    // area in placeForShape(). Nothing of the game may depend on those
+    // places, so that a recording that turns the phone replays the same.
+    virtual bool placesItselfAgain() const { return false; }
+    virtual void placeForShape() {}
+
 private:
     engine::Size shapedFor_;
     engine::Vec2 shapedAt_;

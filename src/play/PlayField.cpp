@@ -57,9 +57,15 @@ void PlayField::addFieldNodes() {
     monsterSprite->setPosition(win.width / 2, win.height / 7);
     monster = addChild(std::move(monsterSprite));
 
-    auto label = makeLabel("Score : 0", 12);
-    label->setPosition(static_cast<float>(win.width / 1.7), h - w / 4);
-    scoreLabel = addChild(std::move(label));
+    scoreLabel = addChild(makeLabel("Score : 0", 12));
+    PlayField::placeForShape();
+}
+
+void PlayField::placeForShape() {
+    auto& director = engine::Director::instance();
+    const engine::Size visible = director.visibleSize();
+    scoreLabel->setPosition(static_cast<float>(director.winSize().width / 1.7),
+                            visible.height - visible.width / 4);
 }
 
 std::unique_ptr<engine::Label> PlayField::makeLabel(const std::string& text, float size) {

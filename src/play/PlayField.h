@@ -85,6 +85,12 @@ public:
 protected:
     // Nodes 1 to 3 of every field: background, monster, score label.
     void addFieldNodes();
+    // Turned or resized, a field keeps its game: the monster and the
+    // candies' roads stand in the design area, which every shape shows; only
+    // the labels, bars and icons that hang from the visible area's top move.
+    // Each mode places what it adds after the score label.
+    bool placesItselfAgain() const override { return true; }
+    void placeForShape() override;
     // A label in the fields' one style: Arial, centred, hanging from the top,
     // in the text green.
     static std::unique_ptr<engine::Label> makeLabel(const std::string& text, float size);
