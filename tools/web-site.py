@@ -73,11 +73,11 @@ if len({json.dumps(screens, sort_keys=True) for screens in first.values()}) == 1
 # (./game.mjs), the import map gives the name to fetch (./game.mjs?v=BUILD),
 # and each is asked for with the page, not once the module importing it has
 # come.
-# index.html runs main.mjs itself.
+# Nothing imports main.mjs: index.html runs it.
 imported = [m for m in modules if m != 'main.mjs']
 import_map = json.dumps({'imports': {f'./{m}': f'./{m}?v={build}' for m in imported}}, separators=(',', ':'))
 module_links = '\n'.join([f'<script type="importmap">{import_map}</script>'] +
-                          [f'<link rel="modulepreload" href="{m}?v={build}">' for m in imported])
+                          [f'<link rel="modulepreload" href="{m}?v={build}">' for m in modules])
 
 # What the page must know before the game is there, inlined: its first
 # requests are made before any script of the site arrives.
