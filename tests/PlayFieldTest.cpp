@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
@@ -16,13 +17,12 @@
 #include "engine/Process.h"
 #include "engine/ProgressBar.h"
 #include "engine/Sprite.h"
+#include "engine/View.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "play/GameRandom.h"
 #include "play/PlayField.h"
-#include "engine/View.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 

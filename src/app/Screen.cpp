@@ -33,6 +33,13 @@ bool Screen::init() {
 
 void Screen::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
 
+std::unique_ptr<engine::Sprite> Screen::makeBackground(engine::Size win) {
+    auto background = engine::Sprite::create("pBackground.png");
+    background->setPosition(win.width / 2, win.height / 2);
+    background->setBackdrop(true, kBackdrop, kBackdropScale);
+    return background;
+}
+
 namespace {
 
 // Every screen running in the running scene, at any depth.

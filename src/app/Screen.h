@@ -13,6 +13,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 
 class Screen : public engine::Layer {
 public:
@@ -25,8 +26,15 @@ public:
     static constexpr const char* kBackdrop = "pBackdrop.png";
     static constexpr float kBackdropScale = 2;
 
-    // The screen's declared name ("LevelScene").
-    virtual std::string_view name() const = 0;
+    // "pBackground.png" centred on the window, unscaled, marked as the
+    // screen's backdrop (kBackdrop fills the sides of wider or taller
+    // screens); not yet added. The menus, panels and play fields all stand
+    // on it.
+    static std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
+
+    // The screen's declared name ("LevelScene"), its kName: every screen
+    // declares one.
+    std::string_view name() const override = 0;
 
     // Whether play stays paused while this screen is up (the level-complete
     // popup over its play field): coming back from the background must not

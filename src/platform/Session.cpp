@@ -11,34 +11,31 @@
 #include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Process.h"
-#include "platform/SceneRegistry.h"
-#include "engine/Director.h"
 #include "engine/Resources.h"
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
 #include "platform/GameInput.h"
+#include "platform/HttpClients.h"
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
-#include "platform/StartHeader.h"
-#include "platform/RulesId.h"
 #include "platform/ResultFile.h"
+#include "platform/RulesId.h"
+#include "platform/StartHeader.h"
 #include "play/Autoplay.h"
 #include "play/GameRandom.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/FetchHttpClient.h"
-#else
-#include "platform/CurlHttpClient.h"
-#endif
+#include "screens/MainMenuScene.h"
+#include "screens/SceneRegistry.h"
 
 namespace {
 
 // The one application object: made on the first start and kept for the
-// process, as the engine expects of it.
+// process, as the engine expects of it. Start-up opens the main menu.
 GameApp& application() {
-    static GameApp app;
+    static GameApp app{&MainMenuScene::createScene};
     return app;
 }
 
@@ -100,12 +97,7 @@ void connectScores(const Options& options) {
         board.disconnect();
         return;
     }
-#ifdef __EMSCRIPTEN__
-    auto http = std::make_unique<FetchHttpClient>();
-#else
-    auto http = std::make_unique<CurlHttpClient>();
-#endif
-    board.connect(url, std::move(http), std::string(rulesId()));
+    board.connect(url, makeHttpClient(), std::string(rulesId()));
     board.setRecordingSource([] { return gameRecording(); });
     // The Back key ends the process from inside a step, past every return.
     engine::setBeforeExit(&board, stopScores);

@@ -2,8 +2,8 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "replay/StoredKeys.h"
 
 std::unique_ptr<engine::Scene> CasualPlay::createScene() {
     return Screen::sceneWith<CasualPlay>();

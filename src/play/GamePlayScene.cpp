@@ -7,18 +7,18 @@
 #include <string>
 #include <utility>
 
-#include "app/GameSounds.h"
+#include "app/ColourTag.h"
 #include "app/GameMode.h"
+#include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
-#include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
-#include "play/ColourTag.h"
 #include "play/GameRandom.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 
 namespace scores {
 
@@ -73,6 +73,12 @@ Reply troubled(const std::string& reason, const std::string& sentence) {
     Reply r = errorReply(503, "the service can't replay games just now (" + sentence + "); try again later", reason);
     r.headers.emplace_back("Retry-After", "30");
     return r;
+}
+
+// A number no other service of this process had.
+std::uint64_t nextInstance() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 }  // namespace
@@ -168,14 +174,18 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       database_(std::move(database)),
       builds_(std::move(builds)),
       site_(std::move(site)),
+      instance_(nextInstance()),
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
     database_->prepare();
     load();
     refresh();
-    // Committing is part of verifying: it too stays off the network threads' processors.
-    commits_ = std::make_unique<GroupCommit>(*database_, [this] { keepToReplayCpus(); });
+    // Committing is part of verifying: it too stays off the network threads'
+    // processors. On a connection of its own, so that a replay's lookups
+    // never wait for a commit's sync.
+    committing_ = database_->another();
+    commits_ = std::make_unique<GroupCommit>(committing_ ? *committing_ : *database_, [this] { keepToReplayCpus(); });
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -239,12 +249,8 @@ void ScoresService::learnRenames() {
         }
     }
     renames_.aged();
-    if (!any) return;
     // The entries kept as JSON may hold the names these players had before.
-    for (EntriesSlot& slot : entriesCache_) {
-        std::lock_guard slotLock(slot.mutex);
-        slot.entries.reset();
-    }
+    if (any) namesVersion_.fetch_add(1);
 }
 
 bool ScoresService::removedPlayer(const std::string& player) const {
@@ -509,29 +515,33 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    EntriesSlot& slot = entriesCache_[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
-    std::shared_ptr<const CachedEntries> cached;
-    {
-        std::lock_guard lock(slot.mutex);
-        cached = slot.entries;
-    }
-    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis(), cached ? cached->version : 0);
+    struct Kept {
+        std::uint64_t board = 0, names = 0;
+        std::string json;
+    };
+    struct KeptEntries {
+        std::uint64_t instance = 0;
+        std::vector<Kept> slots;
+    };
+    thread_local KeptEntries kept;
+    if (kept.instance != instance_) kept = {instance_, std::vector<Kept>(Board::kModes * kPeriods * 100)};
+    Kept& slot = kept.slots[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
+    // Read before the names are: a rename meanwhile makes the next read build them again.
+    const std::uint64_t names = namesVersion_.load();
+    const BoardPage page =
+        board_.page(mode, period, top, player, Clock::nowMillis(), slot.names == names ? slot.board : 0);
     if (!page.entriesKept) {
-        auto fresh = std::make_shared<CachedEntries>();
-        fresh->version = page.version;
-        fresh->json = "[";
+        slot.json = "[";
         for (const auto& e : page.entries) {
-            if (fresh->json.size() > 1) fresh->json += ',';
-            fresh->json += entryJson(e, nameOf(e.player));
+            if (slot.json.size() > 1) slot.json += ',';
+            slot.json += entryJson(e, nameOf(e.player));
         }
-        fresh->json += ']';
-        cached = fresh;
-        if (page.version != 0) {
-            std::lock_guard lock(slot.mutex);
-            slot.entries = cached;
-        }
+        slot.json += ']';
+        // Version 0: a period's board before its first game, not kept.
+        slot.board = page.version;
+        slot.names = page.version ? names : 0;
     }
-    const std::string& entries = cached->json;
+    const std::string& entries = slot.json;
     Reply r;
     r.body = JsonObject()
                  .add("mode", mode)
@@ -680,49 +690,78 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
-    // A play with enough input to be one person's own is listed once: the
-    // same recording sent under another player or game id is a copy.
-    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
-        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
-        // The play's first sender may be committing its listing just now,
-        // here or on another copy: this one is a copy as soon as that shows.
-        // Only a listing that failed after its claim never shows; then this
-        // game is listed in its place.
-        for (int looks = 0; holder != game; ++looks) {
-            if (const auto original = database_->find(holder)) return copied(*original);
-            if (looks == kCopyLooks) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
     // Whether this game becomes its player's best: its recording is then kept,
     // in the listing's own commit.
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
-
-    // Named before its first game shows: a name another player has is never
-    // on a board twice.
-    database_->name({player});
-    learnRenames();
-    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
-                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
-                       Reply reply;
-                       try {
-                           if (failed) std::rethrow_exception(failed);
-                           reply = committed(stored, isNew);
-                       } catch (const DatabaseLost& lost) {
-                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
-                           reply = unavailable();
-                       }
-                       done(std::move(reply));
-                   });
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy. The
+    // play is claimed, and the player named, in the listing's commit.
+    Listing listing{{game, player, mode, score, Clock::nowMillis(), 0},
+                    best ? std::optional<std::string>(KeptRecording::pack(record)) : std::nullopt,
+                    facts.fingerChanges >= kOwnPlayFingerChanges ? KeptRecording::playKey(facts.play) : "", false};
+    commit(std::move(listing), std::move(done));
     return std::nullopt;
 }
 
-Reply ScoresService::committed(const ListedGame& game, bool isNew) {
-    if (isNew) {
-        board_.add(game);
-        return listed(game, 201);
-    }
+void ScoresService::commit(Listing listing, std::function<void(Reply)> done) {
+    commits_->list(std::move(listing), [this, done = std::move(done)](const Listing& stored,
+                                                                       const ListingOutcome& outcome,
+                                                                       std::exception_ptr failed) mutable {
+        Reply reply;
+        try {
+            if (failed) std::rethrow_exception(failed);
+            switch (outcome.what) {
+                case ListingOutcome::What::listed:
+                    if (outcome.renamed) {
+                        // Before its first game shows (so no entry kept as
+                        // JSON holds the player under another name).
+                        std::lock_guard lock(namesMutex_);
+                        renamed_.insert_or_assign(stored.game.player, *outcome.renamed);
+                    }
+                    board_.add(stored.game);
+                    reply = listed(stored.game, 201);
+                    break;
+                case ListingOutcome::What::known:
+                    reply = listedBefore(stored.game);
+                    break;
+                case ListingOutcome::What::copy:
+                    reply = copied(outcome.original);
+                    break;
+                case ListingOutcome::What::held:
+                    return awaitHolder(stored, outcome.holder, std::move(done));
+            }
+        } catch (const DatabaseLost& lost) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            reply = unavailable();
+        }
+        done(std::move(reply));
+    });
+}
+
+void ScoresService::awaitHolder(Listing listing, std::string holder, std::function<void(Reply)> done) {
+    // The play's first sender may be committing its listing just now on a
+    // copy of the service that claims a play apart from its listing: this
+    // game is a copy as soon as that shows. Only a listing that failed after
+    // its claim never shows; then this game takes the play in its place.
+    boost::asio::post(pool_, [this, listing = std::move(listing), holder = std::move(holder),
+                              done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        try {
+            for (int looks = 0; looks < kCopyLooks; ++looks) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (const auto original = database_->find(holder)) return done(copied(*original));
+            }
+        } catch (const DatabaseLost& lost) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            return done(unavailable());
+        }
+        listing.takeOver = true;
+        commit(std::move(listing), std::move(done));
+    });
+}
+
+Reply ScoresService::listedBefore(const ListedGame& game) {
     // Sent twice at once: the other copy was stored first.
     const auto known = database_->find(game.game);
     if (!known) throw DatabaseLost("the game vanished after a conflict");

@@ -3,6 +3,8 @@
 // names, the rate limits and the site's paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +19,19 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include <boost/beast/http.hpp>
+
+#include "scores/AccessLog.h"
 #include "scores/Board.h"
 #include "scores/GroupCommit.h"
+#include "scores/HttpServer.h"
 #include "scores/Json.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
@@ -116,6 +124,77 @@ TEST(ScoresNames, WidenWhenTakenAndNamingEnds) {
         db.claimNames(taken, false);
         db.name({second});
         EXPECT_TRUE(db.namedAmong({second}).empty());
+    }
+    fs::remove(file);
+}
+
+// A listing's play claim and its player's name go in the listing's own
+// commit: a copy names the game it copies, even in the same commit; a game
+// whose id was listed claims nothing; a play held by a game that never got
+// listed is waited for once, then given to the one that waited.
+TEST(ScoresListing, ClaimsPlaysAndNamesInTheListingsCommit) {
+    namespace fs = std::filesystem;
+    struct Names : SqliteDatabase {
+        using SqliteDatabase::SqliteDatabase;
+        using SqliteDatabase::claimNames;
+        using SqliteDatabase::namedAmong;
+    };
+    const fs::path file = fs::temp_directory_path() / ("scores-listing-" + std::to_string(::getpid()) + ".sqlite3");
+    fs::remove(file);
+    auto id = [](int i) {
+        char text[37];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", i);
+        return std::string(text);
+    };
+    using What = ListingOutcome::What;
+    {
+        Names db(file.string());
+        db.migrate();
+        auto list = [&](std::vector<std::tuple<int, int, std::string, bool>> games) {
+            std::vector<Listing> batch;
+            for (const auto& [game, player, play, takeOver] : games)
+                batch.push_back({{id(game), id(1000 + player), 2, 10, 1000, 0}, std::nullopt, play, takeOver});
+            return db.listAll(batch);
+        };
+        auto out = list({{1, 1, "k1", false}, {2, 2, "k1", false}, {3, 3, "", false}});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].what, What::listed);
+        EXPECT_EQ(out[1].what, What::copy);
+        EXPECT_EQ(out[1].original.game, id(1));
+        EXPECT_EQ(out[1].original.player, id(1001));
+        EXPECT_EQ(out[2].what, What::listed);
+        EXPECT_FALSE(db.find(id(2)));
+        EXPECT_EQ(db.namedAmong({id(1001), id(1002), id(1003)}), (std::vector<std::string>{id(1001), id(1003)}));
+
+        // Game 1 again with another play: known, and the play stays free.
+        EXPECT_EQ(list({{1, 1, "k2", false}})[0].what, What::known);
+        EXPECT_EQ(list({{4, 4, "k2", false}})[0].what, What::listed);
+
+        // A claim whose game never came (a commit lost after its claim, by a
+        // copy of the service that claimed apart from its listings).
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO plays (key, game) VALUES ('k3', 'gone')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        out = list({{5, 5, "k3", false}});
+        EXPECT_EQ(out[0].what, What::held);
+        EXPECT_EQ(out[0].holder, "gone");
+        EXPECT_EQ(list({{5, 5, "k3", true}})[0].what, What::listed);
+        out = list({{6, 6, "k3", false}});
+        EXPECT_EQ(out[0].what, What::copy);
+        EXPECT_EQ(out[0].original.game, id(5));
+
+        // A new player whose id's name is another's is given the next, once.
+        db.claimNames({{id(9999), PlayerName::of(id(1007))}}, false);
+        out = list({{7, 7, "", false}, {8, 7, "", false}});
+        ASSERT_TRUE(out[0].renamed);
+        EXPECT_EQ(*out[0].renamed, PlayerName::of(id(1007), 1));
+        EXPECT_FALSE(out[1].renamed);
+        const auto renamed = db.renamedAfter(0, {});
+        ASSERT_EQ(renamed.size(), 1u);
+        EXPECT_EQ(renamed[0].player, id(1007));
+        EXPECT_EQ(renamed[0].name, *out[0].renamed);
     }
     fs::remove(file);
 }
@@ -412,18 +491,18 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         const char* kind() const override { return "test"; }
         void migrate() override {}
         std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
-        std::vector<bool> insertAll(std::vector<ListedGame>& games, const std::vector<const std::string*>&) override {
+        std::vector<ListingOutcome> listAll(std::vector<Listing>& listings) override {
             std::unique_lock lock(mutex);
-            batches.push_back(games.size());
+            batches.push_back(listings.size());
             changed.notify_all();
             if (batches.size() == 1) changed.wait(lock, [&] { return firstMayEnd; });
-            if (games.front().game == "lost") throw DatabaseLost("the disk is gone");
-            std::vector<bool> listed;
-            for (auto& g : games) {
-                listed.push_back(g.game != "again");
-                if (listed.back()) g.seq = ++seq;
+            if (listings.front().game.game == "lost") throw DatabaseLost("the disk is gone");
+            std::vector<ListingOutcome> outcomes(listings.size());
+            for (std::size_t i = 0; i < listings.size(); ++i) {
+                if (listings[i].game.game == "again") outcomes[i].what = ListingOutcome::What::known;
+                else listings[i].game.seq = ++seq;
             }
-            return listed;
+            return outcomes;
         }
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
@@ -431,8 +510,6 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::int64_t forgetBests(std::int64_t, std::int64_t) override { return 0; }
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
-        void keepRecord(const std::string&, const std::string&) override {}
-        std::string claimPlay(const std::string&, const std::string& game) override { return game; }
         std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>&) override { return {}; }
         std::vector<Change> changesAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
         bool change(const std::string&, const std::string&) override { return false; }
@@ -508,4 +585,99 @@ TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
         std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
         ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
     }
+}
+
+// The service writes its replies' fields itself: what it sends is what
+// Beast's serializer sends of the same message, for both versions, kept
+// alive or not, with and without a body.
+TEST(ScoresHttp, WritesTheFieldsAsBeastWould) {
+    namespace http = boost::beast::http;
+    std::vector<Reply> replies;
+    Reply board;
+    board.body = R"({"mode":2,"total":0,"entries":[],"you":null})";
+    board.headers = {{"Cache-Control", "no-store"}};
+    replies.push_back(board);
+    Reply busy = errorReply(429, "too many board reads from here; try again in 3 seconds");
+    busy.headers = {{"Retry-After", "3"}, {"Access-Control-Allow-Origin", "https://a.example"}, {"Vary", "Origin"}};
+    replies.push_back(busy);
+    Reply options;
+    options.status = 204;
+    options.type.clear();
+    options.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST"}, {"Access-Control-Max-Age", "600"}};
+    replies.push_back(options);
+    Reply unchanged;
+    unchanged.status = 304;
+    unchanged.type.clear();
+    unchanged.headers = {{"ETag", "\"a1\""}};
+    replies.push_back(unchanged);
+    Reply missing;
+    missing.status = 404;
+    missing.type = "text/plain; charset=utf-8";
+    missing.body = "Not found\n";
+    replies.push_back(missing);
+    replies.push_back(errorReply(503, "the scores' database can't be reached just now", "no-database"));
+
+    for (const Reply& r : replies)
+        for (const unsigned version : {10u, 11u})
+            for (const bool keepAlive : {true, false})
+                for (const bool head : {false, true}) {
+                    http::response<http::string_body> res(static_cast<http::status>(r.status), version);
+                    res.keep_alive(keepAlive);
+                    res.set(http::field::server, "huemunch-scores");
+                    if (!r.type.empty()) res.set(http::field::content_type, r.type);
+                    for (const auto& [name, value] : r.headers) res.insert(name, value);
+                    std::ostringstream beast;
+                    std::optional<std::size_t> length;
+                    if (head) {
+                        res.content_length(r.body.size());
+                        beast << res.base();
+                        length = r.body.size();
+                    } else {
+                        res.body() = r.body;
+                        if (r.status != 204 && r.status != 304) res.prepare_payload(), length = r.body.size();
+                        beast << res;
+                    }
+                    std::string ours;
+                    writeReplyHead(ours, r, version, keepAlive, length);
+                    if (!head) ours += r.body;
+                    EXPECT_EQ(ours, beast.str()) << r.status << " HTTP " << version << (keepAlive ? " kept" : " closed")
+                                                 << (head ? " HEAD" : "");
+                }
+}
+
+// The log's lines come whole, a few to a write and none past 4 KiB, and
+// every one kept is written by the end.
+TEST(ScoresAccessLog, WritesWholeLinesAFewAtATime) {
+    EXPECT_EQ(AccessLog::line("GET", "/api/v1/boards/2", 200, 0.26), "GET /api/v1/boards/2 200 0.3ms\n");
+    EXPECT_EQ(AccessLog::line("POST", "/api/v1/games", 201, 1234.56), "POST /api/v1/games 201 1234.6ms\n");
+    EXPECT_EQ(AccessLog::line("-", "-", 431, 0), "- - 431 0.0ms\n");
+    EXPECT_EQ(AccessLog::line("GET", "/", 304, 1999.96), "GET / 304 2000.0ms\n");
+
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);  // keeps each write apart
+    const int lines = 600;
+    {
+        AccessLog log(ends[0]);
+        for (int i = 0; i < lines; ++i) log.add("GET", "/api/v1/boards/" + std::to_string(i % 3 + 1), 200, i * 0.01);
+        log.flush();
+        log.add("GET", "/api/v1/health", 200, 0.1);
+        EXPECT_FALSE(log.empty());
+    }
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    std::string all;
+    int writes = 0;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(ends[1], buffer, sizeof buffer, 0)) > 0; ++writes) {
+        EXPECT_LE(n, static_cast<ssize_t>(AccessLog::kWriteBytes));
+        EXPECT_EQ(buffer[n - 1], '\n');
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), lines + 1);
+    EXPECT_LT(writes, lines / 20);
+    const std::string first = "GET /api/v1/boards/1 200 0.0ms\nGET /api/v1/boards/2 200 0.0ms\n";
+    const std::string last = "GET /api/v1/boards/3 200 6.0ms\nGET /api/v1/health 200 0.1ms\n";
+    EXPECT_EQ(all.substr(0, first.size()), first);
+    EXPECT_EQ(all.substr(all.size() - last.size()), last);
 }
