@@ -13,7 +13,7 @@
 // Medians of RUNS.
 //
 //   node bench/web-slow.mjs [RUNS] [SITE]     (after the web preset is built; default 3 runs)
-// The files go as the site's servers send them: the build's Brotli or gzip
+// The files go as the scores service sends them (--site): the build's Brotli or gzip
 // copy where there is one.
 import fs from 'node:fs';
 
