@@ -1,6 +1,6 @@
 #include "engine/TtfCalls.h"
 
-#include "engine/SharedLibrary.h"
+#include "engine/native/SharedLibrary.h"
 
 namespace engine {
 
