@@ -1,7 +1,6 @@
 #include "engine/Resources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdio>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/OtherPictures.h"
 #include "engine/PngInfo.h"
 #include "engine/SurfaceKey.h"
 
@@ -139,7 +139,7 @@ Picture* Resources::picture(const std::string& name) {
         picture = std::make_unique<Picture>();
         picture->pixelWidth = size->width;
         picture->pixelHeight = size->height;
-    } else if (SDL_Surface* decoded = IMG_Load(path.c_str())) {
+    } else if (SDL_Surface* decoded = decodeOtherKind(path)) {
         // Not a PNG after all, but something SDL_image reads: take its size
         // from the pixels, which are then already at hand.
         picture = std::make_unique<Picture>();
@@ -168,7 +168,7 @@ SDL_Surface* Resources::surface(Picture& picture) {
     // SDL_image for everything else.
     const SDL_Rect whole{0, 0, picture.pixelWidth, picture.pixelHeight};
     SDL_Surface* decoded = readPngRegion(picture.path, whole);
-    if (!decoded) decoded = IMG_Load(picture.path.c_str());
+    if (!decoded) decoded = decodeOtherKind(picture.path);
     if (!decoded) {
         impl_->undecodable.insert(&picture);
         impl_->reportOnce(picture.name, "cannot decode picture " + picture.name + " (" +
