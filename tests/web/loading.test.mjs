@@ -159,7 +159,7 @@ test('before the first frame only the first screen: its pictures, and the fonts 
   }
 });
 
-test('a screen waits for its pictures: the first frame, and a screen opened before the rest arrived', async () => {
+test('a screen waits for its pictures, and a tap for the fonts only where it opens text', async () => {
   const context = await newContext();
   const releasePlay = await hold(context, /\/hd1\/play\.png$/);
   const releaseFonts = await hold(context, /\/fonts\.data$/);
@@ -178,25 +178,22 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
   assert.ok(largestDifference(menuShot, native).worst <= 1, 'the first frame is the whole menu');
 
-  // Play, before the fonts and the mode selection's pictures are in: the
-  // touch waits for the fonts, and the screen it opens for its pictures,
-  // while the menu stays as it is under the loading bar of what they wait
-  // for (left out of the canvas's pictures below).
+  // Play, before the fonts and the mode selection's pictures are in. The
+  // mode selection has no text, so the tap goes on without the fonts, and
+  // the screen it opens waits for its pictures while the menu stays as it is
+  // under the loading bar of what it waits for (left out of the canvas's
+  // pictures below).
   const underBar = async (page) => readPng(await page.locator('#canvas').screenshot(
       {style: '#waiting { display: none !important; }'}));
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
-  await page.waitForTimeout(800);
-  assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the touch waits for the fonts');
-  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
-  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
-  releaseFonts();
   await waitForScene(page, 'MainPlayScene');
   await page.waitForTimeout(500);
   const time = (await snapshot(page)).time;
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
+  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
   assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nor is it drawn');
 
   // The player, still seeing the menu, taps its Scores button: that is not a
@@ -204,15 +201,27 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const scores = screenPoint(menu, button(menu, 'scores.png'));
   await tap(page, scores.x, scores.y);
   releasePictures();
-  await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
+  await page.waitForFunction(() => !Module._hm_waiting(), null, {timeout: 20000});
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).scene, 'MainPlayScene', 'a tap on a screen not yet shown');
-  await page.waitForTimeout(100);
   assert.equal(await page.isVisible('#waiting'), false);
-  await page.waitForTimeout(300);
   const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],
       `wait 0.2\ntap ${play.x} ${play.y}\nwait 0.3`, 'modes')));
-  assert.ok(largestDifference(await canvasPixels(page), modes).worst <= 1, 'mode selection whole, once its files are in');
+  const modesShot = await canvasPixels(page);
+  assert.ok(largestDifference(modesShot, modes).worst <= 1, 'mode selection whole, once its pictures are in');
+
+  // Classic opens the instructions, which are text: that tap waits for the
+  // fonts, the mode selection standing still under the bar.
+  const picker = await snapshot(page);
+  const classic = screenPoint(picker, button(picker, 'classic.png'));
+  await tap(page, classic.x, classic.y);
+  await page.waitForTimeout(800);
+  assert.equal((await snapshot(page)).scene, 'MainPlayScene', 'the touch waits for the fonts');
+  assert.equal(await page.isVisible('#waiting-bar'), true);
+  assert.equal(largestDifference(await underBar(page), modesShot, 4).worst, 0, 'nothing else drawn meanwhile');
+  releaseFonts();
+  await waitForScene(page, 'FirstScreen');
+  await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
   await context.close();
 });
 

@@ -501,6 +501,7 @@
     softwareRenderer,
     safeInsets: insets,
     fontsComeLater: !textFirst,
+    noTextTaps: window.HUEMUNCH_NO_TEXT || {},
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     locateFile: (path) => versioned(path),
