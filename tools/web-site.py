@@ -39,7 +39,7 @@ for name in ('page.js', 'files.js', 'manifest.webmanifest'):
     shutil.copyfile(page / name, site / name)
 
 # Compressed copies of an earlier build go; new ones are made at the end.
-for old in list(site.glob('*.br')) + list(site.glob('*.gz')):
+for old in list(site.glob('*.br')) + list(site.glob('*.gz')) + list(site.glob('*/**/*.png.br')):
     old.unlink()
 
 # Everything but the two files stamped below, in a fixed order.
@@ -84,18 +84,25 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
 
 # Precompressed copies, at the strongest settings (made once, sent often).
 # PNG icons are compressed already; a copy that saves nothing is left out
-# and the file goes as it is.
-def compress(path):
+# and the file goes as it is. The folders' pictures, which the page fetches
+# one by one, get a Brotli copy: it still finds a few percent in them (a
+# twentieth at hd2), which a slow line feels on every screen it waits for;
+# gzip would save nothing there.
+def compress(path, gzip_too=True):
     body = path.read_bytes()
     br = path.with_name(path.name + '.br')
     subprocess.run([a.brotli, '--quality=11', '--force', '--output=' + str(br), str(path)], check=True)
     if br.stat().st_size >= len(body):
         br.unlink()
+    if not gzip_too:
+        return
     packed = gzip.compress(body, compresslevel=9, mtime=0)
     if len(packed) < len(body):
         path.with_name(path.name + '.gz').write_bytes(packed)
 
 
 served = [p for p in sorted(site.iterdir()) if p.is_file() and p.suffix not in ('.png', '.br', '.gz', '.txt')]
+pictures = sorted(site.glob('*/**/*.png'))
 with concurrent.futures.ThreadPoolExecutor() as pool:
     list(pool.map(compress, served))
+    list(pool.map(lambda picture: compress(picture, gzip_too=False), pictures))

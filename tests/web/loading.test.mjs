@@ -225,7 +225,7 @@ test('a screen waits for its pictures, and a tap for the fonts only where it ope
   await context.close();
 });
 
-test('on a slow line, Play tapped at the first frame opens the mode picker before the rest of the folder, under the loading bar', async () => {
+test('on a slow line, Play tapped at the first frame opens the mode picker before the text and the rest of the folder, and Classic then waits for the text under the loading bar', async () => {
   // The smallest pictures (sd), so that the line's first frame comes in a
   // few seconds: 1.6 Mbit/s with 150 ms round trips.
   const context = await newContext({viewport: {width: 720, height: 480}});
@@ -240,16 +240,23 @@ test('on a slow line, Play tapped at the first frame opens the mode picker befor
   assert.equal(menu.view.folder, 'sd');
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
-  // The tap waits for the text library and the fonts: the loading bar shows.
-  await page.waitForSelector('#waiting-bar', {state: 'visible', timeout: 10000});
-  const picker = await page.waitForFunction(() => {
+  const shown = (scene) => page.waitForFunction((scene) => {
     const s = window.HueMunch.snapshot();
-    return s.scene === 'MainPlayScene' && !Module._hm_waiting() ? window.HueMunch.stats : null;
-  }, null, {timeout: 20000, polling: 20});
-  const stats = await picker.jsonValue();
-  assert.equal(stats.filesAt, null, 'the mode picker came before the rest of the folder');
-  assert.ok(stats.afterFirstFrame.includes('sd/classic.png'), 'its pictures one by one');
-  assert.ok(!stats.afterFirstFrame.includes('sd.data'), 'no package of the folder');
+    return s.scene === scene && !Module._hm_waiting() ? {snap: s, stats: window.HueMunch.stats} : null;
+  }, scene, {timeout: 20000, polling: 20}).then((handle) => handle.jsonValue());
+  const picker = await shown('MainPlayScene');
+  // The mode picker draws no text: its pictures came first, and it waited for nothing else.
+  assert.equal(picker.stats.textAt, null, 'the mode picker came before the text library and the fonts');
+  assert.equal(picker.stats.filesAt, null, 'and before the rest of the folder');
+  assert.ok(picker.stats.afterFirstFrame.includes('sd/classic.png'), 'its pictures one by one');
+  assert.ok(!picker.stats.afterFirstFrame.includes('sd.data'), 'no package of the folder');
+  assert.equal(await page.isVisible('#waiting'), false);
+  // Classic opens the instructions, which are text: the tap waits for it, and the bar shows.
+  const classic = screenPoint(picker.snap, button(picker.snap, 'classic.png'));
+  await tap(page, classic.x, classic.y);
+  await page.waitForSelector('#waiting-bar', {state: 'visible', timeout: 10000});
+  const instructions = await shown('FirstScreen');
+  assert.ok(instructions.stats.textAt !== null);
   assert.equal(await page.isVisible('#waiting'), false);
   await context.close();
 });

@@ -412,6 +412,14 @@ EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, do
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
 
+// The running screen's name ("" before there is one): the page fetches the
+// pictures of the screens nearest to it first.
+EMSCRIPTEN_KEEPALIVE const char* hm_screen() {
+    static std::string name;
+    name = page ? Snapshot::runningScreen() : "";
+    return name.c_str();
+}
+
 // The connection may be back (the page's `online`, or the page shown again):
 // queued games go out now.
 EMSCRIPTEN_KEEPALIVE void hm_scores_retry() {

@@ -111,9 +111,10 @@
   // --- measurements for benchmarks and tests ------------------------------------
   // soundsAt: when the sounds were handed to the game.
   // afterFirstFrame: the files asked for only once the first frame is drawn;
-  // filesAt: when every picture and font was in.
+  // textAt: when the text library and the fonts were handed to the game
+  // after it; filesAt: when every picture and font was in.
   const stats = {build: BUILD, folder, startedAt: performance.now(), firstFrameAt: null, frameWork: [],
-                 afterFirstFrame: [], soundsAt: null, filesAt: null, buzzes: 0};
+                 afterFirstFrame: [], soundsAt: null, textAt: null, filesAt: null, buzzes: 0};
 
   // --- the frame loop -------------------------------------------------------------
   function onFrame(timestamp) {
@@ -130,7 +131,11 @@
       throw e;
     }
     const work = performance.now() - started;
-    if (stats.firstFrameAt !== null) showWaiting(Module._hm_waiting());
+    if (stats.firstFrameAt !== null) {
+      const waiting = Module._hm_waiting();
+      showWaiting(waiting);
+      if (waiting) hurry();
+    }
     if (stats.firstFrameAt === null) {
       if (!drew) {
         requestAnimationFrame(onFrame);
@@ -554,12 +559,15 @@
     });
   }
   // After the first frame, in the order the player can reach them: the
-  // pictures of the screens a tap away beside the text library and the fonts
-  // (those screens have text, and wait for both), then the pictures of the
-  // screens two taps away and on, then the rest of the folder, each picture
-  // on its own, then the sounds. What can't be had is asked for again a
-  // little later, for as long as the page is open: a screen may be waiting
-  // for it.
+  // pictures of the screens a tap away from the one the player is on, then
+  // (from where the player is by then) of the nearest screens whose pictures
+  // are still missing, and so on; the text library and the fonts from the
+  // second batch on, as the screens a tap away from the first may draw no
+  // text (and a tap that opens text waits for them). Then the rest of the
+  // folder, each picture on its own, then the sounds. Whatever a waiting
+  // screen or tap waits for is asked for at once, ahead of that order. What
+  // can't be had is asked for again a little later, for as long as the page
+  // is open: a screen may be waiting for it.
   function screensByTaps(from) {
     const next = window.HUEMUNCH_NEXT || {};
     const seen = new Set([from]);
@@ -586,6 +594,7 @@
       return got.then((bytes) => files.write(Module, files.root + '/' + file, bytes));
     }));
   }
+  let hurry = () => {};  // set once the folder's index is in
   function loadRest() {
     const get = (what) => retrying(() => loadPackage(what, true).catch((e) => {
       delete packages[what];
@@ -596,12 +605,27 @@
       .map((name) => folder + '/' + name);
     pictureIndex.then(async (ix) => {
       const sizeOf = new Map(ix.files.map((e) => [e.path, e.size]));
-      const [near, ...further] = screensByTaps(start.firstScreen);
-      const text = Promise.all([get('fonts'), retrying(() => loadTextLibrary(true))])
-        .then(() => call(() => Module._hm_fonts_arrived()));
-      await Promise.all([fetchLater(picturesOf(near || []), sizeOf), text]);
-      for (const ring of further) await fetchLater(picturesOf(ring), sizeOf);
-      await fetchLater(ix.files.map((e) => e.path), sizeOf);
+      let text = null;
+      const startText = () => text || (text = Promise.all([get('fonts'), retrying(() => loadTextLibrary(true))])
+        .then(() => {
+          stats.textAt = performance.now();
+          call(() => Module._hm_fonts_arrived());
+        }));
+      hurry = () => {
+        const wanted = UTF8ToString(Module._hm_pictures_wanted()).split('\n').filter((p) => p)
+          .map((p) => p.slice(files.root.length + 1));
+        if (wanted.length) fetchLater(wanted, sizeOf);
+        else startText();
+      };
+      const missing = (scenes) => picturesOf(scenes).filter((file) => !pictureFetches.has(file));
+      for (let batch = 0; ; ++batch) {
+        const ring = screensByTaps(UTF8ToString(Module._hm_screen()) || start.firstScreen)
+          .find((scenes) => missing(scenes).length);
+        if (!ring) break;
+        const got = fetchLater(missing(ring), sizeOf);
+        await (batch === 0 ? got : Promise.all([got, startText()]));
+      }
+      await Promise.all([fetchLater(ix.files.map((e) => e.path), sizeOf), startText()]);
       stats.filesAt = performance.now();
       call(() => Module._hm_files_complete());
       await get('sounds');
