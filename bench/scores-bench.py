@@ -409,8 +409,10 @@ def flood():
 
 
 def workers_alone(count, cpus):
-    """The game's replay workers (one per core), fed the recording back to
-    back: verified games a second without the service."""
+    """The game's replay workers (one per core), each given its whole share of
+    replays at once (the next request already waits in its input as one ends,
+    so nothing of this script comes between two replays): verified games a
+    second without the service."""
     record, rules, score = classic()
     folder = tempfile.mkdtemp(prefix='scores-bench-w-')
     script = os.path.join(folder, 'record.txt')
@@ -422,27 +424,39 @@ def workers_alone(count, cpus):
         assert w.stdout.readline().strip() == 'ready'
     done = []
 
-    def feed(k, w):
-        for i in range(k):
-            d = os.path.join(folder, f'{id(w)}-{i}')
+    def feed(k, w, tag):
+        folders = [os.path.join(folder, f'{tag}-{i}') for i in range(k)]
+        for d in folders:
             os.mkdir(d)
-            w.stdin.write('\t'.join([f'folder={d}', f'script={script}', f'store={d}/store.sqlite3',
-                                     f'result={d}/result.json', f'errors={d}/errors.txt', 'cpu=10',
-                                     'memory=1073741824', 'files=67108864', 'wall=30000']) + '\n')
-            answer = w.stdout.readline().strip()
+        requests = ''.join('\t'.join([f'folder={d}', f'script={script}', f'store={d}/store.sqlite3',
+                                      f'result={d}/result.json', f'errors={d}/errors.txt', 'cpu=10',
+                                      'memory=1073741824', 'files=67108864', 'wall=30000']) + '\n' for d in folders)
+        writer = threading.Thread(target=lambda: (w.stdin.write(requests), w.stdin.flush()))
+        writer.start()
+        answers = [w.stdout.readline().strip() for _ in folders]
+        writer.join()
+        return folders, answers
+
+    def check(folders, answers):
+        for d, answer in zip(folders, answers):
             result = json.load(open(f'{d}/result.json'))
             done.append(answer == 'exited 0' and result['lastGame']['score'] == score)
             shutil.rmtree(d, ignore_errors=True)
 
-    feed(2, workers[0])  # warm
+    check(*feed(2, workers[0], 'warm'))
     done.clear()
+    fed = []
     t0 = time.monotonic()
-    threads = [threading.Thread(target=feed, args=(count // len(workers), w)) for w in workers]
+    threads = [threading.Thread(target=lambda w=w, i=i: fed.append(feed(count // len(workers), w, i)))
+               for i, w in enumerate(workers)]
     for th in threads:
         th.start()
     for th in threads:
         th.join()
-    rate = len(done) / (time.monotonic() - t0)
+    elapsed = time.monotonic() - t0
+    for f in fed:
+        check(*f)
+    rate = len(done) / elapsed
     for w in workers:
         w.stdin.close()
         w.wait()

@@ -34,7 +34,6 @@ list(APPEND HUEMUNCH_RULES_FILES
   src/platform/StartHeader.cpp src/platform/StartHeader.h
   src/platform/HeadlessDriver.cpp src/platform/HeadlessDriver.h
   src/platform/Session.cpp src/platform/Session.h
-  src/platform/SceneRegistry.cpp src/platform/SceneRegistry.h
   cmake/Rules.cmake cmake/RulesId.cmake)
 list(SORT HUEMUNCH_RULES_FILES)
 

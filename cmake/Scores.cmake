@@ -19,10 +19,7 @@ file(READ ${HUEMUNCH_MIME_TABLE} HUEMUNCH_MIME_TEXT)
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp CONTENT
   "namespace scores {\nextern const char* const kMimeTypes;\nconst char* const kMimeTypes = R\"mime(${HUEMUNCH_MIME_TEXT})mime\";\n}\n")
 
-file(GLOB HUEMUNCH_SCORES_SOURCES CONFIGURE_DEPENDS src/scores/*.cpp)
-list(FILTER HUEMUNCH_SCORES_SOURCES EXCLUDE REGEX "src/scores/main\\.cpp$")
-add_library(huemunch_scores STATIC ${HUEMUNCH_SCORES_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
-target_include_directories(huemunch_scores PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+huemunch_layer(scores STATIC ${CMAKE_CURRENT_BINARY_DIR}/generated/MimeTypes.cpp)
 target_link_libraries(huemunch_scores PUBLIC huemunch_replay ZLIB::ZLIB Boost::boost SQLite::SQLite3 PkgConfig::LIBPQ Threads::Threads)
 
 add_executable(huemunch-scores src/scores/main.cpp)

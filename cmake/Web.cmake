@@ -27,15 +27,24 @@ find_program(BROTLI brotli REQUIRED)
 set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 
 # --- the game --------------------------------------------------------------
-file(GLOB HUEMUNCH_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/platform/*.cpp src/app/*.cpp src/play/*.cpp src/screens/*.cpp
-  src/engine/web/*.cpp src/platform/web/*.cpp src/replay/*.cpp)
-# What a page has no use for, or has its own of: the SQLite store and the JNI
-# bridge (src/engine/web/ has the page's), the desktop window and its input,
-# the Java host's entry points, and the scores service's side of the replay
-# format.
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX
-  "src/(engine/(Store|HostBridge|SharedLibrary)|platform/(JavaHost|ReplayWorker|WindowRunner|DriverPreload|SdlWindow|SdlInput|FrameStats|CurlHttpClient)|replay/(RecordingCheck|ReplayRequest|ReplayChild))\\.cpp$")
+# The game's layers (cmake/Layers.cmake): the files both builds share and the
+# web's own (src/LAYER/web/), each built with the include roots of its own
+# layer and what that may use, as the native build's layers are.
+include(cmake/Layers.cmake)
+set(HUEMUNCH_SOURCES)
+foreach(layer engine replay app play screens platform)
+  huemunch_layer_sources(${layer} _layer_sources)
+  huemunch_layer_roots(${layer} _roots)
+  huemunch_layer_private_roots(${layer} _private_roots)
+  set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
+  list(APPEND HUEMUNCH_SOURCES ${_layer_sources})
+endforeach()
+# In the order of their paths, as before the layers: the link's output
+# follows the order of its inputs, and a new order alone would change the
+# WebAssembly's bytes and size.
+list(SORT HUEMUNCH_SOURCES)
+huemunch_layer_roots(platform _roots)
+set_source_files_properties(${HUEMUNCH_RULES_SOURCE} PROPERTIES INCLUDE_DIRECTORIES "${_roots}")
 
 # Two files are built twice, the page's way (HUEMUNCH_PAGE) and the headless
 # game's under node: the font library's table (the page reaches SDL2_ttf in
@@ -53,7 +62,7 @@ add_library(huemunch_web_node_only OBJECT ${_twice})
 target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE
-    "${CMAKE_CURRENT_SOURCE_DIR}/src" "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
+    "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
   # Smallest code, optimised across the game's files at the link (the download
   # comes before the first frame): about 10 KiB less on the wire than -Os.
   # The same bytes from any folder and machine: no source or build path
@@ -223,6 +232,9 @@ if(HUEMUNCH_TESTS)
   add_test(NAME web_node_replay
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/node_replay.sh" "$<TARGET_FILE:huemunch_node>" "${HUEMUNCH_RESOURCE_DIR}")
   set_tests_properties(web_node_replay PROPERTIES TIMEOUT 300)
+  # The web's own files are held to the layers too.
+  add_test(NAME web_uphill_includes COMMAND python3 "${CMAKE_SOURCE_DIR}/tests/uphill_includes.py"
+    --build "${CMAKE_BINARY_DIR}" --source "${CMAKE_SOURCE_DIR}")
 endif()
 
 # --- browser tests (tests/web/) -------------------------------------------------

@@ -14,7 +14,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/View.h"
-#include "platform/SceneRegistry.h"
+#include "screens/SceneRegistry.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 

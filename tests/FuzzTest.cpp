@@ -45,10 +45,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
-#include "platform/SceneRegistry.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
 #include "engine/Menu.h"
@@ -62,11 +61,12 @@
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
 #include "platform/Session.h"
-#include "replay/Script.h"
 #include "play/Autoplay.h"
-#include "play/ColourTag.h"
 #include "play/PlayField.h"
 #include "play/PopupLayer.h"
+#include "replay/Script.h"
+#include "replay/StoredKeys.h"
+#include "screens/SceneRegistry.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "app/AdmobHelper.h"
+#include "engine/native/JniBridge.h"
 
 using engine::HostBridge;
+using engine::JniBridge;
 using engine::StaticMethodInfo;
 
 // The VM is never destroyed, so what it allocated is still there at exit; in
@@ -45,8 +47,8 @@ class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(testVm(), nullptr) << "no Java VM";
-        HostBridge::setJavaVM(testVm());
-        env = HostBridge::env();
+        JniBridge::setJavaVM(testVm());
+        env = JniBridge::env();
         ASSERT_NE(env, nullptr);
         activityClass = env->FindClass(activity);
         ASSERT_NE(activityClass, nullptr);
@@ -55,7 +57,7 @@ protected:
         AdmobHelper::isAdShowing = true;
     }
     void TearDown() override {
-        HostBridge::setJavaVM(testVm());
+        JniBridge::setJavaVM(testVm());
         if (env && activityClass) env->DeleteLocalRef(activityClass);
     }
     int calls(const char* name) {
@@ -72,7 +74,7 @@ protected:
 
 TEST_F(HostBridgeTest, FoundMethodIsCalledOnceAndTheFlagFollows) {
     StaticMethodInfo info;
-    ASSERT_TRUE(HostBridge::getStaticMethodInfo(info, activity, "showAd", "()V"));
+    ASSERT_TRUE(JniBridge::getStaticMethodInfo(info, activity, "showAd", "()V"));
     EXPECT_EQ(info.env, env);
     EXPECT_NE(info.classId, nullptr);
     EXPECT_NE(info.methodId, nullptr);
@@ -110,7 +112,7 @@ TEST_F(HostBridgeTest, FailedLookupsCallNothingQuietlyAndLeaveNoExceptionPending
         StaticMethodInfo info;
         info.env = env;  // must come back cleared
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(HostBridge::getStaticMethodInfo(info, c.classPath, c.method, c.signature)) << c.what;
+        EXPECT_FALSE(JniBridge::getStaticMethodInfo(info, c.classPath, c.method, c.signature)) << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
         EXPECT_EQ(info.env, nullptr) << c.what;
         EXPECT_EQ(info.classId, nullptr) << c.what;
@@ -141,17 +143,17 @@ TEST_F(HostBridgeTest, ExceptionPendingFromElsewhereIsClearedBeforeTheLookup) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"), "left over");
     testing::internal::CaptureStderr();
     StaticMethodInfo info;
-    EXPECT_TRUE(HostBridge::getStaticMethodInfo(info, activity, "hideAd", "()V"));
+    EXPECT_TRUE(JniBridge::getStaticMethodInfo(info, activity, "hideAd", "()V"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("left over"), std::string::npos);
     EXPECT_FALSE(env->ExceptionCheck());
     if (info.classId) env->DeleteLocalRef(info.classId);
-    EXPECT_FALSE(HostBridge::clearException(env)) << "nothing was pending";
+    EXPECT_FALSE(JniBridge::clearException(env)) << "nothing was pending";
 }
 
 TEST_F(HostBridgeTest, ThreadWithoutJavaIsAttached) {
     JNIEnv* threadEnv = nullptr;
     std::thread([&] {
-        threadEnv = HostBridge::env();
+        threadEnv = JniBridge::env();
         AdmobHelper::showAd();
     }).join();
     EXPECT_NE(threadEnv, nullptr);
@@ -160,11 +162,11 @@ TEST_F(HostBridgeTest, ThreadWithoutJavaIsAttached) {
 }
 
 TEST_F(HostBridgeTest, WithoutAVmEveryLookupFails) {
-    HostBridge::setJavaVM(nullptr);
-    EXPECT_EQ(HostBridge::javaVM(), nullptr);
-    EXPECT_EQ(HostBridge::env(), nullptr);
+    JniBridge::setJavaVM(nullptr);
+    EXPECT_EQ(JniBridge::javaVM(), nullptr);
+    EXPECT_EQ(JniBridge::env(), nullptr);
     StaticMethodInfo info;
-    EXPECT_FALSE(HostBridge::getStaticMethodInfo(info, activity, "showAd", "()V"));
+    EXPECT_FALSE(JniBridge::getStaticMethodInfo(info, activity, "showAd", "()V"));
 
     AdmobHelper::isAdShowing = false;
     AdmobHelper::showAd();
@@ -173,7 +175,7 @@ TEST_F(HostBridgeTest, WithoutAVmEveryLookupFails) {
     AdmobHelper::hideAd();
     EXPECT_TRUE(AdmobHelper::isAdShowing);
 
-    HostBridge::setJavaVM(testVm());
+    JniBridge::setJavaVM(testVm());
     EXPECT_EQ(calls("showAdCalls"), 0);
     EXPECT_EQ(calls("hideAdCalls"), 0);
 }

@@ -11,15 +11,15 @@
 
 #include "app/AdmobHelper.h"
 #include "app/BackKey.h"
+#include "app/ColourTag.h"
 #include "app/GameApp.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
-#include "engine/HostBridge.h"
+#include "engine/native/JniBridge.h"
 #include "engine/KeyCode.h"
 #include "engine/Process.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
 #include "screens/LeaderboardPanel.h"
@@ -27,8 +27,8 @@
 #include "screens/MainMenuScene.h"
 #include "screens/MainPlayScene.h"
 #include "screens/ScoresMainPlay.h"
-#include "support/FakeHost.h"
 #include "support/CaseName.h"
+#include "support/FakeHost.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -44,7 +44,7 @@ protected:
 
     testing_support::FakeHost fake;
     std::optional<int> exitStatus;
-    GameApp app;
+    GameApp app{&MainMenuScene::createScene};
 };
 
 // --- background and foreground -------------------------------------------------
@@ -308,7 +308,7 @@ TEST_F(LifecycleTest, MissingHostMethodLeavesTheFlag) {
     EXPECT_FALSE(fake.pending);
     EXPECT_EQ(fake.liveClassRefs, 0);
 
-    engine::HostBridge::setJavaVM(nullptr);
+    engine::JniBridge::setJavaVM(nullptr);
     AdmobHelper::isAdShowing = false;
     AdmobHelper::showAd();
     EXPECT_FALSE(AdmobHelper::isAdShowing);
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, BackKeyTest,
                          }});
 
 TEST_F(LifecycleTest, BackKeyStillExitsWithoutAHost) {
-    engine::HostBridge::setJavaVM(nullptr);
+    engine::JniBridge::setJavaVM(nullptr);
     EXPECT_THROW(applyBackKeyRule(engine::KeyCode::Back), engine::ProcessExit);
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(AdmobHelper::isAdShowing);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/SharedLibrary.h"
-#include "platform/DriverPreload.h"
+#include "platform/native/DriverPreload.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "play/Autoplay.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"

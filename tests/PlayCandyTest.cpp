@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
-#include "play/GameRandom.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
+#include "play/GameRandom.h"
+#include "replay/StoredKeys.h"
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
 

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
@@ -15,11 +17,12 @@
 #include "engine/Process.h"
 #include "engine/ProgressBar.h"
 #include "engine/Sprite.h"
+#include "engine/View.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
-#include "engine/View.h"
+#include "play/GameRandom.h"
+#include "play/PlayField.h"
 #include "support/GameFixture.h"
 #include "support/PixelShot.h"
 
@@ -27,6 +30,8 @@ using namespace testing_support;
 using testing_support::PixelShot;
 
 namespace {
+
+std::unique_ptr<engine::Scene> fieldFor(int mode);
 
 std::string describe(engine::Node* node) {
     if (auto* s = dynamic_cast<engine::Sprite*>(node)) return "sprite " + s->picture();
@@ -232,6 +237,85 @@ TEST(PlayFieldLayout, TheMonsterIsOnScreenAtEveryShape) {
         EXPECT_TRUE(wide ? shot.inked(before + 1, midY) : shot.inked(midX, before + 1));
         EXPECT_TRUE(wide ? shot.inked(after - 1, midY) : shot.inked(midX, after - 1));
         tearDownGame();
+    }
+}
+
+// A phone turned mid-game (or a window resized): the field keeps its game
+// and places its labels, bar and icons where a field opened in the new shape
+// has them, while the monster and the candies, which stand in the design
+// area, go on exactly as they would have unturned.
+TEST(PlayFieldLayout, AFieldTurnedMidGamePlacesItsLabelsAnewAndPlaysOnAsBefore) {
+    struct Turn {
+        const char* name;
+        engine::Size from, to;
+    };
+    const Turn turns[] = {{"20:9 to 9:20", {2400, 1080}, {1080, 2400}},
+                          {"9:16 to 3:2", {720, 1280}, {960, 640}},
+                          {"16:9 to 4:3", {1280, 720}, {1024, 768}}};
+    struct Played {
+        std::vector<engine::Vec2> laidOut;  // the nodes the field is built with
+        std::vector<engine::Vec2> candies;
+        int score = 0, level = 0, energy = 0, monster = 0;
+        std::uint64_t serial = 0;
+    };
+    // The field of `mode` from level 12 (its counters step aside at 3:2 and
+    // 16:9), fingers down and up now and then, for four seconds (before
+    // Classic's first candy lands); turned to `to` after two, when `to` is
+    // given.
+    const auto play = [](int mode, engine::Size from, engine::Size to) {
+        setUpGame(from);
+        GameRandom::jumpTo(0);
+        GameState::getInstance()->setLevel(12);
+        runScene(fieldFor(mode));
+        auto* field = screen<PlayField>();
+        Played out;
+        if (!field) return out;
+        out.serial = field->serial();
+        const std::size_t built = field->children().size();
+        for (int second = 0; second < 4; ++second) {
+            if (second == 2 && to.width > 0) engine::Director::instance().view()->setScreenSize(to);
+            touchDown(second % 2 ? 100 : 380, 160);
+            seconds(0.5);
+            touchUp(100, 160);
+            seconds(0.5);
+        }
+        field = screen<PlayField>();
+        if (!field) return out;
+        const auto nodes = field->children();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            auto* sprite = dynamic_cast<engine::Sprite*>(nodes[i]);
+            if (i < built)
+                out.laidOut.push_back(nodes[i]->position());
+            else if (sprite && sprite->picture().rfind("candy-", 0) == 0)
+                out.candies.push_back(nodes[i]->position());
+        }
+        out.score = field->score;
+        out.monster = field->monster->tag();
+        out.serial = out.serial == field->serial() ? out.serial : 0;
+        if (auto* quick = dynamic_cast<GamePlayScene*>(field)) out.level = quick->level, out.energy = quick->energy;
+        tearDownGame();
+        return out;
+    };
+    const auto positions = [](const std::vector<engine::Vec2>& at) {
+        std::ostringstream text;
+        for (engine::Vec2 p : at) text << "(" << p.x << ", " << p.y << ") ";
+        return text.str();
+    };
+    for (int mode : {GameMode::QuickRun, GameMode::Classic, GameMode::Casual}) {
+        for (const Turn& turn : turns) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << turn.name);
+            const Played turned = play(mode, turn.from, turn.to);
+            const Played there = play(mode, turn.to, {});
+            const Played unturned = play(mode, turn.from, {});
+            ASSERT_NE(turned.serial, 0u) << "the field was left or built again";
+            ASSERT_FALSE(turned.candies.empty());
+            EXPECT_EQ(positions(turned.laidOut), positions(there.laidOut));
+            EXPECT_EQ(positions(turned.candies), positions(unturned.candies));
+            EXPECT_EQ(turned.score, unturned.score);
+            EXPECT_EQ(turned.monster, unturned.monster);
+            EXPECT_EQ(turned.level, unturned.level);
+            EXPECT_EQ(turned.energy, unturned.energy);
+        }
     }
 }
 

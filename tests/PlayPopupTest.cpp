@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameState.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "play/PopupLayer.h"
 #include "support/GameFixture.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
+#include "replay/StoredKeys.h"
 #include "screens/GameOverPanel.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"

@@ -18,7 +18,6 @@
 #include "app/GameMode.h"
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/ImageButton.h"
@@ -27,12 +26,13 @@
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "engine/View.h"
-#include "platform/SceneRegistry.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
 #include "play/GamePlayScene.h"
 #include "play/PopupLayer.h"
+#include "replay/StoredKeys.h"
 #include "screens/LeaderboardPanel.h"
+#include "screens/SceneRegistry.h"
 #include "support/FullBoard.h"
 #include "support/GameFixture.h"
 #include "support/PopupTexts.h"
@@ -329,18 +329,18 @@ TEST(ScreenLayoutTest, LeaderboardIsWholeOnAPortraitPhone) {
     checkScreen({"16:9 turned from 9:16", {1280, 720}}, LeaderboardPanel::kName, {720, 1280});
 }
 
-// Every other screen holds nothing but its layout, placed from the visible
-// area it was built in: turned or resized into another shape, it is built
-// again for the new one, both ways, and is whole there as if it had opened in
-// it. (The play fields keep their game and their layout; the board has its
-// own test above.)
+// Every other screen is laid out for a phone turned or a window resized into
+// another shape, both ways, and is whole there as if it had opened in it:
+// the menus and panels are built again, and the play fields place their
+// labels, bars and icons again around the game that goes on. (The popup
+// stands in the middle at every shape; the board has its own test above.)
 TEST(ScreenLayoutTest, AScreenTurnedIsLaidOutForItsNewShape) {
-    const std::string_view keptAsTheyAre[] = {GamePlayScene::kName, ClassicPlay::kName, CasualPlay::kName,
-                                              PopupLayer::kName, LeaderboardPanel::kName};
+    const std::string_view keptAsTheyAre[] = {PopupLayer::kName, LeaderboardPanel::kName};
     for (std::string_view name : SceneRegistry::names()) {
         if (std::find(std::begin(keptAsTheyAre), std::end(keptAsTheyAre), name) != std::end(keptAsTheyAre)) continue;
         checkScreen({"9:20 turned from 20:9", {1080, 2400}}, name, {2400, 1080});
         checkScreen({"20:9 turned from 9:20", {2400, 1080}}, name, {1080, 2400});
         checkScreen({"3:2 turned from 9:16", {960, 640}}, name, {720, 1280});
+        checkScreen({"9:16 turned from 16:9", {720, 1280}}, name, {1280, 720});
     }
 }

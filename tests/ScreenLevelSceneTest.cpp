@@ -8,12 +8,12 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "play/GamePlayScene.h"
+#include "replay/StoredKeys.h"
 #include "screens/LevelScene.h"
 #include "screens/QuickRunFirstScreen.h"
 #include "screens/ScreenFrame.h"

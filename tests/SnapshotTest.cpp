@@ -1,6 +1,5 @@
 // Snapshot lines: JSON that any reader takes, whatever the text on screen, and
 // node descriptions that carry what tools look for.
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,8 +11,9 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <typeinfo>
+#include <string_view>
 
+#include "app/GameState.h"
 #include "engine/ImageButton.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
@@ -22,20 +22,17 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "platform/Snapshot.h"
+#include "screens/MainMenuScene.h"
 #include "support/GameFixture.h"
-
-struct TopLevelLayer : engine::Layer {};
-namespace outer::inner {
-struct NamedLayer : engine::Layer {};
-}  // namespace outer::inner
 
 namespace {
 
-namespace deep {
-struct PanelLayer : engine::Layer {};
-}  // namespace deep
-template <int N>
-struct SizedLayer : engine::Layer {};
+// A layer that declares its name, as each of the game's does, and one
+// derived from it that declares nothing more.
+struct PanelLayer : engine::Layer {
+    std::string_view name() const override { return "PanelLayer"; }
+};
+struct WiderPanelLayer : PanelLayer {};
 
 TEST(SnapshotTest, QuotesAnyText) {
     const std::pair<std::string, std::string> cases[] = {
@@ -103,7 +100,7 @@ TEST(SnapshotTest, NumbersAreJsonInAnyLocale) {
 class SnapshotNodeTest : public testing_support::GameTest {};
 
 TEST_F(SnapshotNodeTest, DescribesEachKindOfNode) {
-    auto layer = std::make_unique<deep::PanelLayer>();
+    auto layer = std::make_unique<PanelLayer>();
     auto label = engine::Label::create("Score : 7", "Arial", 20);
     label->setColor({41, 152, 85});
     label->setPosition(100, 50);
@@ -119,7 +116,7 @@ TEST_F(SnapshotNodeTest, DescribesEachKindOfNode) {
     layer->addChild(std::move(bar));
 
     const std::string json = Snapshot::describeNode(*layer);
-    EXPECT_EQ(json.rfind("{\"kind\": \"layer\", \"class\": \"(anonymous namespace)::deep::PanelLayer\"", 0),
+    EXPECT_EQ(json.rfind("{\"kind\": \"layer\", \"class\": \"PanelLayer\"", 0),
               0u)
         << json;
     EXPECT_NE(json.find("{\"kind\": \"label\", \"tag\": -1, \"x\": 100, \"y\": 50, \"wx\": 100, "
@@ -138,36 +135,37 @@ TEST_F(SnapshotNodeTest, DescribesEachKindOfNode) {
     EXPECT_EQ(json.find("\"class\"", 30), std::string::npos);
 }
 
-// The snapshot reads type names itself: for every shape of name a layer class
-// has, it must say what the C++ library's demangler says.
-TEST_F(SnapshotNodeTest, NamesLayerClassesAsTheDemanglerDoes) {
-    const std::unique_ptr<engine::Layer> layers[] = {
-        std::make_unique<engine::Layer>(), std::make_unique<TopLevelLayer>(),
-        std::make_unique<outer::inner::NamedLayer>(), std::make_unique<deep::PanelLayer>()};
-    for (const auto& layer : layers) {
-        const char* mangled = typeid(*layer).name();
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> demangled(
-            abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-        ASSERT_EQ(status, 0) << mangled;
-        EXPECT_EQ(Snapshot::className(*layer), demangled.get());
-    }
-    // No layer is a template: such a name stays as the compiler wrote it.
-    SizedLayer<3> sized;
-    EXPECT_EQ(Snapshot::className(sized), typeid(sized).name());
+// A layer goes by the name it declares, whatever its C++ type: a screen by
+// its kName, the game state as "GameState", a plain layer as
+// "engine::Layer"; what isn't a layer has none.
+TEST_F(SnapshotNodeTest, NamesEachLayerByWhatItDeclares) {
+    auto menu = engine::Layer::create<MainMenuScene>();
+    ASSERT_NE(menu, nullptr);
+    engine::Layer plain;
+    PanelLayer panel;
+    WiderPanelLayer wider;
+    const auto sprite = engine::Sprite::create("pBackground.png");
+    const struct {
+        const engine::Node& node;
+        const char* name;
+    } cases[] = {
+        {*menu, "MainMenuScene"}, {*GameState::getInstance(), "GameState"}, {plain, "engine::Layer"},
+        {panel, "PanelLayer"},    {wider, "PanelLayer"},                     {*sprite, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Snapshot::className(c.node), c.name) << c.name;
 }
 
 TEST_F(SnapshotNodeTest, NamesTheRunningScreen) {
     EXPECT_EQ(Snapshot::runningScreen(), "");
     auto scene = engine::Scene::create();
     scene->addChild(engine::Sprite::create("pBackground.png"));
-    scene->addChild(std::make_unique<deep::PanelLayer>());
+    scene->addChild(std::make_unique<PanelLayer>());
     testing_support::runScene(std::move(scene));
-    EXPECT_EQ(Snapshot::runningScreen(), "(anonymous namespace)::deep::PanelLayer");
+    EXPECT_EQ(Snapshot::runningScreen(), "PanelLayer");
 
     const std::string line = Snapshot::capture();
     EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_EQ(line.rfind("{\"time\": 0, \"step\": 0, \"scene\": \"(anonymous namespace)::deep::PanelLayer\", "
+    EXPECT_EQ(line.rfind("{\"time\": 0, \"step\": 0, \"scene\": \"PanelLayer\", "
                          "\"paused\": false, \"view\": {\"frame\": [960, 640], \"window\": [480, 320]",
                          0),
               0u)

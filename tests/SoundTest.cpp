@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "app/SoundRecipes.h"
-#include "app/StoredKeys.h"
 #include "engine/SoundPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
@@ -24,8 +24,8 @@
 #include "platform/Snapshot.h"
 #include "play/CasualPlay.h"
 #include "play/ClassicPlay.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
+#include "replay/StoredKeys.h"
 #include "screens/MainMenuScene.h"
 #include "support/GameFixture.h"
 

@@ -49,7 +49,7 @@ protected:
         return out;
     }
 
-    GameApp app;
+    GameApp app{&MainMenuScene::createScene};
 };
 
 struct FolderCase {

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "app/ColourTag.h"
 #include "app/GameApp.h"
 #include "app/GameState.h"
 #include "app/Screen.h"
 #include "engine/Director.h"
 #include "engine/KeyCode.h"
 #include "engine/View.h"
-#include "play/ColourTag.h"
-#include "play/GamePlayScene.h"
-#include "play/PlayField.h"
 #include "platform/GameInput.h"
 #include "platform/HeldKeys.h"
-#include "platform/SceneRegistry.h"
-#include "platform/SdlInput.h"
+#include "platform/native/SdlInput.h"
+#include "play/GamePlayScene.h"
+#include "play/PlayField.h"
+#include "screens/MainMenuScene.h"
+#include "screens/SceneRegistry.h"
 #include "screens/ScoresMainPlay.h"
 #include "support/FakeHost.h"
 #include "support/GameFixture.h"
@@ -317,7 +318,7 @@ protected:
         input.handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
         testing_support::steps(1);
     }
-    GameApp app;
+    GameApp app{&MainMenuScene::createScene};
     GameSink sink;
     SdlInput input{sink};
 };

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/FrameStats.h"
+#include "platform/native/FrameStats.h"
 #include "platform/StepAccumulator.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The page's own screens for the README, on a 20:9 phone (915 x 412 CSS
 // pixels): the loading screen part way on a slow line, the same screen when
-// a file can't be had, and the hint over the game held upright.
+// a file can't be had, and the game held upright.
 //
 //   node tools/web-screenshots.mjs [OUT]     (after the web preset is built; default docs/web)
 import fs from 'node:fs';

@@ -1,6 +1,5 @@
 #include "app/GameApp.h"
 
-
 #include "app/ResourceFolders.h"
 #include "app/Screen.h"
 #include "engine/AppInfo.h"
@@ -9,7 +8,6 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/View.h"
-#include "screens/MainMenuScene.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ void GameApp::usePictureFolder(std::string folder) { givenFolder() = std::move(f
 
 void GameApp::introduce() { engine::setAppInfo({"huemunch", designSize}); }
 
-GameApp::GameApp() = default;
+GameApp::GameApp(FirstScene firstScene) : firstScene_(firstScene) {}
 GameApp::~GameApp() = default;
 
 bool GameApp::didFinishLaunching() {
@@ -56,7 +54,7 @@ bool GameApp::didFinishLaunching() {
 
     engine::Resources::instance().setSearchPaths({chosen->folder});
 
-    director.runWithScene(MainMenuScene::createScene());
+    director.runWithScene(firstScene_());
     return true;
 }
 

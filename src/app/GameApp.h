@@ -1,12 +1,17 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/Application.h"
+#include "engine/Scene.h"
 
 // The one application object: sets up the display and runs the first screen.
 class GameApp : public engine::Application {
 public:
-    GameApp();
+    // What builds the first screen (the main menu): the front end that makes
+    // the application says, as the screens lie above the application.
+    using FirstScene = std::unique_ptr<engine::Scene> (*)();
+    explicit GameApp(FirstScene firstScene);
     ~GameApp() override;
     // Tells the engine the game's name (its messages and its store's folder)
     // and design size; done first thing, before any message can be said.
@@ -19,4 +24,7 @@ public:
     bool didFinishLaunching() override;
     void didEnterBackground() override;
     void willEnterForeground() override;
+
+private:
+    FirstScene firstScene_;
 };

@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "app/SoundRecipes.h"
-#include "app/StoredKeys.h"
 #include "engine/ImageButton.h"
 #include "engine/Resources.h"
 #include "engine/SoundPlayer.h"
 #include "engine/Store.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 

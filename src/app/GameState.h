@@ -20,6 +20,7 @@ struct FinishedGame {
 class GameState : public engine::Layer {
 public:
     static GameState* getInstance();
+    std::string_view name() const override { return "GameState"; }
 
     void setMode(int value) { mode = value; }
     int getMode() const { return mode; }

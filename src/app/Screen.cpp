@@ -8,7 +8,7 @@
 bool Screen::init() {
     if (!engine::Layer::init()) return false;
     setKeyboardEnabled(true);
-    if (builtAfreshBy()) {
+    if (builtAfreshBy() || placesItselfAgain()) {
         const engine::Director& director = engine::Director::instance();
         shapedFor_ = director.visibleSize();
         shapedAt_ = director.visibleOrigin();
@@ -21,7 +21,10 @@ bool Screen::init() {
                 shapedAt_ = director.visibleOrigin();
                 // A screen the player is already leaving goes where they asked.
                 if (director.hasPendingScene()) return;
-                if (auto scene = builtAfreshBy()()) director.replaceScene(std::move(scene));
+                if (!builtAfreshBy())
+                    placeForShape();
+                else if (auto scene = builtAfreshBy()())
+                    director.replaceScene(std::move(scene));
             },
             0.1f);
     }
@@ -29,6 +32,13 @@ bool Screen::init() {
 }
 
 void Screen::onKeyReleased(int keyCode) { applyBackKeyRule(keyCode); }
+
+std::unique_ptr<engine::Sprite> Screen::makeBackground(engine::Size win) {
+    auto background = engine::Sprite::create("pBackground.png");
+    background->setPosition(win.width / 2, win.height / 2);
+    background->setBackdrop(true, kBackdrop, kBackdropScale);
+    return background;
+}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 
 class Screen : public engine::Layer {
 public:
@@ -25,8 +26,15 @@ public:
     static constexpr const char* kBackdrop = "pBackdrop.png";
     static constexpr float kBackdropScale = 2;
 
-    // The screen's declared name ("LevelScene").
-    virtual std::string_view name() const = 0;
+    // "pBackground.png" centred on the window, unscaled, marked as the
+    // screen's backdrop (kBackdrop fills the sides of wider or taller
+    // screens); not yet added. The menus, panels and play fields all stand
+    // on it.
+    static std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
+
+    // The screen's declared name ("LevelScene"), its kName: every screen
+    // declares one.
+    std::string_view name() const override = 0;
 
     // Whether play stays paused while this screen is up (the level-complete
     // popup over its play field): coming back from the background must not
@@ -71,6 +79,13 @@ protected:
     // and for the board, which lays itself out anew.
     using Factory = std::unique_ptr<engine::Scene> (*)();
     virtual Factory builtAfreshBy() const { return nullptr; }
+
+    // A screen whose game must go on (the play fields) can't be built again:
+    // it says so here, and places what it shows again for the new visible
+    // area in placeForShape(). Nothing of the game may depend on those
+    // places, so that a recording that turns the phone replays the same.
+    virtual bool placesItselfAgain() const { return false; }
+    virtual void placeForShape() {}
 
 private:
     engine::Size shapedFor_;

@@ -1,6 +1,6 @@
 #include "app/SoundRecipes.h"
 
-#include "play/ColourTag.h"
+#include "app/ColourTag.h"
 
 namespace SoundRecipes {
 

@@ -3,6 +3,7 @@
 // from it, override init() (their build step, run once by create()) and the
 // input handlers they need.
 #include <memory>
+#include <string_view>
 
 #include "engine/Node.h"
 #include "engine/TouchListener.h"
@@ -13,6 +14,10 @@ class Layer : public Node {
 public:
     Layer();
     NodeKind kind() const override { return NodeKind::Layer; }
+
+    // The name the layer goes by outside the code (a snapshot's "class"): a
+    // layer of the game declares its own; a plain layer is "engine::Layer".
+    virtual std::string_view name() const { return "engine::Layer"; }
 
     // Allocates a T, runs its build step; returns null if the build fails.
     template <class T>

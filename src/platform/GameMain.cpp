@@ -6,19 +6,19 @@
 
 #include "app/GameApp.h"
 #include "engine/Log.h"
-#include "platform/SceneRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Options.h"
-#include "platform/Session.h"
-#include "platform/RulesId.h"
 #include "platform/ResultFile.h"
+#include "platform/RulesId.h"
 #include "platform/RunFiles.h"
+#include "platform/Session.h"
+#include "screens/SceneRegistry.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserRunner.h"
 #else
-#include "platform/ReplayWorker.h"
-#include "platform/WindowRunner.h"
+#include "platform/native/ReplayWorker.h"
+#include "platform/native/WindowRunner.h"
 #endif
 
 int huemunchMain(int argc, char** argv) {

@@ -11,10 +11,9 @@
 #include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Process.h"
-#include "platform/SceneRegistry.h"
-#include "engine/Director.h"
 #include "engine/Resources.h"
 #include "engine/Store.h"
 #include "engine/View.h"
@@ -22,23 +21,25 @@
 #include "platform/GameInput.h"
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
-#include "platform/StartHeader.h"
-#include "platform/RulesId.h"
 #include "platform/ResultFile.h"
+#include "platform/RulesId.h"
+#include "platform/StartHeader.h"
 #include "play/Autoplay.h"
 #include "play/GameRandom.h"
+#include "screens/MainMenuScene.h"
+#include "screens/SceneRegistry.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttpClient.h"
 #else
-#include "platform/CurlHttpClient.h"
+#include "platform/native/CurlHttpClient.h"
 #endif
 
 namespace {
 
 // The one application object: made on the first start and kept for the
-// process, as the engine expects of it.
+// process, as the engine expects of it. Start-up opens the main menu.
 GameApp& application() {
-    static GameApp app;
+    static GameApp app{&MainMenuScene::createScene};
     return app;
 }
 

@@ -1,28 +1,26 @@
 #include "platform/Snapshot.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
-#include <typeinfo>
 
 #include "app/GameState.h"
 #include "app/Leaderboard.h"
-#include "app/Screen.h"
-#include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/ImageButton.h"
 #include "engine/Json.h"
 #include "engine/Label.h"
+#include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
-#include "replay/RunResult.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SoundPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "engine/View.h"
+#include "replay/RunResult.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 
@@ -128,31 +126,6 @@ void appendNode(std::string& out, const engine::Node& node) {
     children += ']';
 }
 
-// A class's type name as C++ spells it: "13GamePlayScene" is GamePlayScene,
-// "N6engine5LayerE" engine::Layer. Layers are plain classes, at most inside
-// namespaces, and those names are all this reads: the C++ library's full
-// demangler is 42 KiB of code that the web page would download for them.
-// Anything else (a template, a class inside a function) keeps its mangled
-// name.
-std::string readableClassName(const char* mangled) {
-    std::string_view rest(mangled);
-    const bool nested = rest.substr(0, 1) == "N";
-    if (nested) rest.remove_prefix(1);
-    std::string name;
-    do {
-        std::size_t length = 0;
-        const auto [digitsEnd, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), length);
-        const std::size_t digits = static_cast<std::size_t>(digitsEnd - rest.data());
-        if (ec != std::errc() || rest.front() == '0' || length > rest.size() - digits) return mangled;
-        const std::string_view part = rest.substr(digits, length);
-        rest.remove_prefix(digits + length);
-        if (!name.empty()) name += "::";
-        // How compilers name an anonymous namespace.
-        name += part == "_GLOBAL__N_1" ? std::string_view("(anonymous namespace)") : part;
-    } while (nested && !rest.empty() && rest.front() != 'E');
-    return rest == (nested ? "E" : "") ? name : mangled;
-}
-
 }  // namespace
 
 std::string Snapshot::quote(std::string_view text) { return engine::Json::quote(text); }
@@ -165,9 +138,8 @@ std::string Snapshot::number(double value) {
 }
 
 std::string Snapshot::className(const engine::Node& node) {
-    // A screen goes by the name it declares; any other layer by its type.
-    if (const auto* screen = dynamic_cast<const Screen*>(&node)) return std::string(screen->name());
-    return readableClassName(typeid(node).name());
+    const auto* layer = dynamic_cast<const engine::Layer*>(&node);
+    return layer ? std::string(layer->name()) : std::string();
 }
 
 std::string Snapshot::runningScreen() {

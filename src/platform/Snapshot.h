@@ -32,8 +32,9 @@ public:
     static std::string capture();
     // One node and its subtree.
     static std::string describeNode(const engine::Node& node);
-    // A screen's declared name ("MainMenuScene"); for any other layer its
-    // dynamic class name, demangled.
+    // The name a layer declares (engine::Layer::name): a screen's kName
+    // ("MainMenuScene"), "GameState", "engine::Layer" for a plain layer; ""
+    // for a node that isn't a layer.
     static std::string className(const engine::Node& node);
     // The class name of the running scene's screen (its first layer); "" when
     // nothing runs.

@@ -1,13 +1,13 @@
 #include "platform/StartHeader.h"
 
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/Store.h"
 #include "engine/View.h"
 #include "platform/RulesId.h"
-#include "platform/SceneRegistry.h"
 #include "play/GameRandom.h"
+#include "replay/StoredKeys.h"
+#include "screens/SceneRegistry.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "play/Autoplay.h"
 
+#include "app/ColourTag.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
-#include "play/ColourTag.h"
 #include "play/GamePlayScene.h"
 #include "play/PlayField.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Director.h"
+#include "replay/StoredKeys.h"
 
 std::unique_ptr<engine::Scene> CasualPlay::createScene() {
     return Screen::sceneWith<CasualPlay>();
@@ -13,23 +13,25 @@ CasualPlay::~CasualPlay() = default;
 
 bool CasualPlay::init() {
     if (!Screen::init()) return false;
+    addFieldNodes();
+    for (engine::Sprite** icon : {&lifeIcon1, &lifeIcon2, &lifeIcon3})
+        *icon = addChild(engine::Sprite::create("live.png"));
+    placeForShape();
+
+    schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
+    return true;
+}
+
+// The lives stand in the score label's row, right to left.
+void CasualPlay::placeForShape() {
+    PlayField::placeForShape();
     auto& director = engine::Director::instance();
     const engine::Size visible = director.visibleSize();
     const float W = director.winSize().width;
     const float y = visible.height - visible.width / 4;
-
-    addFieldNodes();
-
     const double divisors[] = {2.4, 2.6, 2.85};
-    engine::Sprite** icons[] = {&lifeIcon1, &lifeIcon2, &lifeIcon3};
-    for (int i = 0; i < 3; ++i) {
-        auto icon = engine::Sprite::create("live.png");
-        icon->setPosition(static_cast<float>(W / divisors[i]), y);
-        *icons[i] = addChild(std::move(icon));
-    }
-
-    schedule("addMonster", [this](float dt) { addMonster(dt); }, spawnInterval);
-    return true;
+    engine::Sprite* icons[] = {lifeIcon1, lifeIcon2, lifeIcon3};
+    for (int i = 0; i < 3; ++i) icons[i]->setPosition(static_cast<float>(W / divisors[i]), y);
 }
 
 void CasualPlay::missedCandy(int) {

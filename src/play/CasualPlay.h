@@ -27,4 +27,5 @@ public:
 
 protected:
     void missedCandy(int colour) override;
+    void placeForShape() override;
 };

@@ -2,7 +2,7 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
+#include "replay/StoredKeys.h"
 
 std::unique_ptr<engine::Scene> ClassicPlay::createScene() {
     return Screen::sceneWith<ClassicPlay>();

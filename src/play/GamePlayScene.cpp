@@ -7,18 +7,18 @@
 #include <string>
 #include <utility>
 
-#include "app/GameSounds.h"
+#include "app/ColourTag.h"
 #include "app/GameMode.h"
+#include "app/GameSounds.h"
 #include "app/GameState.h"
 #include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
-#include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
-#include "play/ColourTag.h"
 #include "play/GameRandom.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 
@@ -70,8 +70,56 @@ std::unique_ptr<engine::Scene> GamePlayScene::createScene() {
 GamePlayScene::GamePlayScene() : level(GameState::getInstance()->getLevel()) { startLevel = level; }
 GamePlayScene::~GamePlayScene() = default;
 
+namespace {
+
+// The counters' rows, green at the top: each icon at (W / x, H / y), its
+// count one icon width to its right.
+struct CounterRow {
+    int colour;
+    double xDivisor;
+    double yDivisor;
+};
+const CounterRow counterRows[] = {
+    {ColourTag::Green, 2.82, 1.64},
+    {ColourTag::Purple, 2.81, 1.8},
+    {ColourTag::Orange, 2.8, 2.0},
+};
+
+}  // namespace
+
 bool GamePlayScene::init() {
     if (!Screen::init()) return false;
+    addFieldNodes();
+
+    auto label = makeLabel("Level : 1", 12);
+    label->setText("Level : " + std::to_string(level));
+    levelLabel = addChild(std::move(label));
+
+    if (auto bar = engine::ProgressBar::create(engine::Sprite::create("bar.png"))) {
+        bar->setType(engine::ProgressBar::Type::Bar);
+        bar->setMidpoint({0, 0});
+        bar->setBarChangeRate({1, 0});
+        bar->setPercentage(100);
+        energyBar = addChild(std::move(bar));
+    } else {
+        engine::logLine("no energy bar (bar.png can't be shown)");
+    }
+
+    // The counts go onto the field before their icons, so that an icon is
+    // drawn over a count that reaches it.
+    engine::Label** counts[] = {&greenCountLabel, &purpleCountLabel, &orangeCountLabel};
+    for (engine::Label** count : counts) *count = addChild(makeLabel("0", 10));
+    for (int i = 0; i < 3; ++i)
+        candyIcons_[i] = addChild(engine::Sprite::create(ColourTag::candyPicture(counterRows[i].colour)));
+    placeForShape();
+
+    setGameValues();
+    armTimers();
+    return true;
+}
+
+void GamePlayScene::placeForShape() {
+    PlayField::placeForShape();
     auto& director = engine::Director::instance();
     const engine::Size visible = director.visibleSize();
     const engine::Size win = director.winSize();
@@ -80,57 +128,19 @@ bool GamePlayScene::init() {
     const float W = win.width;
     const float H = win.height;
 
-    addFieldNodes();
+    levelLabel->setPosition(static_cast<float>(W / 2.5), h - w / 4);
+    if (energyBar) energyBar->setPosition(W / 2, h - w / 3);
 
-    auto label = makeLabel("Level : 1", 12);
-    label->setText("Level : " + std::to_string(level));
-    label->setPosition(static_cast<float>(W / 2.5), h - w / 4);
-    levelLabel = addChild(std::move(label));
-
-    if (auto bar = engine::ProgressBar::create(engine::Sprite::create("bar.png"))) {
-        bar->setType(engine::ProgressBar::Type::Bar);
-        bar->setMidpoint({0, 0});
-        bar->setBarChangeRate({1, 0});
-        bar->setPercentage(100);
-        bar->setPosition(W / 2, h - w / 3);
-        energyBar = addChild(std::move(bar));
-    } else {
-        engine::logLine("no energy bar (bar.png can't be shown)");
-    }
-
-    // The icons are made first, since the counts stand one icon width right
-    // of them, but they go onto the field after the counts.
-    struct Row {
-        int colour;
-        double xDivisor;
-        double yDivisor;
-        engine::Label** countLabel;
-    };
-    const Row rows[] = {
-        {ColourTag::Green, 2.82, 1.64, &greenCountLabel},
-        {ColourTag::Purple, 2.81, 1.8, &purpleCountLabel},
-        {ColourTag::Orange, 2.8, 2.0, &orangeCountLabel},
-    };
-    std::unique_ptr<engine::Sprite> icons[3];
+    const float g = candyIcons_[0]->contentSize().width;
+    const float shift = counterShift(counterRows[2].xDivisor, g, H / counterRows[2].yDivisor,
+                                     H / counterRows[0].yDivisor);
+    engine::Label* counts[] = {greenCountLabel, purpleCountLabel, orangeCountLabel};
     for (int i = 0; i < 3; ++i) {
-        icons[i] = engine::Sprite::create(ColourTag::candyPicture(rows[i].colour));
-        icons[i]->setPosition(static_cast<float>(W / rows[i].xDivisor),
-                              static_cast<float>(H / rows[i].yDivisor));
+        const CounterRow& row = counterRows[i];
+        const float y = static_cast<float>(H / row.yDivisor);
+        candyIcons_[i]->setPosition(static_cast<float>(W / row.xDivisor) - shift, y);
+        counts[i]->setPosition(static_cast<float>(W / row.xDivisor + g) - shift, y);
     }
-    const float g = icons[0]->contentSize().width;
-    const float shift = counterShift(rows[2].xDivisor, g, H / rows[2].yDivisor, H / rows[0].yDivisor);
-    for (auto& icon : icons) icon->setPosition(icon->position().x - shift, icon->position().y);
-    for (const Row& row : rows) {
-        auto count = makeLabel("0", 10);
-        count->setPosition(static_cast<float>(W / row.xDivisor + g) - shift,
-                           static_cast<float>(H / row.yDivisor));
-        *row.countLabel = addChild(std::move(count));
-    }
-    for (auto& icon : icons) addChild(std::move(icon));
-
-    setGameValues();
-    armTimers();
-    return true;
 }
 
 // The level label's row moves with the screen's shape (h - w / 4) and, from

@@ -10,6 +10,7 @@
 #include "engine/Node.h"
 #include "engine/ProgressBar.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/TouchListener.h"
 #include "play/PlayField.h"
 #include "play/PopupLayer.h"
@@ -60,9 +61,13 @@ protected:
     int drawCandyColour() override;
     void caughtCandy(int colour) override;
     void missedCandy(int colour) override;
+    // The level label, the energy bar and the counters move with the visible
+    // area's top, the counters clear of the level label.
+    void placeForShape() override;
 
 private:
     void armTimers();
     // How far left the counters move to stay clear of the level label.
     float counterShift(double rightmostDivisor, float g, double lowestY, double highestY) const;
+    engine::Sprite* candyIcons_[3] = {};  // green, purple, orange, beside their counts
 };

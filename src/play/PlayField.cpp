@@ -8,22 +8,21 @@
 #include <utility>
 
 #include "app/Buzzer.h"
+#include "app/ColourTag.h"
 #include "app/GameSounds.h"
-#include "app/SoundRecipes.h"
 #include "app/Leaderboard.h"
+#include "app/SoundRecipes.h"
 #include "app/StoredBest.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
-#include "play/ColourTag.h"
 #include "play/GameRandom.h"
 #include "play/MonsterAnimations.h"
-#include "screens/GameOverPanel.h"
-#include "screens/ScreenFrame.h"
 
 namespace {
 
 std::uint64_t nextSerial = 1;
+PlayField::AfterGame afterGame = nullptr;
 
 double distance(engine::Vec2 a, engine::Vec2 b) {
     return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
@@ -35,6 +34,8 @@ void playBurst(PlayField& field, MonsterAnimation which) {
 }
 
 }  // namespace
+
+void PlayField::setAfterGame(AfterGame next) { afterGame = next; }
 
 PlayField::PlayField() : serialNumber(nextSerial++) {}
 PlayField::~PlayField() = default;
@@ -48,7 +49,7 @@ void PlayField::addFieldNodes() {
     const float h = visible.height;
 
     // The screens' background and backdrop, centred on what is visible.
-    auto background = ScreenFrame::makeBackground(win);
+    auto background = Screen::makeBackground(win);
     background->setPosition(w / 2 + origin.x, h / 2 + origin.y);
     addChild(std::move(background));
 
@@ -57,9 +58,15 @@ void PlayField::addFieldNodes() {
     monsterSprite->setPosition(win.width / 2, win.height / 7);
     monster = addChild(std::move(monsterSprite));
 
-    auto label = makeLabel("Score : 0", 12);
-    label->setPosition(static_cast<float>(win.width / 1.7), h - w / 4);
-    scoreLabel = addChild(std::move(label));
+    scoreLabel = addChild(makeLabel("Score : 0", 12));
+    PlayField::placeForShape();
+}
+
+void PlayField::placeForShape() {
+    auto& director = engine::Director::instance();
+    const engine::Size visible = director.visibleSize();
+    scoreLabel->setPosition(static_cast<float>(director.winSize().width / 1.7),
+                            visible.height - visible.width / 4);
 }
 
 std::unique_ptr<engine::Label> PlayField::makeLabel(const std::string& text, float size) {
@@ -213,7 +220,7 @@ void PlayField::endGame(int mode, void (GameState::*setLastScore)(int), const ch
     // when the game comes back).
     auto& director = engine::Director::instance();
     if (director.isPaused() && director.isAnimating()) director.resume();
-    auto panel = GameOverPanel::createScene();
+    auto panel = afterGame ? afterGame() : nullptr;
     if (!panel) {
         engine::logLine("the score panel could not be built; staying on the field");
         return;

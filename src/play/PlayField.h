@@ -74,6 +74,12 @@ public:
     // Tells play fields apart even when one is built where an old one was.
     std::uint64_t serial() const { return serialNumber; }
 
+    // What replaces a field whose game has ended: the screens name it (the
+    // score panel) when the program starts, since the fields lie below them.
+    // Without it a finished game stays on its field.
+    using AfterGame = std::unique_ptr<engine::Scene> (*)();
+    static void setAfterGame(AfterGame next);
+
     engine::Sprite* monster = nullptr;
     engine::Label* scoreLabel = nullptr;
     int score = 0;
@@ -85,6 +91,12 @@ public:
 protected:
     // Nodes 1 to 3 of every field: background, monster, score label.
     void addFieldNodes();
+    // Turned or resized, a field keeps its game: the monster and the
+    // candies' roads stand in the design area, which every shape shows; only
+    // the labels, bars and icons that hang from the visible area's top move.
+    // Each mode places what it adds after the score label.
+    bool placesItselfAgain() const override { return true; }
+    void placeForShape() override;
     // A label in the fields' one style: Arial, centred, hanging from the top,
     // in the text green.
     static std::unique_ptr<engine::Label> makeLabel(const std::string& text, float size);
@@ -98,7 +110,8 @@ protected:
 
     // The end of a game of this mode: the last score goes into the game
     // state, then the stored best is raised if lower, and the game counts as
-    // finished; then the score panel replaces the field. Only the first call
+    // finished; then the screen set by setAfterGame (the score panel)
+    // replaces the field. Only the first call
     // of a game does anything.
     void endGame(int mode, void (GameState::*setLastScore)(int), const char* bestKey);
     bool isGameOver() const { return gameOver; }

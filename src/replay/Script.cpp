@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/StoredKeys.h"
 #include "engine/DecimalText.h"
 #include "engine/KeyCode.h"
 #include "replay/Digits.h"
+#include "replay/StoredKeys.h"
 
 namespace {
 

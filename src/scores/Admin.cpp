@@ -162,6 +162,18 @@ int top(Database& db, int mode, int n, std::ostream& out) {
 }
 
 int showGame(Database& db, const std::string& id, std::ostream& out) {
+    // A game the operator took off the boards is off them here too, as it is
+    // off the boards, top and export: its recording stays in the database
+    // (restore-player brings a removed player's games back with theirs).
+    const auto known = db.find(id);
+    if (!known) throw std::runtime_error("no game has the id " + id);
+    if (db.gamesIn({known->seq}).empty()) {
+        const auto removed = db.removedPlayers();
+        if (std::find(removed.begin(), removed.end(), known->player) != removed.end())
+            throw std::runtime_error("game " + id + " is off the boards: its player " + known->player +
+                                     " is removed (restore-player puts the player's games back)");
+        throw std::runtime_error("game " + id + " is off the boards: it was removed (remove-game)");
+    }
     // Kept compressed; written out as the text that replays it.
     const auto record = db.keptRecording(id);
     if (!record) throw std::runtime_error("the service kept no recording of game " + id);

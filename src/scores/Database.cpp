@@ -223,19 +223,28 @@ void Database::name(const std::vector<std::string>& players) {
     const auto claimed = claimNames(rows, false);
     const std::unordered_set<std::string> done(claimed.begin(), claimed.end());
     for (const auto& p : left) {
-        if (done.count(p)) continue;
         // Its name is another player's (or another copy named it just now).
-        // Bounded: wider numbers come every kVariantsATier tries, so this
-        // ends long before the last; should it not, the player plays on
-        // under the name its id makes, shared, rather than never listed.
-        for (int variant = 1;; ++variant) {
-            if (!namedAmong({p}).empty()) break;
-            if (!claimNames({{p, PlayerName::of(p, variant)}}, true).empty()) break;
-            if (variant == PlayerName::kMaxVariant) {
-                std::fprintf(stderr, "huemunch-scores: no free name for player %s after %d tries; it shows as %s\n",
-                             p.c_str(), variant, PlayerName::of(p).c_str());
-                break;
-            }
+        if (!done.count(p))
+            nameOne(
+                p, true, [&] { return !namedAmong({p}).empty(); },
+                [&](const std::string& name, bool renamed) { return !claimNames({{p, name}}, renamed).empty(); });
+    }
+}
+
+std::optional<std::string> Database::nameOne(const std::string& player, bool ownTried,
+                                             const std::function<bool()>& named,
+                                             const std::function<bool(const std::string&, bool)>& claim) {
+    // Bounded: wider numbers come every kVariantsATier tries, so this ends
+    // long before the last; should it not, the player plays on under the
+    // name its id makes, shared, rather than never listed.
+    for (int variant = ownTried ? 1 : 0;; ++variant) {
+        if (variant > 0 && named()) return std::nullopt;
+        const std::string name = PlayerName::of(player, variant);
+        if (claim(name, variant > 0)) return variant > 0 ? std::optional<std::string>(name) : std::nullopt;
+        if (variant == PlayerName::kMaxVariant) {
+            std::fprintf(stderr, "huemunch-scores: no free name for player %s after %d tries; it shows as %s\n",
+                         player.c_str(), variant, PlayerName::of(player).c_str());
+            return std::nullopt;
         }
     }
 }
@@ -247,9 +256,9 @@ std::optional<std::string> Database::keptRecording(const std::string& game) {
 }
 
 bool Database::insert(ListedGame& game) {
-    std::vector<ListedGame> one{game};
-    const bool listed = insertAll(one).front();
-    game = one.front();
+    std::vector<Listing> one{{game, std::nullopt, "", false}};
+    const bool listed = listAll(one).front().what == ListingOutcome::What::listed;
+    game = one.front().game;
     return listed;
 }
 

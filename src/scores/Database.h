@@ -27,6 +27,35 @@ struct KeptGame {
     std::optional<std::string> record;
 };
 
+// A game to list, with what goes with it in the listing's own commit.
+struct Listing {
+    ListedGame game;
+    // Its recording to keep (as KeptRecording::pack made it), when it is
+    // listed and has none kept yet.
+    std::optional<std::string> keep;
+    // The key of its recorded play (KeptRecording::playKey), or "": a play
+    // is listed once, whoever sends it, and the first to claim it holds it.
+    std::string play;
+    // The play's holder was waited for and never showed: a holder that is
+    // still not listed gives the play to this game.
+    bool takeOver = false;
+};
+
+struct ListingOutcome {
+    enum class What {
+        listed,  // stored now
+        known,   // a game of its id was listed already
+        copy,    // its play is `original`'s
+        held,    // its play is claimed by `holder`, which isn't listed (yet)
+    };
+    What what = What::listed;
+    ListedGame original;
+    std::string holder;
+    // Listed: the board name its player was given now, when it isn't the
+    // one the id makes (the id's own name is taken).
+    std::optional<std::string> renamed;
+};
+
 // One operator's change, as every copy of the service follows it.
 struct Change {
     std::int64_t seq = 0;
@@ -39,6 +68,10 @@ class Database {
 public:
     virtual ~Database() = default;
     virtual const char* kind() const = 0;  // "sqlite" or "postgresql"
+
+    // Another connection to the same database (for the commits, which
+    // then wait for no other call), or nothing when it has none.
+    virtual std::unique_ptr<Database> another() const { return nullptr; }
 
     // Applies the migrations that this database lacks.
     virtual void migrate() = 0;
@@ -58,13 +91,10 @@ public:
     // Stores `game` durably (its seq is set) and returns true; false when a
     // game of that id is listed already.
     bool insert(ListedGame& game);
-    // Stores the games in one transaction, one durable commit for them all
-    // (their seq and at are set); each one's true when it was listed, false
-    // when a game of its id was listed already. Nothing is stored when it
-    // throws.
-    // `records` (as many, or none): a listed game's recording to keep, or null.
-    virtual std::vector<bool> insertAll(std::vector<ListedGame>& games,
-                                        const std::vector<const std::string*>& records = {}) = 0;
+    // Lists the games in one transaction, one durable commit for them all,
+    // each with what goes with it (see Listing); their seq is set when they
+    // are listed. Nothing is stored when it throws.
+    virtual std::vector<ListingOutcome> listAll(std::vector<Listing>& listings) = 0;
     // Games of seq greater than `seq`, in seq order, at most `limit`.
     virtual std::vector<ListedGame> after(std::int64_t seq, int limit) = 0;
     // Every player's best in each mode, of all time and of the day and week
@@ -108,12 +138,6 @@ public:
     // The recording kept of a listed game, as text; nothing when none was
     // kept (or it is damaged).
     std::optional<std::string> keptRecording(const std::string& game);
-    // Keeps `record` (the recording as sent) for `game`, compressed; a game's
-    // first kept recording stays.
-    virtual void keepRecord(const std::string& game, const std::string& record) = 0;
-    // The game a play of this key was first listed with: `game` itself when
-    // the key is new (it is then taken for `game`).
-    virtual std::string claimPlay(const std::string& key, const std::string& game) = 0;
 
     // "sqlite:FILE" or "postgresql://..."; throws std::runtime_error naming
     // what is wrong.
@@ -141,6 +165,15 @@ protected:
     virtual void markNamesFilled() = 0;
     // Listed players without a name, in the order of their first listing.
     virtual std::vector<std::string> unnamedPlayers() = 0;
+
+    // Gives `player` a board name, the one its id makes (unless `ownTried`)
+    // or else the next free one of PlayerName::of(id, 1, 2...): `claim(name,
+    // renamed)` takes a name for the player unless it is taken or the player
+    // has one (true when it took it), `named()` says whether the player has
+    // one. Returns the name given when it isn't the id's own.
+    static std::optional<std::string> nameOne(const std::string& player, bool ownTried,
+                                              const std::function<bool()>& named,
+                                              const std::function<bool(const std::string&, bool)>& claim);
 };
 
 }  // namespace scores

@@ -19,10 +19,10 @@ GroupCommit::~GroupCommit() {
     thread_.join();
 }
 
-void GroupCommit::list(ListedGame game, std::optional<std::string> keep, Then then) {
+void GroupCommit::list(Listing listing, Then then) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(game), std::move(keep), std::move(then)});
+        queue_.push_back({std::move(listing), std::move(then)});
     }
     wake_.notify_one();
 }
@@ -30,10 +30,10 @@ void GroupCommit::list(ListedGame game, std::optional<std::string> keep, Then th
 bool GroupCommit::list(ListedGame& game) {
     std::promise<bool> listed;
     std::future<bool> done = listed.get_future();
-    list(game, std::nullopt, [&](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
+    list({game, std::nullopt, "", false}, [&](const Listing& stored, const ListingOutcome& outcome, std::exception_ptr failed) {
         if (failed) return listed.set_exception(failed);
-        game = stored;
-        listed.set_value(isNew);
+        game = stored.game;
+        listed.set_value(outcome.what == ListingOutcome::What::listed);
     });
     return done.get();
 }
@@ -46,22 +46,19 @@ void GroupCommit::run() {
         std::vector<Waiting> batch(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
         queue_.clear();
         lock.unlock();
-        std::vector<ListedGame> games;
-        std::vector<const std::string*> records;
-        games.reserve(batch.size());
-        for (const Waiting& w : batch) {
-            games.push_back(w.game);
-            records.push_back(w.keep ? &*w.keep : nullptr);
-        }
-        std::vector<bool> listed;
+        std::vector<Listing> listings;
+        listings.reserve(batch.size());
+        for (Waiting& w : batch) listings.push_back(std::move(w.listing));
+        std::vector<ListingOutcome> outcomes;
         std::exception_ptr failed;
         try {
-            listed = database_.insertAll(games, records);
+            outcomes = database_.listAll(listings);
         } catch (...) {
             // The whole batch was rolled back: each of its callers hears why.
             failed = std::current_exception();
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) batch[i].then(games[i], !failed && listed[i], failed);
+        outcomes.resize(listings.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) batch[i].then(listings[i], outcomes[i], failed);
         lock.lock();
     }
 }

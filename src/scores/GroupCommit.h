@@ -23,19 +23,17 @@ public:
     explicit GroupCommit(Database& database, std::function<void()> started = {});
     ~GroupCommit();  // commits what waits, then stops
 
-    // Once `game` is stored with whatever else waits, `then` is called on the
-    // committing thread with it (its seq set) and true, or false when a game
-    // of its id was listed already, or with why nothing was stored.
-    using Then = std::function<void(const ListedGame& game, bool listed, std::exception_ptr failed)>;
-    // `keep`: its recording, kept in the same commit when it is listed.
-    void list(ListedGame game, std::optional<std::string> keep, Then then);
-    // The same, waiting: true when listed. Throws what the commit threw.
+    // Once `listing` is committed with whatever else waits, `then` is called
+    // on the committing thread with it (its game's seq set when listed) and
+    // its outcome, or with why nothing was stored.
+    using Then = std::function<void(const Listing& listing, const ListingOutcome& outcome, std::exception_ptr failed)>;
+    void list(Listing listing, Then then);
+    // A game alone, waiting: true when listed. Throws what the commit threw.
     bool list(ListedGame& game);
 
 private:
     struct Waiting {
-        ListedGame game;
-        std::optional<std::string> keep;
+        Listing listing;
         Then then;
     };
     void run();

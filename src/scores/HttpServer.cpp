@@ -151,7 +151,28 @@ private:
         reply(std::move(r));
     }
 
+    // An address past its budget of refused requests hears 429 for any
+    // request with a body, before anything else is said of that body.
+    bool throttled() {
+        const std::string& from = client();
+        if (from.empty()) return false;
+        const int wait = server_.refused_.wait(from);
+        if (!wait) return false;
+        refuse(429, "too many refused requests from here; try again in " + std::to_string(wait) +
+                        (wait == 1 ? " second" : " seconds"),
+               wait);
+        return true;
+    }
+
     void onHeader(beast::error_code ec) {
+        // A Content-Length past the limit is refused with the headers, so the
+        // budget comes first here too: otherwise every oversized body of an
+        // address past its budget would get 413 and never the 429 that says
+        // how long to wait.
+        if (ec == http::error::body_limit) {
+            bodyTooLarge_ = true;
+            if (throttled()) return;
+        }
         if (ec) return onRead(ec);
         auto& req = parser_->get();
         if (req.version() >= 11 && req.find(http::field::host) == req.end())
@@ -161,11 +182,7 @@ private:
         if (req.find(http::field::transfer_encoding) != req.end() && !parser_->chunked())
             return refuse(400, "a request's Transfer-Encoding ends in chunked");
         const bool hasBody = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
-        const std::string& from = client();
-        if (hasBody && !from.empty())
-            if (const int wait = server_.refused_.wait(from))
-                return refuse(429, "too many refused requests from here; try again in " + std::to_string(wait) +
-                                       (wait == 1 ? " second" : " seconds"), wait);
+        if (hasBody && throttled()) return;
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }

@@ -71,12 +71,25 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
 }  // namespace
 
 std::string KeptRecording::pack(std::string_view record) {
-    uLongf size = compressBound(static_cast<uLong>(record.size()));
-    std::string bytes(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(bytes.data()), &size, reinterpret_cast<const Bytef*>(record.data()),
-                  static_cast<uLong>(record.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return std::string(record);  // kept as it is: still readable
-    bytes.resize(size);
+    // One compressor a thread, reset for each recording: setting one up
+    // (its quarter megabyte of tables) cost as much as compressing a game.
+    struct Deflater {
+        z_stream z{};
+        bool ready = deflateInit(&z, Z_BEST_COMPRESSION) == Z_OK;
+        ~Deflater() {
+            if (ready) deflateEnd(&z);
+        }
+    };
+    thread_local Deflater deflater;
+    z_stream& z = deflater.z;
+    if (!deflater.ready || deflateReset(&z) != Z_OK) return std::string(record);  // kept as it is: still readable
+    std::string bytes(deflateBound(&z, static_cast<uLong>(record.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record.data()));
+    z.avail_in = static_cast<uInt>(record.size());
+    z.next_out = reinterpret_cast<Bytef*>(bytes.data());
+    z.avail_out = static_cast<uInt>(bytes.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return std::string(record);
+    bytes.resize(bytes.size() - z.avail_out);
     return std::string(kPrefix) + toBase64(bytes);
 }
 

@@ -82,6 +82,8 @@ PostgresDatabase::PostgresDatabase(std::string url) : url_(std::move(url)) {
     connection();
 }
 
+std::unique_ptr<Database> PostgresDatabase::another() const { return std::make_unique<PostgresDatabase>(url_); }
+
 PostgresDatabase::~PostgresDatabase() {
     if (conn_) PQfinish(conn_);
 }
@@ -212,32 +214,101 @@ std::optional<ListedGame> PostgresDatabase::find(const std::string& game) {
     return r.game(0);
 }
 
-std::vector<bool> PostgresDatabase::insertAll(std::vector<ListedGame>& games,
-                                              const std::vector<const std::string*>& records) {
+std::vector<ListingOutcome> PostgresDatabase::listAll(std::vector<Listing>& listings) {
     const Hold hold(*this, kAnswerTime);
-    std::vector<bool> listed;
-    listed.reserve(games.size());
-    query("BEGIN", {});
+    std::vector<ListingOutcome> outcomes;
+    outcomes.reserve(listings.size());
     try {
-        for (std::size_t i = 0; i < games.size(); ++i) {
-            ListedGame& game = games[i];
+        query("BEGIN", {});
+    } catch (const DatabaseLost&) {
+        // The commits' connection may sit idle through a server's restart
+        // and learn of it only now; nothing was sent yet, and a new
+        // connection is tried once (within the call's time).
+        query("BEGIN", {});
+    }
+    try {
+        for (Listing& l : listings) {
+            ListedGame& game = l.game;
+            ListingOutcome& out = outcomes.emplace_back();
+            // The play first: a copy is not listed. (A claim another copy of
+            // the service has in a commit not yet done waits here for it.)
+            // The holder it gives way to, if any, has its claim back should
+            // this game not be listed.
+            bool claimed = false;
+            std::optional<std::string> gaveWay;
+            if (!l.play.empty() &&
+                !(claimed = query("INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING "
+                                  "RETURNING game",
+                                  {l.play, game.game}).rows() > 0)) {
+                const Result holder = query("SELECT game FROM plays WHERE key = $1", {l.play});
+                const std::string held = holder.rows() > 0 ? holder.text(0, 0) : game.game;
+                if (held != game.game) {
+                    const Result original =
+                        query((std::string("SELECT ") + kColumns + " FROM games WHERE game = $1").c_str(), {held});
+                    if (original.rows() > 0) {
+                        out.what = ListingOutcome::What::copy;
+                        out.original = original.game(0);
+                        continue;
+                    }
+                    if (!l.takeOver) {
+                        out.what = ListingOutcome::What::held;
+                        out.holder = held;
+                        continue;
+                    }
+                    query("UPDATE plays SET game = $1 WHERE key = $2", {game.game, l.play});
+                    claimed = true;
+                    gaveWay = held;
+                }
+            }
+            // The game, its kept recording, and whether its player has a
+            // name, in one round trip.
+            std::vector<std::string> values = {game.game, game.player, std::to_string(game.mode),
+                                               std::to_string(game.score), std::to_string(game.at)};
+            if (l.keep) values.push_back(*l.keep);
             const Result r = query(
-                "INSERT INTO games (game, player, mode, score, listed_at) VALUES ($1, $2, $3, $4, $5) "
-                "ON CONFLICT (game) DO NOTHING RETURNING seq",
-                {game.game, game.player, std::to_string(game.mode), std::to_string(game.score),
-                 std::to_string(game.at)});
-            if (r.rows() > 0) game.seq = r.integer(0, 0);
-            listed.push_back(r.rows() > 0);
-            if (r.rows() > 0 && i < records.size() && records[i])
-                query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING",
-                      {game.game, KeptRecording::pack(*records[i])});
+                l.keep ? "WITH g AS (INSERT INTO games (game, player, mode, score, listed_at) "
+                         "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (game) DO NOTHING RETURNING seq, game), "
+                         "k AS (INSERT INTO kept_records (game, record) SELECT game, $6 FROM g "
+                         "ON CONFLICT (game) DO NOTHING) "
+                         "SELECT seq, EXISTS (SELECT 1 FROM player_names WHERE player = $2) FROM g"
+                       : "WITH g AS (INSERT INTO games (game, player, mode, score, listed_at) "
+                         "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (game) DO NOTHING RETURNING seq) "
+                         "SELECT seq, EXISTS (SELECT 1 FROM player_names WHERE player = $2) FROM g",
+                values);
+            if (r.rows() == 0) {
+                out.what = ListingOutcome::What::known;
+                if (claimed) {
+                    if (gaveWay) query("UPDATE plays SET game = $1 WHERE key = $2", {*gaveWay, l.play});
+                    else query("DELETE FROM plays WHERE key = $1", {l.play});
+                }
+                continue;
+            }
+            game.seq = r.integer(0, 0);
+            // Named in the listing's own commit: a name another player has
+            // is never on a board twice. (One another copy is giving in a
+            // commit not yet done waits here for it.)
+            if (r.text(0, 1) != "t") {
+                out.renamed = nameOne(
+                    game.player, false,
+                    [&] { return query("SELECT 1 FROM player_names WHERE player = $1", {game.player}).rows() > 0; },
+                    [&](const std::string& name, bool renamed) {
+                        if (query("INSERT INTO player_names (player, name) VALUES ($1, $2) ON CONFLICT DO NOTHING "
+                                  "RETURNING player",
+                                  {game.player, name}).rows() == 0)
+                            return false;
+                        if (renamed)
+                            query("INSERT INTO renamed_players (player, name) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                                  {game.player, name});
+                        return true;
+                    });
+            }
         }
         query("COMMIT", {});
     } catch (...) {
         if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
         throw;
     }
-    return listed;
+    return outcomes;
 }
 
 namespace {
@@ -452,32 +523,6 @@ std::size_t PostgresDatabase::importGames(const std::vector<KeptGame>& games) {
     return added;
 }
 
-void PostgresDatabase::keepRecord(const std::string& game, const std::string& record) {
-    const std::string packed = KeptRecording::pack(record);
-    const Hold hold(*this, kAnswerTime);
-    query("INSERT INTO kept_records (game, record) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING", {game, packed});
-}
-
-std::string PostgresDatabase::claimPlay(const std::string& key, const std::string& game) {
-    const Hold hold(*this, kAnswerTime);
-    // A claim on the way to a listing needs no sync of its own: the listing's
-    // commit syncs the log past it, and a claim lost with a listing that never
-    // was is harmless (a resend claims again).
-    query("BEGIN", {});
-    try {
-        query("SET LOCAL synchronous_commit = off", {});
-        const Result r = query(
-            "INSERT INTO plays (key, game) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
-            "RETURNING game",
-            {key, game});
-        query("COMMIT", {});
-        return r.rows() > 0 ? r.text(0, 0) : game;
-    } catch (...) {
-        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
-    }
-}
-
 namespace {
 std::string arrayOf(const std::vector<std::int64_t>& seqs) { return Database::seqList(seqs, '{', '}'); }
 }  // namespace
@@ -594,7 +639,9 @@ std::vector<std::string> PostgresDatabase::claimNames(const std::vector<std::pai
     query("BEGIN", {});
     std::vector<std::string> named;
     try {
-        // No sync of its own: the listing that follows syncs the log past it.
+        // Names given in bulk (to the players listed before names were kept,
+        // or to an import's) need no sync each: the next synced commit syncs
+        // the log past them.
         query("SET LOCAL synchronous_commit = off", {});
         const Result r = query(sql.c_str(), params);
         for (int i = 0; i < r.rows(); ++i) {

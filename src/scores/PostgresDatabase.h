@@ -21,8 +21,8 @@ public:
     const char* kind() const override { return "postgresql"; }
     void migrate() override;
     std::optional<ListedGame> find(const std::string& game) override;
-    std::vector<bool> insertAll(std::vector<ListedGame>& games,
-                                const std::vector<const std::string*>& records = {}) override;
+    std::unique_ptr<Database> another() const override;
+    std::vector<ListingOutcome> listAll(std::vector<Listing>& listings) override;
     std::vector<ListedGame> after(std::int64_t seq, int limit) override;
     std::int64_t bests(std::int64_t dayStart, std::int64_t weekStart,
                        const std::function<void(const BestGame&)>& each) override;
@@ -36,8 +36,6 @@ public:
     bool change(const std::string& what, const std::string& id) override;
     std::vector<std::string> removedPlayers() override;
     std::vector<ListedGame> top(int mode, int n) override;
-    void keepRecord(const std::string& game, const std::string& record) override;
-    std::string claimPlay(const std::string& key, const std::string& game) override;
     std::optional<std::string> keptRecord(const std::string& game) override;
     std::vector<Renamed> renamedAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) override;
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "replay/ReplayRequest.h"
+#include "replay/native/ReplayRequest.h"
 
 namespace scores {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A small pool of `huemunch --replay-worker` processes (their requests and
-// answers are replay/ReplayRequest.h). Starting the game's executable
+// answers are replay/native/ReplayRequest.h). Starting the game's executable
 // costs many times what a replay does; a worker has it loaded and forks a
 // fresh child per replay, which applies the replay's limits itself. A worker
 // that dies is replaced; when none can start, the caller replays the

@@ -1,5 +1,6 @@
 #include "scores/Replayer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,12 +17,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string_view>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "replay/ReplayChild.h"
-#include "replay/ReplayRequest.h"
+#include "replay/native/ReplayChild.h"
+#include "replay/native/ReplayRequest.h"
 #include "replay/RunResult.h"
 #include "scores/ReplayWorkers.h"
 
@@ -46,6 +49,25 @@ public:
 private:
     std::string path_;
 };
+
+// What a replay's folder is given; anything else in it after a replay is the
+// replay's own doing.
+constexpr std::string_view kGiven[] = {"record.txt", "result.json", "stderr.txt"};
+
+// Whether `folder` holds nothing but the files a replay is given.
+bool onlyGiven(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    bool only = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        only = entry->d_type == DT_REG && std::find(std::begin(kGiven), std::end(kGiven), name) != std::end(kGiven);
+        if (!only) break;
+    }
+    ::closedir(dir);
+    return only;
+}
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -190,11 +212,28 @@ ReplayOutcome Replayer::replay(const std::string& record, std::uint64_t steps) c
         return outcome;
     };
     const ReplayLimits limits = limitsFor(steps);
-    TempFolder folder;
-    const std::string& dir = folder.path();
+    // The replays of one thread, one after another, share a private folder
+    // while it holds nothing but what each is given: making and removing a
+    // folder and its files for every replay cost more of the replays'
+    // processors than the checks before a replay. One that leaves anything
+    // else takes the folder with it.
+    thread_local std::unique_ptr<TempFolder> kept;
+    std::unique_ptr<TempFolder> folder = std::move(kept);
+    if (!folder) folder = std::make_unique<TempFolder>();
+    struct KeptIfClean {
+        std::unique_ptr<TempFolder>& folder;
+        ~KeptIfClean() {
+            if (!folder->path().empty() && onlyGiven(folder->path())) kept = std::move(folder);
+        }
+    } keepIfClean{folder};
+    const std::string& dir = folder->path();
     if (dir.empty()) return trouble("no-replay-folder", "the service can't make a folder to replay in");
     if (!writeFile(dir + "/record.txt", record))
         return trouble("no-replay-folder", "the service can't write the recording to replay it");
+    // The last replay's result and messages are not this one's.
+    for (const char* file : {"/result.json", "/stderr.txt"})
+        if (::truncate((dir + file).c_str(), 0) != 0 && errno != ENOENT)
+            return trouble("no-replay-folder", "the service can't empty the folder to replay in");
     // The replay's store is in memory: nothing it does is written to a disk.
     const std::string store(ReplayRequest::kMemoryStore);
     std::vector<std::string> args = {game_,   "--headless", "--script", dir + "/record.txt",

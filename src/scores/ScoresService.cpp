@@ -18,7 +18,7 @@
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "replay/GameModes.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 
 namespace scores {
 
@@ -174,8 +174,11 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
     database_->prepare();
     load();
     refresh();
-    // Committing is part of verifying: it too stays off the network threads' processors.
-    commits_ = std::make_unique<GroupCommit>(*database_, [this] { keepToReplayCpus(); });
+    // Committing is part of verifying: it too stays off the network threads'
+    // processors. On a connection of its own, so that a replay's lookups
+    // never wait for a commit's sync.
+    committing_ = database_->another();
+    commits_ = std::make_unique<GroupCommit>(committing_ ? *committing_ : *database_, [this] { keepToReplayCpus(); });
     maintainer_ = std::thread([this] { maintain(); });
 }
 
@@ -680,49 +683,78 @@ std::optional<Reply> ScoresService::verifyAndList(const std::string& game, const
         return errorReply(422, "the Quick Run game started at level " + std::to_string(last.startLevel) +
                                    "; only runs from level 1 are listed", "quick-run-level");
 
-    // A play with enough input to be one person's own is listed once: the
-    // same recording sent under another player or game id is a copy.
-    if (facts.fingerChanges >= kOwnPlayFingerChanges) {
-        const std::string holder = database_->claimPlay(KeptRecording::playKey(facts.play), game);
-        // The play's first sender may be committing its listing just now,
-        // here or on another copy: this one is a copy as soon as that shows.
-        // Only a listing that failed after its claim never shows; then this
-        // game is listed in its place.
-        for (int looks = 0; holder != game; ++looks) {
-            if (const auto original = database_->find(holder)) return copied(*original);
-            if (looks == kCopyLooks) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
     // Whether this game becomes its player's best: its recording is then kept,
     // in the listing's own commit.
     const auto before = board_.page(mode, Period::all, 1, player, Clock::nowMillis()).you;
     const bool best = !before || score > before->score;
-
-    // Named before its first game shows: a name another player has is never
-    // on a board twice.
-    database_->name({player});
-    learnRenames();
-    commits_->list({game, player, mode, score, Clock::nowMillis(), 0}, best ? std::optional<std::string>(record) : std::nullopt,
-                   [this, done = std::move(done)](const ListedGame& stored, bool isNew, std::exception_ptr failed) {
-                       Reply reply;
-                       try {
-                           if (failed) std::rethrow_exception(failed);
-                           reply = committed(stored, isNew);
-                       } catch (const DatabaseLost& lost) {
-                           std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
-                           reply = unavailable();
-                       }
-                       done(std::move(reply));
-                   });
+    // A play with enough input to be one person's own is listed once: the
+    // same recording sent under another player or game id is a copy. The
+    // play is claimed, and the player named, in the listing's commit.
+    Listing listing{{game, player, mode, score, Clock::nowMillis(), 0},
+                    best ? std::optional<std::string>(KeptRecording::pack(record)) : std::nullopt,
+                    facts.fingerChanges >= kOwnPlayFingerChanges ? KeptRecording::playKey(facts.play) : "", false};
+    commit(std::move(listing), std::move(done));
     return std::nullopt;
 }
 
-Reply ScoresService::committed(const ListedGame& game, bool isNew) {
-    if (isNew) {
-        board_.add(game);
-        return listed(game, 201);
-    }
+void ScoresService::commit(Listing listing, std::function<void(Reply)> done) {
+    commits_->list(std::move(listing), [this, done = std::move(done)](const Listing& stored,
+                                                                       const ListingOutcome& outcome,
+                                                                       std::exception_ptr failed) mutable {
+        Reply reply;
+        try {
+            if (failed) std::rethrow_exception(failed);
+            switch (outcome.what) {
+                case ListingOutcome::What::listed:
+                    if (outcome.renamed) {
+                        // Before its first game shows (so no entry kept as
+                        // JSON holds the player under another name).
+                        std::lock_guard lock(namesMutex_);
+                        renamed_.insert_or_assign(stored.game.player, *outcome.renamed);
+                    }
+                    board_.add(stored.game);
+                    reply = listed(stored.game, 201);
+                    break;
+                case ListingOutcome::What::known:
+                    reply = listedBefore(stored.game);
+                    break;
+                case ListingOutcome::What::copy:
+                    reply = copied(outcome.original);
+                    break;
+                case ListingOutcome::What::held:
+                    return awaitHolder(stored, outcome.holder, std::move(done));
+            }
+        } catch (const DatabaseLost& lost) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            reply = unavailable();
+        }
+        done(std::move(reply));
+    });
+}
+
+void ScoresService::awaitHolder(Listing listing, std::string holder, std::function<void(Reply)> done) {
+    // The play's first sender may be committing its listing just now on a
+    // copy of the service that claims a play apart from its listing: this
+    // game is a copy as soon as that shows. Only a listing that failed after
+    // its claim never shows; then this game takes the play in its place.
+    boost::asio::post(pool_, [this, listing = std::move(listing), holder = std::move(holder),
+                              done = std::move(done)]() mutable {
+        keepToReplayCpus();
+        try {
+            for (int looks = 0; looks < kCopyLooks; ++looks) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (const auto original = database_->find(holder)) return done(copied(*original));
+            }
+        } catch (const DatabaseLost& lost) {
+            std::fprintf(stderr, "huemunch-scores: %s\n", lost.what());
+            return done(unavailable());
+        }
+        listing.takeOver = true;
+        commit(std::move(listing), std::move(done));
+    });
+}
+
+Reply ScoresService::listedBefore(const ListedGame& game) {
     // Sent twice at once: the other copy was stored first.
     const auto known = database_->find(game.game);
     if (!known) throw DatabaseLost("the game vanished after a conflict");

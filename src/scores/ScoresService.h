@@ -107,7 +107,12 @@ private:
                                        std::int64_t score, const std::string& record, const Build& build,
                                        std::function<void(Reply)>& done);
     const Build* buildOf(const std::string& rules) const;
-    Reply committed(const ListedGame& game, bool isNew);  // once its commit is done
+    // Lists it in the next commit, then answers through `done`.
+    void commit(Listing listing, std::function<void(Reply)> done);
+    // Its play is claimed by a game not listed (yet): waits for that one's
+    // listing, off the committing thread.
+    void awaitHolder(Listing listing, std::string holder, std::function<void(Reply)> done);
+    Reply listedBefore(const ListedGame& game);  // its id was listed meanwhile
     Reply listed(const ListedGame& game, unsigned status) const;
     // 409: the recording is the play of `original`, listed before.
     Reply copied(const ListedGame& original) const;
@@ -151,6 +156,7 @@ private:
         std::shared_ptr<const CachedEntries> entries;
     };
     std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
+    std::unique_ptr<Database> committing_;  // the commits' own connection, if any
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;
     RateLimiter readLimit_;

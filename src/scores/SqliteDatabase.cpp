@@ -16,14 +16,25 @@ constexpr const char* kListed =
     "removed_at IS NULL AND player NOT IN (SELECT player FROM removed_players)";
 }
 
-// One prepared statement, finalised when it goes.
+// One prepared statement, finalised when it goes; or, for the statements
+// of every listing (`kept`), prepared once a connection and reset when it goes.
 class SqliteDatabase::Statement {
 public:
     Statement(SqliteDatabase& owner, sqlite3* db, const std::string& sql) : owner_(owner) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) owner_.lost("prepare");
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement& bind(int i, const std::string& text) {
+    struct Kept {};
+    Statement(SqliteDatabase& owner, sqlite3* db, const char* sql, Kept) : owner_(owner), kept_(true) {
+        sqlite3_stmt*& cached = owner_.prepared_[sql];
+        if (!cached && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) != SQLITE_OK)
+            owner_.lost("prepare");
+        stmt_ = cached;
+    }
+    ~Statement() {
+        if (!kept_) sqlite3_finalize(stmt_);
+        else if (owner_.db_) reset();
+    }
+    Statement& bind(int i, std::string_view text) {
         sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
@@ -67,6 +78,7 @@ public:
 private:
     SqliteDatabase& owner_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 SqliteDatabase::SqliteDatabase(std::string file) : file_(std::move(file)) {
@@ -76,7 +88,11 @@ SqliteDatabase::SqliteDatabase(std::string file) : file_(std::move(file)) {
 
 SqliteDatabase::~SqliteDatabase() { close(); }
 
+std::unique_ptr<Database> SqliteDatabase::another() const { return std::make_unique<SqliteDatabase>(file_); }
+
 void SqliteDatabase::close() {
+    for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+    prepared_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -138,34 +154,98 @@ std::optional<ListedGame> SqliteDatabase::find(const std::string& game) {
     return s.game();
 }
 
-std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games,
-                                            const std::vector<const std::string*>& records) {
+std::vector<ListingOutcome> SqliteDatabase::listAll(std::vector<Listing>& listings) {
+    static constexpr const char* kClaim = "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO NOTHING";
+    static constexpr const char* kHolder = "SELECT game FROM plays WHERE key = ?";
+    static constexpr const char* kOriginal =
+        "SELECT seq, game, player, mode, score, listed_at FROM games WHERE game = ?";
+    static constexpr const char* kGiveTo = "UPDATE plays SET game = ? WHERE key = ?";
+    static constexpr const char* kUnclaim = "DELETE FROM plays WHERE key = ?";
+    static constexpr const char* kInsert =
+        "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT (game) DO NOTHING RETURNING seq";
+    static constexpr const char* kKeep =
+        "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING";
+    static constexpr const char* kNamed = "SELECT 1 FROM player_names WHERE player = ?";
+    static constexpr const char* kName =
+        "INSERT INTO player_names (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING";
+    static constexpr const char* kRenamed =
+        "INSERT INTO renamed_players (player, name) VALUES (?, ?) ON CONFLICT DO NOTHING";
     std::lock_guard lock(mutex_);
     sqlite3* db = connection();
     auto exec = [&](const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) lost("insert");
     };
-    std::vector<bool> listed;
-    listed.reserve(games.size());
+    // Runs a kept statement with these values to its end; true when it changed a row.
+    auto run = [&](const char* sql, std::initializer_list<std::string_view> values) {
+        Statement st(*this, db, sql, Statement::Kept{});
+        int i = 0;
+        for (const auto v : values) st.bind(++i, v);
+        while (st.step()) {}
+        return sqlite3_changes(db) > 0;
+    };
+    std::vector<ListingOutcome> outcomes;
+    outcomes.reserve(listings.size());
     exec("BEGIN IMMEDIATE");
     try {
-        Statement s(*this, db,
-                    "INSERT INTO games (game, player, mode, score, listed_at) VALUES (?, ?, ?, ?, ?) "
-                    "ON CONFLICT (game) DO NOTHING RETURNING seq");
-        Statement keep(*this, db, "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
-        for (std::size_t i = 0; i < games.size(); ++i) {
-            ListedGame& game = games[i];
-            s.reset();
-            s.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
+        for (Listing& l : listings) {
+            ListedGame& game = l.game;
+            ListingOutcome& out = outcomes.emplace_back();
+            // The play first: a copy is not listed. The holder it gives way
+            // to, if any, has its claim back should this game not be listed.
+            bool claimed = false;
+            std::optional<std::string> gaveWay;
+            if (!l.play.empty() && !(claimed = run(kClaim, {l.play, game.game}))) {
+                std::string held = game.game;
+                {
+                    Statement holder(*this, db, kHolder, Statement::Kept{});
+                    if (holder.bind(1, l.play).step()) held = holder.text(0);
+                }
+                if (held != game.game) {
+                    {
+                        Statement original(*this, db, kOriginal, Statement::Kept{});
+                        if (original.bind(1, held).step()) {
+                            out.what = ListingOutcome::What::copy;
+                            out.original = original.game();
+                            continue;
+                        }
+                    }
+                    if (!l.takeOver) {
+                        out.what = ListingOutcome::What::held;
+                        out.holder = held;
+                        continue;
+                    }
+                    run(kGiveTo, {game.game, l.play});
+                    claimed = true;
+                    gaveWay = held;
+                }
+            }
+            Statement insert(*this, db, kInsert, Statement::Kept{});
+            insert.bind(1, game.game).bind(2, game.player).bind(3, std::int64_t{game.mode}).bind(4, game.score)
                 .bind(5, game.at);
-            const bool row = s.step();
-            if (row) game.seq = s.integer(0);
-            while (s.step()) {}
-            listed.push_back(row);
-            if (row && i < records.size() && records[i]) {
-                keep.reset();
-                keep.bind(1, game.game).bind(2, KeptRecording::pack(*records[i]));
-                while (keep.step()) {}
+            const bool row = insert.step();
+            if (row) game.seq = insert.integer(0);
+            while (insert.step()) {}
+            if (!row) {
+                out.what = ListingOutcome::What::known;
+                if (claimed) gaveWay ? run(kGiveTo, {*gaveWay, l.play}) : run(kUnclaim, {l.play});
+                continue;
+            }
+            if (l.keep) run(kKeep, {game.game, *l.keep});
+            // Named in the listing's own commit: a name another player has
+            // is never on a board twice.
+            auto named = [&] {
+                Statement st(*this, db, kNamed, Statement::Kept{});
+                return st.bind(1, game.player).step();
+            };
+            if (!named()) {
+                out.renamed = nameOne(
+                    game.player, false, named,
+                    [&](const std::string& name, bool renamed) {
+                        if (!run(kName, {game.player, name})) return false;
+                        if (renamed) run(kRenamed, {game.player, name});
+                        return true;
+                    });
             }
         }
         exec("COMMIT");
@@ -173,7 +253,7 @@ std::vector<bool> SqliteDatabase::insertAll(std::vector<ListedGame>& games,
         if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    return listed;
+    return outcomes;
 }
 
 std::int64_t SqliteDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
@@ -374,14 +454,6 @@ std::vector<ListedGame> SqliteDatabase::top(int mode, int n) {
     return out;
 }
 
-void SqliteDatabase::keepRecord(const std::string& game, const std::string& record) {
-    const std::string packed = KeptRecording::pack(record);
-    std::lock_guard lock(mutex_);
-    Statement s(*this, connection(), "INSERT INTO kept_records (game, record) VALUES (?, ?) ON CONFLICT (game) DO NOTHING");
-    s.bind(1, game).bind(2, packed);
-    while (s.step()) {}
-}
-
 std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(), "SELECT record FROM kept_records WHERE game = ?");
@@ -391,9 +463,9 @@ std::optional<std::string> SqliteDatabase::keptRecord(const std::string& game) {
 }
 
 namespace {
-// A claim made on the way to a listing needs no sync of its own: the
-// listing's commit syncs the log with it in, and a claim lost with a listing
-// that never was is harmless (a resend claims again).
+// Names given in bulk (to the players listed before names were kept, or to
+// an import's) need no sync each: the next synced commit syncs the log past
+// them.
 // (`connection` is the owner's handle: closed on a failure, it is null, and a
 // connection opened anew syncs in full from its start.)
 class Unsynced {
@@ -411,20 +483,6 @@ private:
     sqlite3*& db_;
 };
 }  // namespace
-
-std::string SqliteDatabase::claimPlay(const std::string& key, const std::string& game) {
-    std::lock_guard lock(mutex_);
-    connection();
-    const Unsynced unsynced(db_);
-    Statement s(*this, db_,
-                "INSERT INTO plays (key, game) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET key = excluded.key "
-                "RETURNING game");
-    s.bind(1, key).bind(2, game);
-    std::string holder = game;
-    if (s.step()) holder = std::string(s.text(0));
-    while (s.step()) {}
-    return holder;
-}
 
 namespace {
 std::string jsonTexts(const std::vector<std::string>& texts) {

@@ -5,16 +5,20 @@
 
 #include "app/GameMode.h"
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
-#include "engine/Label.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Store.h"
 #include "engine/TouchListener.h"
+#include "play/PlayField.h"
+#include "replay/StoredKeys.h"
 #include "screens/LeaderboardPanel.h"
 #include "screens/MainMenuScene.h"
 #include "screens/ScreenFrame.h"
 
 namespace {
+
+// Every finished game, whatever its mode, ends here.
+const bool endsEveryGame = (PlayField::setAfterGame(&GameOverPanel::createScene), true);
 
 std::unique_ptr<engine::Label> makeScoreLine(const std::string& text, engine::Size win,
                                              double divisor) {

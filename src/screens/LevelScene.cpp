@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/GameState.h"
-#include "app/StoredKeys.h"
 #include "engine/Store.h"
 #include "play/GamePlayScene.h"
+#include "replay/StoredKeys.h"
 #include "screens/QuickRunFirstScreen.h"
 #include "screens/ScreenFrame.h"
 

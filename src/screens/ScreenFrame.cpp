@@ -24,15 +24,8 @@ float rowX(engine::Size win, double a, float width, double outermost) {
     return static_cast<float>(win.width / 2 + offset);
 }
 
-std::unique_ptr<engine::Sprite> makeBackground(engine::Size win) {
-    auto background = engine::Sprite::create("pBackground.png");
-    background->setPosition(win.width / 2, win.height / 2);
-    background->setBackdrop(true, Screen::kBackdrop, Screen::kBackdropScale);
-    return background;
-}
-
 engine::Sprite* addBackground(engine::Layer& layer, engine::Size win) {
-    return layer.addChild(makeBackground(win));
+    return layer.addChild(Screen::makeBackground(win));
 }
 
 std::unique_ptr<engine::ImageButton> makeButton(const std::string& picture,
@@ -84,7 +77,7 @@ engine::Label* buildInstructions(engine::Layer& layer, engine::Size win, const s
                                  engine::ImageButton::Handler onContinue) {
     auto paragraph = makeParagraph(text);
     placeParagraph(*paragraph, win);
-    auto background = makeBackground(win);
+    auto background = Screen::makeBackground(win);
     auto continueButton = makeButton("continue.png", std::move(onContinue));
     continueButton->setPosition(win.width / 2, win.height / 3);
     std::vector<std::unique_ptr<engine::ImageButton>> buttons;

@@ -37,11 +37,7 @@ float columnX(engine::Size win, float width);
 // phone), all the offsets shrink alike, just enough.
 float rowX(engine::Size win, double a, float width, double outermost);
 
-// "pBackground.png" centred on the window, unscaled, marked as the screen's
-// backdrop (Screen::kBackdrop fills the sides of wider or taller screens);
-// not yet added.
-std::unique_ptr<engine::Sprite> makeBackground(engine::Size win);
-// Makes the background and adds it to the layer at z 0.
+// Makes the background (Screen::makeBackground) and adds it to the layer at z 0.
 engine::Sprite* addBackground(engine::Layer& layer, engine::Size win);
 
 // An image button that shows the same picture pressed and released.

@@ -16,7 +16,7 @@ bool ShowAd::init() {
     setLabel();
     ScreenFrame::placeParagraph(*question, win);
 
-    auto background = ScreenFrame::makeBackground(win);
+    auto background = Screen::makeBackground(win);
 
     auto yes = ScreenFrame::makeButton("yes.png", [this](engine::Node* s) { yesBtnCallback(s); });
     yes->setPosition(win.width / 2, win.height / 2);

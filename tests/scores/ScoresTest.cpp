@@ -17,13 +17,14 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <random>
 #include <string>
 
 #include "scores/Board.h"
 #include "scores/GroupCommit.h"
 #include "scores/Json.h"
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 #include "scores/KeptRecording.h"
 #include "scores/PlayerName.h"
 #include "scores/RateLimiter.h"
@@ -116,6 +117,77 @@ TEST(ScoresNames, WidenWhenTakenAndNamingEnds) {
         db.claimNames(taken, false);
         db.name({second});
         EXPECT_TRUE(db.namedAmong({second}).empty());
+    }
+    fs::remove(file);
+}
+
+// A listing's play claim and its player's name go in the listing's own
+// commit: a copy names the game it copies, even in the same commit; a game
+// whose id was listed claims nothing; a play held by a game that never got
+// listed is waited for once, then given to the one that waited.
+TEST(ScoresListing, ClaimsPlaysAndNamesInTheListingsCommit) {
+    namespace fs = std::filesystem;
+    struct Names : SqliteDatabase {
+        using SqliteDatabase::SqliteDatabase;
+        using SqliteDatabase::claimNames;
+        using SqliteDatabase::namedAmong;
+    };
+    const fs::path file = fs::temp_directory_path() / ("scores-listing-" + std::to_string(::getpid()) + ".sqlite3");
+    fs::remove(file);
+    auto id = [](int i) {
+        char text[37];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", i);
+        return std::string(text);
+    };
+    using What = ListingOutcome::What;
+    {
+        Names db(file.string());
+        db.migrate();
+        auto list = [&](std::vector<std::tuple<int, int, std::string, bool>> games) {
+            std::vector<Listing> batch;
+            for (const auto& [game, player, play, takeOver] : games)
+                batch.push_back({{id(game), id(1000 + player), 2, 10, 1000, 0}, std::nullopt, play, takeOver});
+            return db.listAll(batch);
+        };
+        auto out = list({{1, 1, "k1", false}, {2, 2, "k1", false}, {3, 3, "", false}});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].what, What::listed);
+        EXPECT_EQ(out[1].what, What::copy);
+        EXPECT_EQ(out[1].original.game, id(1));
+        EXPECT_EQ(out[1].original.player, id(1001));
+        EXPECT_EQ(out[2].what, What::listed);
+        EXPECT_FALSE(db.find(id(2)));
+        EXPECT_EQ(db.namedAmong({id(1001), id(1002), id(1003)}), (std::vector<std::string>{id(1001), id(1003)}));
+
+        // Game 1 again with another play: known, and the play stays free.
+        EXPECT_EQ(list({{1, 1, "k2", false}})[0].what, What::known);
+        EXPECT_EQ(list({{4, 4, "k2", false}})[0].what, What::listed);
+
+        // A claim whose game never came (a commit lost after its claim, by a
+        // copy of the service that claimed apart from its listings).
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO plays (key, game) VALUES ('k3', 'gone')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        out = list({{5, 5, "k3", false}});
+        EXPECT_EQ(out[0].what, What::held);
+        EXPECT_EQ(out[0].holder, "gone");
+        EXPECT_EQ(list({{5, 5, "k3", true}})[0].what, What::listed);
+        out = list({{6, 6, "k3", false}});
+        EXPECT_EQ(out[0].what, What::copy);
+        EXPECT_EQ(out[0].original.game, id(5));
+
+        // A new player whose id's name is another's is given the next, once.
+        db.claimNames({{id(9999), PlayerName::of(id(1007))}}, false);
+        out = list({{7, 7, "", false}, {8, 7, "", false}});
+        ASSERT_TRUE(out[0].renamed);
+        EXPECT_EQ(*out[0].renamed, PlayerName::of(id(1007), 1));
+        EXPECT_FALSE(out[1].renamed);
+        const auto renamed = db.renamedAfter(0, {});
+        ASSERT_EQ(renamed.size(), 1u);
+        EXPECT_EQ(renamed[0].player, id(1007));
+        EXPECT_EQ(renamed[0].name, *out[0].renamed);
     }
     fs::remove(file);
 }
@@ -412,18 +484,18 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         const char* kind() const override { return "test"; }
         void migrate() override {}
         std::optional<ListedGame> find(const std::string&) override { return std::nullopt; }
-        std::vector<bool> insertAll(std::vector<ListedGame>& games, const std::vector<const std::string*>&) override {
+        std::vector<ListingOutcome> listAll(std::vector<Listing>& listings) override {
             std::unique_lock lock(mutex);
-            batches.push_back(games.size());
+            batches.push_back(listings.size());
             changed.notify_all();
             if (batches.size() == 1) changed.wait(lock, [&] { return firstMayEnd; });
-            if (games.front().game == "lost") throw DatabaseLost("the disk is gone");
-            std::vector<bool> listed;
-            for (auto& g : games) {
-                listed.push_back(g.game != "again");
-                if (listed.back()) g.seq = ++seq;
+            if (listings.front().game.game == "lost") throw DatabaseLost("the disk is gone");
+            std::vector<ListingOutcome> outcomes(listings.size());
+            for (std::size_t i = 0; i < listings.size(); ++i) {
+                if (listings[i].game.game == "again") outcomes[i].what = ListingOutcome::What::known;
+                else listings[i].game.seq = ++seq;
             }
-            return listed;
+            return outcomes;
         }
         std::vector<ListedGame> after(std::int64_t, int) override { return {}; }
         std::int64_t bests(std::int64_t, std::int64_t, const std::function<void(const BestGame&)>&) override { return 0; }
@@ -431,8 +503,6 @@ TEST(ScoresGroupCommit, ListsWhatArrivesDuringACommitInOneMore) {
         std::int64_t forgetBests(std::int64_t, std::int64_t) override { return 0; }
         std::vector<KeptGame> exportAfter(std::int64_t, int) override { return {}; }
         std::size_t importGames(const std::vector<KeptGame>&) override { return 0; }
-        void keepRecord(const std::string&, const std::string&) override {}
-        std::string claimPlay(const std::string&, const std::string& game) override { return game; }
         std::vector<ListedGame> gamesIn(const std::vector<std::int64_t>&) override { return {}; }
         std::vector<Change> changesAfter(std::int64_t, const std::vector<std::int64_t>&) override { return {}; }
         bool change(const std::string&, const std::string&) override { return false; }

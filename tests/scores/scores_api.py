@@ -173,6 +173,16 @@ try:
     check('POST /api/v1/games 201 ' in log and 'GET /api/v1/boards/2 200 ' in log, 'one line per request')
     check(ann not in log and 'player=' not in log, 'the log names no player')
 
+    # One replay after another in the same place: a replay that leaves no
+    # result never reads the one before it left.
+    s = Service(a.service, store.url(), extra=['--replays', '1'])
+    check(s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('game 2 42')))[0] == 201,
+          'listed before a replay that leaves no result')
+    status, body, _ = s.request('POST', '/api/v1/games', game(str(uuid.uuid4()), 2, 42, standin_record('quiet')))
+    check(status == 503 and body.get('reason') == 'replay-failed' and 'left no result' in body.get('error', ''),
+          f'no result: {status} {body}')
+    s.stop()
+
     # The limits: per address, then per player.
     s = Service(a.service, store.url(), extra=['--games-per-minute', '3', '--reads-per-minute', '4'])
     statuses = [s.request('GET', '/api/v1/boards/2')[0] for _ in range(5)]

@@ -75,6 +75,10 @@ try:
     status, body, _ = two.request('POST', '/api/v1/games', games[bob])
     check(status == 403 and body.get('reason') == 'removed-game' and not shown(two, 2, bob),
           f'a removed game sent again stays off: {status} {body}')
+    # show-game writes listed games only: one taken down says so, in one line.
+    code, out, err = admin('show-game', games[bob]['game'])
+    check(code == 1 and out == '' and err.count('\n') == 1 and 'off the boards: it was removed' in err,
+          f'show-game of a removed game: {code} {out!r} {err}')
 
     # A player's better and worse games: removed together, back together.
     worse = game(ann, 2, 10, standin_record('game 2 10'))
@@ -87,6 +91,9 @@ try:
         check(within(2, lambda s=s: s.request('POST', '/api/v1/games', game(ann, 2, 60, standin_record(
             'game 2 60')))[0] == 403), 'a removed player\'s further games get 403')
     check(shown(one, 2, cy) and not shown(one, 2, ann), 'ann\'s new game stays out')
+    code, out, err = admin('show-game', games[ann]['game'])
+    check(code == 1 and out == '' and err.count('\n') == 1 and f'its player {ann} is removed' in err,
+          f'show-game of a removed player\'s game: {code} {out!r} {err}')
     code, _, err = admin('restore-player', ann)
     check(code == 0 and 'restored player' in err, f'restore-player: {code} {err}')
     for s in (one, two):
@@ -95,6 +102,10 @@ try:
               'a restored player is back with the best game')
     code, _, err = admin('restore-player', ann)
     check(code == 1 and "isn't removed" in err, f'restored twice: {code} {err}')
+    code, out, _ = admin('show-game', games[ann]['game'])
+    check(code == 0 and out == games[ann]['record'], f'show-game of a restored player\'s best: {code} {out!r}')
+    code, out, err = admin('show-game', str(uuid.uuid4()))
+    check(code == 1 and out == '' and 'no game has the id' in err, f'show-game of no game: {code} {err}')
 
     # show-game: a recording kept (here, one imported) is written out whole.
     kept = {'game': str(uuid.uuid4()), 'player': str(uuid.uuid4()), 'mode': 3, 'score': 5,

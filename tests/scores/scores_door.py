@@ -77,8 +77,11 @@ try:
     # -- Bodies refused unread count as games sent from the address.
     huge = b'POST /api/v1/games HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n{' % (
         2 << 20)
-    statuses = [status_of(exchange(s, huge, '127.0.0.4')) for _ in range(5)]
-    check(statuses[:4] == [413] * 4 and statuses[4] in (413, 429), f'oversized bodies: {statuses}')
+    replies = [exchange(s, huge, '127.0.0.4') for _ in range(6)]
+    statuses = [status_of(r) for r in replies]
+    # Past the budget the wait is said first, as for any body from there.
+    check(statuses == [413] * 4 + [429] * 2 and all(b'Retry-After: ' in r for r in replies[4:]),
+          f'oversized bodies: {statuses}')
     reply = exchange(s, post(json.dumps(game(str(uuid.uuid4()), 2, 3, standin_record('game 2 3'))).encode()),
                      '127.0.0.4')
     check(status_of(reply) == 429 and b'Retry-After: ' in reply, f'then a game from there waits: {reply[:200]}')

@@ -7,13 +7,15 @@ the recording's comments ask of it:
   # stand-in: hang | spin | crash | memory    a replay that never ends, burns
                                               processor time, crashes or
                                               swells past its memory limit
+  # stand-in: quiet                           a replay that ends well and
+                                              leaves no result
 Without one, no game ended. A recording under other rules is refused as the
 game refuses it (stderr, exit status 2).
 
 It knows no --replay-worker, as an older game: the service starts it afresh
 for each replay, held to the replay's limits. The replay workers are the real
 game's, and the service's pool of them is tested with the real game (the
-request and answer are the replay library's, src/replay/ReplayRequest.h).
+request and answer are the replay library's, src/replay/native/ReplayRequest.h).
 """
 import json
 import os
@@ -52,6 +54,8 @@ def replay(script, result):
                 os.kill(os.getpid(), signal.SIGSEGV)
             elif what == 'memory':
                 hoard = bytearray(4 << 30)  # noqa: F841
+            elif what == 'quiet':
+                sys.exit(0)
         elif words[:3] == ['#', 'stand-in:', 'game']:
             last = {'mode': int(words[3]), 'score': int(words[4]),
                     'startLevel': int(words[5]) if len(words) > 5 else 1}

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/AdmobHelper.h"
-#include "engine/HostBridge.h"
+#include "engine/native/JniBridge.h"
 
 namespace testing_support {
 
@@ -57,11 +57,11 @@ FakeHost::FakeHost() {
     };
     env_.functions = &functions_;
     vm_.functions = &invoke_;
-    engine::HostBridge::setJavaVM(&vm_);
+    engine::JniBridge::setJavaVM(&vm_);
 }
 
 FakeHost::~FakeHost() {
-    engine::HostBridge::setJavaVM(nullptr);
+    engine::JniBridge::setJavaVM(nullptr);
     if (host == this) host = nullptr;
 }
 

@@ -125,12 +125,25 @@ test('a failed load says why, and the button tries again', async () => {
   await context.close();
 });
 
-test('held upright, a hint says the game is played sideways, and the game runs', async () => {
-  for (const [viewport, hint] of [[{width: 412, height: 915}, true], [{width: 915, height: 412}, false]]) {
+// Every screen has an upright layout: held either way, the game is all that
+// shows once it runs (nothing of the page stands over its top, where the
+// play fields' score and level hang), and it answers a tap.
+test('held upright or sideways, the page shows the game alone, and it plays', async () => {
+  for (const viewport of [{width: 412, height: 915}, {width: 915, height: 412}]) {
     const context = await newContext({viewport, isMobile: true});
     const page = await openGame(context, game.server.url);
-    assert.equal(await page.isVisible('#upright'), hint, `${viewport.width}x${viewport.height}`);
-    if (hint) assert.match(await page.textContent('#upright'), /sideways/);
+    // What of the page is drawn besides the canvas (the insets' probe is never seen).
+    const covered = await page.evaluate(() => [...document.body.querySelectorAll('*')].filter((e) => {
+      if (e.id === 'canvas' || e.id === 'safe-area' || e.closest('#safe-area')) return false;
+      const style = getComputedStyle(e);
+      const box = e.getBoundingClientRect();
+      return style.visibility !== 'hidden' && Number(style.opacity) > 0 && box.width > 0 && box.height > 0;
+    }).map((e) => `${e.tagName.toLowerCase()}#${e.id}: ${e.textContent.trim().slice(0, 60)}`));
+    assert.deepEqual(covered, [], `${viewport.width}x${viewport.height}`);
+    const snap = await snapshot(page);
+    const play = screenPoint(snap, button(snap, 'play.png'));
+    await tap(page, play.x, play.y);
+    assert.equal((await waitForScene(page, 'MainPlayScene')).scene, 'MainPlayScene');
     await context.close();
   }
 });

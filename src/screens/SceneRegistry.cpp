@@ -1,4 +1,4 @@
-#include "platform/SceneRegistry.h"
+#include "screens/SceneRegistry.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/FrameStats.h"
+#include "platform/native/FrameStats.h"
 
 #include <algorithm>
 #include <cmath>

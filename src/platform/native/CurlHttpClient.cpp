@@ -1,4 +1,4 @@
-#include "platform/CurlHttpClient.h"
+#include "platform/native/CurlHttpClient.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "platform/ReplayWorker.h"
+#include "platform/native/ReplayWorker.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,8 +18,8 @@
 
 #include "engine/FontLibrary.h"
 #include "platform/GameMain.h"
-#include "replay/ReplayChild.h"
-#include "replay/ReplayRequest.h"
+#include "replay/native/ReplayChild.h"
+#include "replay/native/ReplayRequest.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 // ever grow: such a key is written only when the new value is higher than the
 // stored one. The sound setting is the player's choice and is written
 // whenever it changes.
+//
+// Part of the replay format: a recording's header carries their values and
+// a script may set them, so the scores service reads the same names.
 namespace StoredKeys {
 inline constexpr const char* HighScore = "high_score";                // best Quick Run score
 inline constexpr const char* ClassicHighScore = "classic_high_score";  // best Classic score

@@ -1,4 +1,4 @@
-#include "platform/SdlWindow.h"
+#include "platform/native/SdlWindow.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The colour shared by the monster and the candies, carried as the node's tag.
-// Picture and tag always change together.
+// Picture and tag always change together. The play fields draw by it and the
+// sounds (SoundRecipes) pitch a catch by it.
 #include <string>
 
 namespace ColourTag {

@@ -1,4 +1,4 @@
-#include "platform/DriverPreload.h"
+#include "platform/native/DriverPreload.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,4 +1,4 @@
-#include "replay/ReplayChild.h"
+#include "replay/native/ReplayChild.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/SdlInput.h"
+#include "platform/native/SdlInput.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/HostBridge.h"
+#include "engine/native/JniBridge.h"
 #include "engine/Log.h"
 #include "platform/GameMain.h"
 
@@ -60,7 +60,7 @@ std::string toUtf8(JNIEnv* env, jstring text) {
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    engine::HostBridge::setJavaVM(vm);
+    engine::JniBridge::setJavaVM(vm);
     return JNI_VERSION_1_6;
 }
 

@@ -1,5 +1,6 @@
-#include "replay/RecordingCheck.h"
+#include "replay/native/RecordingCheck.h"
 
+#include <charconv>
 #include <deque>
 
 namespace {
@@ -23,8 +24,11 @@ private:
 };
 
 std::string number(float value) {
-    std::string text = std::to_string(value);  // six decimals, one spelling per float
-    return text;
+    // Six decimals, one spelling per float: what std::to_string spells, without
+    // its trip through printf (a recording has thousands of these).
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6);
+    return std::string(text, end.ptr);
 }
 
 bool printable(std::string_view line) {

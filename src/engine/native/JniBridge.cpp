@@ -1,4 +1,4 @@
-#include "engine/HostBridge.h"
+#include "engine/native/JniBridge.h"
 
 #include <pthread.h>
 
@@ -27,11 +27,11 @@ void sayOnce(std::atomic<bool>& said, const char* text, int code) {
 
 }  // namespace
 
-void HostBridge::setJavaVM(JavaVM* vm) { javaVm = vm; }
+void JniBridge::setJavaVM(JavaVM* vm) { javaVm = vm; }
 
-JavaVM* HostBridge::javaVM() { return javaVm; }
+JavaVM* JniBridge::javaVM() { return javaVm; }
 
-JNIEnv* HostBridge::env() {
+JNIEnv* JniBridge::env() {
     JavaVM* vm = javaVm;
     if (!vm) return nullptr;
     JNIEnv* env = nullptr;
@@ -53,11 +53,11 @@ JNIEnv* HostBridge::env() {
     return env;
 }
 
-bool HostBridge::getStaticMethodInfo(StaticMethodInfo& info, const char* classPath, const char* methodName,
+bool JniBridge::getStaticMethodInfo(StaticMethodInfo& info, const char* classPath, const char* methodName,
                                      const char* signature) {
     info = StaticMethodInfo{};
     if (!classPath || !methodName || !signature) return false;
-    JNIEnv* env = HostBridge::env();
+    JNIEnv* env = JniBridge::env();
     if (!env) return false;
     // Someone else's exception would make every call below undefined.
     clearException(env);
@@ -83,18 +83,7 @@ bool HostBridge::getStaticMethodInfo(StaticMethodInfo& info, const char* classPa
     return true;
 }
 
-bool HostBridge::callStaticVoidMethod(const char* classPath, const char* methodName) {
-    StaticMethodInfo info;
-    if (!getStaticMethodInfo(info, classPath, methodName, "()V")) return false;
-    info.env->CallStaticVoidMethod(info.classId, info.methodId);
-    // A method that throws has still been reached; its exception must not
-    // stay pending into our next call into Java.
-    clearException(info.env);
-    info.env->DeleteLocalRef(info.classId);
-    return true;
-}
-
-bool HostBridge::clearException(JNIEnv* env) {
+bool JniBridge::clearException(JNIEnv* env) {
     if (!env || !env->ExceptionCheck()) return false;
     env->ExceptionDescribe();
     env->ExceptionClear();

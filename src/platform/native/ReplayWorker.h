@@ -7,7 +7,7 @@
 // the start of main: the worker never starts the game, opens no screen,
 // reads no resource and draws no random number before it forks.
 //
-// On standard input, one request a line (replay/ReplayRequest.h): tab-separated
+// On standard input, one request a line (replay/native/ReplayRequest.h): tab-separated
 // NAME=VALUE fields,
 //   folder=DIR  script=FILE  store=FILE (or :memory:)  result=FILE  errors=FILE
 //   cpu=SECONDS  memory=BYTES (0: no limit)  files=BYTES  wall=MILLISECONDS

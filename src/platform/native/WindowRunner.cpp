@@ -1,4 +1,4 @@
-#include "platform/WindowRunner.h"
+#include "platform/native/WindowRunner.h"
 
 #include <SDL.h>
 
@@ -21,11 +21,11 @@
 #include "engine/Scene.h"
 #include "engine/View.h"
 #include "platform/CommandLine.h"
-#include "platform/DriverPreload.h"
-#include "platform/FrameStats.h"
+#include "platform/native/DriverPreload.h"
+#include "platform/native/FrameStats.h"
 #include "platform/GameInput.h"
-#include "platform/SdlInput.h"
-#include "platform/SdlWindow.h"
+#include "platform/native/SdlInput.h"
+#include "platform/native/SdlWindow.h"
 #include "platform/Session.h"
 #include "platform/Snapshot.h"
 #include "platform/StepAccumulator.h"

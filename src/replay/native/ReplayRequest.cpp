@@ -1,4 +1,4 @@
-#include "replay/ReplayRequest.h"
+#include "replay/native/ReplayRequest.h"
 
 #include <map>
 #include <optional>
