@@ -15,7 +15,8 @@
 //
 //   node bench/web-slow.mjs [RUNS] [SCREEN] [SITE]     (after the web preset is built)
 // RUNS defaults to 3; SCREEN is `phone` (the default) or `960x640` (a
-// 960x640 window at one device pixel per CSS pixel, with touch).
+// 960x640 window at one device pixel per CSS pixel, with touch); SITE the
+// build's site folder by default.
 // The files go as the site's servers send them: the build's Brotli or gzip
 // copy where there is one.
 import fs from 'node:fs';
@@ -30,9 +31,10 @@ const screens = {
   '960x640': {name: '960x640', frame: '960x640',
               options: {viewport: {width: 960, height: 640}, deviceScaleFactor: 1, hasTouch: true}},
 };
-const screen = screens[process.argv[3] ?? 'phone'];
-if (!screen) throw new Error(`no screen ${process.argv[3]}: one of ${Object.keys(screens).join(', ')}`);
-const server = await serve(process.argv[4] ?? undefined);
+// A third argument that names no screen is the site (as before screens were named).
+const [screenName, siteDir] = process.argv[3] in screens ? [process.argv[3], process.argv[4]] : ['phone', process.argv[3]];
+const screen = screens[screenName];
+const server = await serve(siteDir ?? undefined);
 const floorDir = floorSite([screen.frame]);
 const floorServer = await serve(floorDir);
 const browser = await launch();
