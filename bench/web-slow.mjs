@@ -50,6 +50,7 @@ async function throttled(line, options = {}) {
     offline: false, latency: line.latency, downloadThroughput: line.bits / 8, uploadThroughput: line.bits / 8,
   });
   await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  page.cdp = cdp;  // the taps' too
   return {context, page};
 }
 const paintOf = (page) => page.evaluate(() => {
@@ -59,19 +60,36 @@ const paintOf = (page) => page.evaluate(() => {
   return paint ? paint.startTime : NaN;
 });
 
-// The game's screen `scene` drawn whole (waiting for no file): the time then.
+// The game's screen `scene` drawn whole (waiting for no file): the time
+// then. Asked by the screen's name alone: reading the game's whole tree every
+// few milliseconds would take much of a slowed processor's time from the page.
 async function shown(page, scene) {
   const handle = await page.waitForFunction((name) => {
-    const snap = window.HueMunch.snapshot();
-    return snap && snap.scene === name && !Module._hm_waiting() ? performance.now() : null;
+    const game = window.HueMunch && window.HueMunch.running && window.Module;
+    return game && game.UTF8ToString(game._hm_screen()) === name && !game._hm_waiting() ? performance.now() : null;
   }, scene, {timeout: 180000, polling: 20});
   return handle.jsonValue();
 }
-async function tapButton(page, picture) {
-  const snap = await snapshot(page);
-  const at = screenPoint(snap, button(snap, picture));
-  await tap(page, at.x, at.y);
+// Where Play, Classic and Continue are on this screen, from one load off the
+// line, so that the runs tap the moment a screen shows, as a player who knows
+// the game would.
+async function buttonPoints() {
+  const context = await browser.newContext({...screen.options, serviceWorkers: 'block'});
+  const page = await context.newPage();
+  await page.goto(server.url);
+  const points = {};
+  for (const [scene, picture] of [['MainMenuScene', 'play.png'], ['MainPlayScene', 'classic.png'],
+                                  ['FirstScreen', 'continue.png']]) {
+    await shown(page, scene);
+    const snap = await snapshot(page);
+    points[picture] = screenPoint(snap, button(snap, picture));
+    await tap(page, points[picture].x, points[picture].y);
+  }
+  await context.close();
+  return points;
 }
+const points = await buttonPoints();
+const tapButton = (page, picture) => tap(page, points[picture].x, points[picture].y);
 
 for (const [name, line, goals] of [
   ['1.6 Mbit/s, 150 ms, CPU x4', {latency: 150, bits: 1.6e6}, [1000, 4000]],
