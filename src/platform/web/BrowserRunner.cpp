@@ -394,6 +394,23 @@ EMSCRIPTEN_KEEPALIVE const char* hm_pictures_wanted() {
 
 EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
 
+// A picture file has arrived. While the running screen waits, those of its
+// pictures that it brings in are decoded now, each as it comes, rather than
+// all in the one frame that draws them first. (Pictures already drawn keep
+// their pixels in the renderer's textures, not here: they stay as they are.)
+EMSCRIPTEN_KEEPALIVE void hm_picture_arrived() {
+    if (!page || !page->waiting) return;
+    const engine::Scene* scene = Director::instance().runningScene();
+    if (!scene) return;
+    std::vector<std::string> names;
+    pictures(*scene, names);
+    auto& resources = engine::Resources::instance();
+    for (const std::string& name : names) {
+        engine::Picture* picture = resources.picture(name);
+        if (picture && picture->pending && !resources.isPending(*picture)) resources.surface(*picture);
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void hm_fonts_arrived() {
     if (page) page->fontsIn = true;
 }

@@ -554,7 +554,10 @@
       const wanted = UTF8ToString(Module._hm_pictures_wanted()).split('\n').filter((p) => p);
       return Promise.all(wanted.map((path) => {
         const file = path.slice(files.root.length + 1);
-        return fetchPicture(file, bySize.get(path)).then((bytes) => files.write(Module, path, bytes));
+        return fetchPicture(file, bySize.get(path)).then((bytes) => {
+          files.write(Module, path, bytes);
+          call(() => Module._hm_picture_arrived());
+        });
       }));
     });
   }
@@ -591,7 +594,10 @@
       const count = restCounter(file, sizeOf.get(file));
       const got = retrying(() => files.fetchBytes(versioned(file), count));
       pictureFetches.set(file, got);
-      return got.then((bytes) => files.write(Module, files.root + '/' + file, bytes));
+      return got.then((bytes) => {
+        files.write(Module, files.root + '/' + file, bytes);
+        call(() => Module._hm_picture_arrived());
+      });
     }));
   }
   let hurry = () => {};  // set once the folder's index is in
