@@ -6,7 +6,7 @@
 //   - the WebAssembly, Brotli-compressed, against the floor's
 //   - bytes on the wire before the first frame at 960x640, 1920x1080 and on
 //     a 20:9 phone (915x412 CSS pixels at 2.625 device pixels each), as the
-//     site's servers send them (the Brotli copy where there is one)
+//     scores service sends them (the Brotli copy where there is one)
 //   - the time from navigation to the first frame: on this machine's
 //     loopback; on slow 3G (400 kbit/s, 400 ms round trips) with the CPU
 //     slowed four times, at 960x640 and on the phone; on a 4G-like line
@@ -74,7 +74,11 @@ async function coldLoad(which, screen, line) {
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: line.cpu});
   }
   const server = which === 'game' ? gameServer : floorServer;
-  server.sent.length = 0;
+  // What came over the wire for each request: its body as sent (the Brotli
+  // copy where there is one), as the browser counts it.
+  const sent = [];
+  page.on('requestfinished', (request) => sent.push(request.sizes().then(
+      (sizes) => ({path: new URL(request.url()).pathname, wire: sizes.responseBodySize}))));
   await page.goto(server.url + (which === 'game' ? '' : `floor-${frameOf(screen)}.html`), {waitUntil: 'commit'});
   const firstFrame = which === 'game'
     ? () => window.HueMunch && window.HueMunch.stats.firstFrameAt
@@ -85,7 +89,7 @@ async function coldLoad(which, screen, line) {
   const seen = new Set();
   let wire = 0;
   const files = [];
-  for (const s of server.sent) {
+  for (const s of await Promise.all(sent)) {
     if (later.has(s.path) || seen.has(s.path)) continue;
     seen.add(s.path);
     wire += s.wire;

@@ -17,7 +17,7 @@
 // RUNS defaults to 3; SCREEN is `phone` (the default) or `960x640` (a
 // 960x640 window at one device pixel per CSS pixel, with touch); SITE the
 // build's site folder by default.
-// The files go as the site's servers send them: the build's Brotli or gzip
+// The files go as the scores service sends them (--site): the build's Brotli or gzip
 // copy where there is one.
 import fs from 'node:fs';
 

@@ -65,15 +65,19 @@ endfunction()
 
 # A layer's sources for this build. What only one of the native and the web
 # build compiles lives in a folder of the layer named for it: src/LAYER/native/
-# or src/LAYER/web/. Everything else both compile.
+# or src/LAYER/web/. Everything else both compile. The web build makes two
+# executables of one compilation, the page's and the headless game's under
+# node; what only one of them links lives in src/LAYER/web/browser/ or
+# src/LAYER/web/node/: huemunch_layer_sources(LAYER out browser) gives those.
 function(huemunch_layer_sources layer out)
-  if(EMSCRIPTEN)
-    set(variant web)
+  if(ARGC GREATER 2 AND NOT "${ARGV2}" STREQUAL "")
+    set(globs "${CMAKE_SOURCE_DIR}/src/${layer}/web/${ARGV2}/*.cpp")
+  elseif(EMSCRIPTEN)
+    set(globs "${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${layer}/web/*.cpp")
   else()
-    set(variant native)
+    set(globs "${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${layer}/native/*.cpp")
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${layer}/${variant}/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -9,10 +9,15 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBPQ QUIET IMPORTED_TARGET libpq)
 if(NOT Boost_FOUND OR NOT LIBPQ_FOUND)
   message(STATUS "huemunch-scores is not built: it needs libboost-dev and libpq-dev (tools/packages-web.txt)")
+  # Asked for by name all the same, it says what it needs.
+  add_custom_target(huemunch-scores
+    COMMAND ${CMAKE_COMMAND} -E echo "huemunch-scores needs libboost-dev and libpq-dev (tools/packages-web.txt): ./play --web installs them and builds it; by hand, configure again once they are in"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
   return()
 endif()
 
-# The site's MIME types, one table for every server of the site, embedded.
+# The site's MIME types (tools/mime-types.txt), embedded.
 set(HUEMUNCH_MIME_TABLE ${CMAKE_CURRENT_SOURCE_DIR}/tools/mime-types.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HUEMUNCH_MIME_TABLE})
 file(READ ${HUEMUNCH_MIME_TABLE} HUEMUNCH_MIME_TEXT)
@@ -25,7 +30,18 @@ target_link_libraries(huemunch_scores PUBLIC huemunch_replay ZLIB::ZLIB Boost::b
 add_executable(huemunch-scores src/scores/main.cpp)
 target_link_libraries(huemunch-scores PRIVATE huemunch_scores)
 # Not part of the game's own install: cmake --install DIR --component scores.
+# The service replays games with the huemunch beside it, so the component
+# brings that game too (its library and resources; not the desktop's entry
+# and icons), and an installed service starts on its own.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)" COMPONENT scores EXCLUDE_FROM_ALL)
+endif()
 install(TARGETS huemunch-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT scores EXCLUDE_FROM_ALL)
+install(TARGETS huemunch huemunch_exe
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT scores EXCLUDE_FROM_ALL
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT scores EXCLUDE_FROM_ALL)
+install(DIRECTORY ${HUEMUNCH_RESOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/huemunch
+  COMPONENT scores EXCLUDE_FROM_ALL)
 
 if(HUEMUNCH_TESTS)
   add_executable(ScoresTest tests/scores/ScoresTest.cpp)
@@ -47,6 +63,9 @@ if(HUEMUNCH_TESTS)
   add_test(NAME scores_nginx_postgresql
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_nginx.py
       --service $<TARGET_FILE:huemunch-scores> --game $<TARGET_FILE:huemunch_exe> --store postgresql)
+  # Installed alone, with the game it replays beside it.
+  add_test(NAME scores_install
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_install.sh ${CMAKE_BINARY_DIR})
   # The door: limits per address, proxies, origins, HTTP refused (no store in it).
   add_test(NAME scores_door
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/scores/scores_door.py

@@ -18,7 +18,8 @@ endif()
 message(STATUS "Web libraries: ${HUEMUNCH_WEB_DEPS}")
 file(WRITE "${CMAKE_BINARY_DIR}/web-deps.txt" "${HUEMUNCH_WEB_DEPS}\n")  # for bench/web-size.py
 set(_web_lib "${HUEMUNCH_WEB_DEPS}/lib")
-# SDL2_mixer (sound effects from WAV files) is built with the rest.
+# SDL2_mixer (sound effects from WAV files) is built with the rest, for the
+# headless game under node.
 set(HUEMUNCH_WEB_SDL2_MIXER "${_web_lib}/libSDL2_mixer.a")
 
 find_program(PYTHON3 python3 REQUIRED)
@@ -31,13 +32,23 @@ set(HUEMUNCH_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 # web's own (src/LAYER/web/), each built with the include roots of its own
 # layer and what that may use, as the native build's layers are.
 include(cmake/Layers.cmake)
+# The page's own files and the headless game's (src/LAYER/web/browser/ and
+# src/LAYER/web/node/) are held to the layers alike.
 set(HUEMUNCH_SOURCES)
+set(HUEMUNCH_BROWSER_SOURCES)
+set(HUEMUNCH_NODE_SOURCES)
 foreach(layer engine replay app play screens platform)
-  huemunch_layer_sources(${layer} _layer_sources)
   huemunch_layer_roots(${layer} _roots)
   huemunch_layer_private_roots(${layer} _private_roots)
-  set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
-  list(APPEND HUEMUNCH_SOURCES ${_layer_sources})
+  foreach(part "" browser node)
+    huemunch_layer_sources(${layer} _layer_sources ${part})
+    set_source_files_properties(${_layer_sources} PROPERTIES INCLUDE_DIRECTORIES "${_roots};${_private_roots}")
+    string(TOUPPER "${part}" _part)
+    if(_part)
+      string(APPEND _part "_")
+    endif()
+    list(APPEND HUEMUNCH_${_part}SOURCES ${_layer_sources})
+  endforeach()
 endforeach()
 # In the order of their paths, as before the layers: the link's output
 # follows the order of its inputs, and a new order alone would change the
@@ -46,19 +57,25 @@ list(SORT HUEMUNCH_SOURCES)
 huemunch_layer_roots(platform _roots)
 set_source_files_properties(${HUEMUNCH_RULES_SOURCE} PROPERTIES INCLUDE_DIRECTORIES "${_roots}")
 
-# Two files are built twice, the page's way (HUEMUNCH_PAGE) and the headless
-# game's under node: the font library's table (the page reaches SDL2_ttf in
-# a WebAssembly of its own that follows the first frame, as the main menu
-# draws no letters) and main's choice of front end (the page has no
-# headless driver, nor the PNG writer of its screenshots).
-set(_twice src/engine/FontLibrary.cpp src/platform/GameMain.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/(engine/FontLibrary|platform/GameMain)\\.cpp$")
+# Some files are built twice, the page's way (HUEMUNCH_PAGE) and the
+# headless game's under node, so that the page's WebAssembly carries nothing
+# its first frame doesn't need: the font library's table (the page reaches
+# SDL2_ttf in a WebAssembly of its own that follows the first frame, as the
+# main menu draws no letters), the sound player's mixer (the page's is the
+# browser's, so neither SDL's audio nor SDL2_mixer) and the pictures'
+# decoder (the page's are all of the kind the game reads itself: no
+# SDL_image).
+set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/engine/Resources.cpp)
+list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/(FontLibrary|SoundPlayer|Resources|web/SdlAudioStub)\\.cpp$")
 
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-add_library(huemunch_web_page_only OBJECT ${_twice})
-add_library(huemunch_web_node_only OBJECT ${_twice})
+# The page's front end has no headless driver, nor the PNG writer of its
+# screenshots (platform/web/browser/), nor SDL's audio set-up (the headless
+# game's mixer needs it).
+add_library(huemunch_web_page_only OBJECT ${_twice} ${HUEMUNCH_BROWSER_SOURCES} src/engine/web/SdlAudioStub.cpp)
+add_library(huemunch_web_node_only OBJECT ${_twice} ${HUEMUNCH_NODE_SOURCES})
 target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE
@@ -67,7 +84,8 @@ foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   # comes before the first frame): about 10 KiB less on the wire than -Os.
   # The same bytes from any folder and machine: no source or build path
   # reaches the wasm (the file names in assertions and the like).
-  target_compile_options(${code} PRIVATE -Oz -flto
+  # Built without threads: a function's statics need no lock.
+  target_compile_options(${code} PRIVATE -Oz -flto -fno-threadsafe-statics
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
   target_compile_definitions(${code} PRIVATE
     HUEMUNCH_BUILD_RESOURCES="/resources"
@@ -75,10 +93,9 @@ foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
     HUEMUNCH_VERSION="${PROJECT_VERSION}")
 endforeach()
 target_link_libraries(huemunch_web_code PUBLIC
-  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a"
   "${_web_lib}/libpng16.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 target_link_libraries(huemunch_web_node_only PUBLIC
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${HUEMUNCH_WEB_SDL2_MIXER}" "${_web_lib}/libSDL2_image.a" "${_web_lib}/libpng16.a" "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
 
 add_executable(huemunch_web)
 set_target_properties(huemunch_web PROPERTIES
@@ -87,18 +104,16 @@ target_link_libraries(huemunch_web PRIVATE huemunch_web_code huemunch_web_page_o
 set(_web_runtime_methods
   UTF8ToString stringToUTF8 addRunDependency removeRunDependency FS_createPath FS_createDataFile)
 string(REPLACE ";" "," _web_runtime_methods "${_web_runtime_methods}")
-# SDL's audio calls these from its JavaScript: its mixing call-back, and
-# resuming the browser's audio at the player's first gesture. In a file, as
-# their names start with a '$' that no shell may see.
-set(_web_library_funcs "${CMAKE_BINARY_DIR}/library-funcs.json")
-file(WRITE "${_web_library_funcs}" "[\"\$autoResumeAudioContext\", \"\$dynCall\"]\n")
 target_link_options(huemunch_web PRIVATE
   -Oz -flto
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
+  # The smaller allocator: the game allocates little per frame.
+  -sMALLOC=emmalloc
+  # Binaryen's size passes again until they find nothing more.
+  -sBINARYEN_EXTRA_PASSES=--converge
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_library_funcs}"
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
   --emit-symbol-map)

@@ -155,10 +155,10 @@ TEST_F(StoreTest, MemoryStoreOnRequestIsNoFallback) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(StoreTest, NothingOpenUsesTheFileInTheUsersDataFolder) {
-    const char* old = getenv("XDG_DATA_HOME");
+TEST_F(StoreTest, NothingOpenUsesTheFileInTheUsersStateFolder) {
+    const char* old = getenv("XDG_STATE_HOME");
     const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
     const fs::path expected = dir / "huemunch" / "store.sqlite3";
     EXPECT_EQ(Store::defaultPath(), expected.string());
 
@@ -167,9 +167,9 @@ TEST_F(StoreTest, NothingOpenUsesTheFileInTheUsersDataFolder) {
     store().close();
     EXPECT_EQ(Raw(expected).valueOf("casual_high_score"), "12");
     if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else
-        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(StoreTest, WithoutAnApplicationNameTheStoreStaysInMemoryAndSaysSoUnsigned) {

@@ -55,11 +55,11 @@ status=$?
 # The default store is the store too.
 home=$work/home
 mkdir -p "$home"
-HOME=$home XDG_DATA_HOME=$home/data "$exe" --headless --resources "$resources" --script script.txt \
+HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state "$exe" --headless --resources "$resources" --script script.txt \
   --snapshots /dev/null >/dev/null 2>/dev/null
 default=$(find "$home" -name '*.sqlite3' -o -name '*.db' | head -1)
 if [[ -n $default ]]; then
-  HOME=$home XDG_DATA_HOME=$home/data "$exe" --headless --resources "$resources" --script script.txt \
+  HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state "$exe" --headless --resources "$resources" --script script.txt \
     --record "$default" >/dev/null 2>err.txt
   [[ $? -eq 2 ]] || fail "--record naming the default store ($default): not refused: $(cat err.txt)"
 else

@@ -8,19 +8,20 @@ exe=$1 resources=$2
 source "$(dirname "$0")/support/checks.sh"
 mkdir -m 700 "$work/run"
 
-# No X, no Wayland compositor (an empty runtime folder), and SDL left to pick
-# a video driver itself. Should a window open after all, it is not left
-# playing unseen.
-nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/run" timeout 20)
-
-"${nodisplay[@]}" "$exe" --resources "$resources" --store "$work/store" >"$work/out" 2>"$work/err"
-status=$?
-
-[[ $status -eq 1 ]] || fail "exit status $status, wanted 1"
-[[ $(wc -l <"$work/err") -eq 1 ]] || fail "wanted one line on stderr"
-grep -Eq '^huemunch: no display \(.+\); use --headless to run without one$' "$work/err" ||
-  fail "unclear message"
-[[ ! -s "$work/out" ]] || fail "the game started anyway: $(cat "$work/out")"
+# No X, no Wayland compositor, and SDL left to pick a video driver itself;
+# the runtime folder Wayland looks in empty, missing, or not a path at all
+# (libwayland has its own line for those two, which must not come before the
+# game's). Should a window open after all, it is not left playing unseen.
+for runtime in "XDG_RUNTIME_DIR=$work/run" "-u XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR=run"; do
+  nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER $runtime timeout 20)
+  "${nodisplay[@]}" "$exe" --resources "$resources" --store "$work/store" >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status -eq 1 ]] || fail "$runtime: exit status $status, wanted 1"
+  [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$runtime: wanted one line on stderr: $(cat "$work/err")"
+  grep -Eq '^huemunch: no display \(.+\); use --headless to run without one$' "$work/err" ||
+    fail "$runtime: unclear message: $(cat "$work/err")"
+  [[ ! -s "$work/out" ]] || fail "$runtime: the game started anyway: $(cat "$work/out")"
+done
 
 printf 'wait 0.5\n' | "${nodisplay[@]}" "$exe" --headless --script - \
   --resources "$resources" --store "$work/store" >/dev/null 2>"$work/headless.err"

@@ -6,10 +6,20 @@
 # tools/packages-test.txt.
 #   tools/setup.sh [PRESET [TARGET...]]   only the given targets, if any
 #   tools/setup.sh --packages PRESET...   only the packages these presets need
+#   tools/setup.sh --browser              only what the web benchmarks and
+#                                         tools/web-screenshots.mjs add to
+#                                         ./play --web: Debian's chromium and
+#                                         the browser driver from npm
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 packagesOnly=false
-if [[ "${1:-}" == --packages ]]; then
+browserOnly=false
+if [[ "${1:-}" == --browser ]]; then
+  browserOnly=true
+  packagesOnly=true
+  presets=()
+  set --
+elif [[ "${1:-}" == --packages ]]; then
   packagesOnly=true
   shift
   presets=("$@")
@@ -42,6 +52,11 @@ if $web && $tests; then
   browserTests=true
   command -v npm > /dev/null || lists+=(npm)
 fi
+if $browserOnly; then
+  browserTests=true
+  lists=(chromium)
+  command -v npm > /dev/null || lists+=(npm)
+fi
 packages_install "${lists[@]}"
 
 # Again whenever tests/web/package.json names a driver that isn't there.
@@ -62,11 +77,15 @@ $packagesOnly && exit 0
 cd "$top"
 # Configured once: after that the build runs CMake again by itself when a
 # CMake file or a globbed folder changes, so an unchanged tree says nothing
-# of it. The presets file, which the build doesn't watch, configures again.
+# of it. The presets file, which the build doesn't watch, configures again,
+# and so does a change in what of the project's packages the machine lacks:
+# CMake looks for libraries only when it configures (the scores service's
+# come with ./play --web, after ./play configured the release build).
 build=$top/build/$preset
 stamp=$build/.configured-by-setup
-if [[ ! -f $build/build.ninja || ! -f $stamp || $top/CMakePresets.json -nt $stamp ]]; then
+lacking="lacking: $(packages_missing "$top"/tools/packages-*.txt | tr '\n' ' ')"
+if [[ ! -f $build/build.ninja || ! -f $stamp || $top/CMakePresets.json -nt $stamp || $(<"$stamp") != "$lacking" ]]; then
   cmake --preset "$preset" >&2
-  touch "$stamp"
+  printf '%s' "$lacking" >"$stamp"
 fi
 cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >&2

@@ -31,14 +31,35 @@ def png_size(data):
     return struct.unpack('>II', data[16:24])
 
 
+def page_draws(data):
+    """Whether the page draws this picture: it reads PNGs itself and carries
+    no other decoder (src/engine/Resources.cpp), so only 8-bit RGB or RGBA,
+    not interlaced and without a tRNS chunk."""
+    if not png_size(data):
+        return False
+    depth, colour, _, _, interlace = struct.unpack('>BBBBB', data[24:29])
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        return False
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        if kind in (b'tRNS', b'IDAT'):
+            return kind == b'IDAT'
+        at += 12 + length
+    return False
+
+
 files = sorted(p for p in folder.rglob('*') if p.is_file())
 entries = []
 blob = bytearray()
 if a.files:
     shutil.rmtree(site / a.name, ignore_errors=True)
+unreadable = []
 for p in files:
     relative = p.relative_to(folder).as_posix()
     data = p.read_bytes()
+    if a.files and not page_draws(data):
+        unreadable.append(relative)
     entry = {'path': f'{a.name}/{relative}', 'offset': len(blob), 'size': len(data)}
     size = png_size(data)
     if size:
@@ -49,5 +70,8 @@ for p in files:
         out = site / a.name / relative
         out.parent.mkdir(parents=True, exist_ok=True)
         out.write_bytes(data)
+if unreadable:
+    raise SystemExit(f'web-pack: the page draws 8-bit RGB and RGBA PNGs only (not interlaced, no tRNS); '
+                     f'{a.name}/ has {len(unreadable)} other: {", ".join(unreadable[:5])}')
 (site / f'{a.name}.data').write_bytes(bytes(blob))
 (site / f'{a.name}.json').write_text(json.dumps({'files': entries}, separators=(',', ':')) + '\n')

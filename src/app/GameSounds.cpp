@@ -1,6 +1,6 @@
 #include "app/GameSounds.h"
 
-#include <filesystem>
+#include <string>
 
 #include "app/SoundRecipes.h"
 #include "engine/ImageButton.h"
@@ -15,12 +15,14 @@ bool filesComeLater = false;
 bool deviceOpensLater = false;
 
 engine::SoundPlayer::Files soundFiles() {
-    const std::filesystem::path folder =
-        std::filesystem::path(engine::Resources::instance().rootDirectory()) /
-        std::string(SoundRecipes::folder());
+    // Joined by hand: std::filesystem's paths would bring their kilobytes of
+    // code to the page for this one join.
+    std::string folder = engine::Resources::instance().rootDirectory();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += SoundRecipes::folder();
     engine::SoundPlayer::Files files;
     for (const SoundRecipes::Entry& entry : SoundRecipes::all())
-        files.emplace_back(entry.name, (folder / (std::string(entry.name) + ".wav")).string());
+        files.emplace_back(entry.name, folder + "/" + entry.name + ".wav");
     return files;
 }
 

@@ -9,7 +9,8 @@ namespace engine {
 class AlsaMessages {
 public:
     // Before SDL's audio starts; again does nothing. Where there is no ALSA
-    // library (or no Linux) it does nothing either.
+    // library it does nothing either, nor in the web build
+    // (web/AlsaMessages.cpp).
     static void quiet();
     // How many messages went nowhere so far.
     static int dropped();

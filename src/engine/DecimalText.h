@@ -8,7 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#if defined(_LIBCPP_VERSION) && defined(__EMSCRIPTEN__)
+// The C++ library says by __cpp_lib_to_chars whether it has them whole.
+#if !defined(__cpp_lib_to_chars)
 #include <cstdio>
 #include <cstdlib>
 #define ENGINE_FLOAT_CHARCONV 0

@@ -1,4 +1,5 @@
 #include "engine/PngInfo.h"
+#include "engine/Threads.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -213,10 +214,8 @@ void deflateRows(const SDL_Surface* surface, Part& part) {
 // gzip tools do); the parts join into one zlib stream in one IDAT chunk.
 bool encode(SDL_Surface* surface, SDL_RWops* file) {
     int parts = 1;
-#ifndef __EMSCRIPTEN__
-    if (std::int64_t(surface->w) * surface->h >= (1 << 20))
+    if (threadsAvailable() && std::int64_t(surface->w) * surface->h >= (1 << 20))
         parts = static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
-#endif
     parts = std::min(parts, surface->h);
     std::vector<Part> work(static_cast<std::size_t>(parts));
     for (int i = 0; i < parts; ++i) {

@@ -19,6 +19,7 @@
 #include "engine/Sprite.h"
 #include "engine/StreamedPicture.h"
 #include "engine/SurfaceKey.h"
+#include "engine/Threads.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -73,8 +74,7 @@ Renderer::Renderer(SDL_Renderer* sdl, const View& view, SDL_Surface* target) : R
 Renderer::~Renderer() = default;
 
 void Renderer::decodeAhead(Node* scene) {
-#ifndef __EMSCRIPTEN__  // the page's build has no threads
-    if (mode_ != Mode::Offscreen || ahead_) return;
+    if (!threadsAvailable() || mode_ != Mode::Offscreen || ahead_) return;
     // Each picture drawn once; one drawn at several places is left to
     // drawing, which decodes the part all of them need.
     std::map<std::uintptr_t, std::pair<Picture*, SDL_Rect>> wanted;
@@ -103,9 +103,6 @@ void Renderer::decodeAhead(Node* scene) {
         }
     }
     if (!ahead->parts.empty()) ahead_ = std::move(ahead);
-#else
-    (void)scene;
-#endif
 }
 
 void Renderer::collectAhead(std::uintptr_t key) {

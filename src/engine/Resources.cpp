@@ -1,7 +1,9 @@
 #include "engine/Resources.h"
 
 #include <SDL.h>
+#ifndef HUEMUNCH_PAGE
 #include <SDL_image.h>
+#endif
 
 #include <cstdio>
 #include <unordered_map>
@@ -28,6 +30,20 @@ bool canOpen(const std::string& path) {
     if (!file) return false;
     SDL_RWclose(file);
     return true;
+}
+
+// A picture the game's own PNG reader doesn't take (PngInfo.h says which it
+// takes) goes to SDL_image. The page draws only pictures of the build, all of
+// the kind the game reads (tools/web-pack.py refuses any other), so it leaves
+// SDL_image out, and with it libpng's writer and zlib's compressor, which
+// SDL_image brings along.
+SDL_Surface* decodeOtherKind(const std::string& path) {
+#ifdef HUEMUNCH_PAGE
+    SDL_SetError("the page draws 8-bit RGB and RGBA PNGs only, not %s", path.c_str());
+    return nullptr;
+#else
+    return IMG_Load(path.c_str());
+#endif
 }
 
 }  // namespace
@@ -139,7 +155,7 @@ Picture* Resources::picture(const std::string& name) {
         picture = std::make_unique<Picture>();
         picture->pixelWidth = size->width;
         picture->pixelHeight = size->height;
-    } else if (SDL_Surface* decoded = IMG_Load(path.c_str())) {
+    } else if (SDL_Surface* decoded = decodeOtherKind(path)) {
         // Not a PNG after all, but something SDL_image reads: take its size
         // from the pixels, which are then already at hand.
         picture = std::make_unique<Picture>();
@@ -168,7 +184,7 @@ SDL_Surface* Resources::surface(Picture& picture) {
     // SDL_image for everything else.
     const SDL_Rect whole{0, 0, picture.pixelWidth, picture.pixelHeight};
     SDL_Surface* decoded = readPngRegion(picture.path, whole);
-    if (!decoded) decoded = IMG_Load(picture.path.c_str());
+    if (!decoded) decoded = decodeOtherKind(picture.path);
     if (!decoded) {
         impl_->undecodable.insert(&picture);
         impl_->reportOnce(picture.name, "cannot decode picture " + picture.name + " (" +

@@ -10,6 +10,9 @@
 #include "engine/AlsaMessages.h"
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
+#ifdef HUEMUNCH_PAGE
+#include "engine/web/PageMixer.h"
+#endif
 
 namespace engine {
 
@@ -19,8 +22,9 @@ namespace {
 // sixteen libraries it brings for music the game never plays (MIDI synthesis,
 // trackers, codecs), is loaded when the device first opens, not with the
 // process: loading them took 7 ms of every start-up, and the window opens the
-// device on a thread of its own once its first frame is up. The web build
-// links it.
+// device on a thread of its own once its first frame is up. The headless game
+// under node links it; the page has the browser's mixer instead (PageMixer),
+// and no SDL audio: neither comes before the page's first frame.
 struct Mixer {
     decltype(&Mix_OpenAudio) openAudio = nullptr;
     decltype(&Mix_CloseAudio) closeAudio = nullptr;
@@ -35,7 +39,14 @@ struct Mixer {
 
 // Null, with the reason in `error`, when the library can't be had.
 const Mixer* mixer(std::string& error) {
-#ifdef __EMSCRIPTEN__
+#if defined(HUEMUNCH_PAGE)
+    using Page = web::PageMixer;
+    static const Mixer page{&Page::openAudio, &Page::closeAudio, &Page::querySpec,
+                            &Page::allocateChannels, &Page::loadWavRw, &Page::freeChunk, &Page::playChannelTimed,
+                            &Page::haltChannel, &Page::groupOldest};
+    (void)error;
+    return &page;
+#elif defined(__EMSCRIPTEN__)
     static const Mixer linked{&Mix_OpenAudio, &Mix_CloseAudio, &Mix_QuerySpec, &Mix_AllocateChannels,
                               &Mix_LoadWAV_RW, &Mix_FreeChunk, &Mix_PlayChannelTimed, &Mix_HaltChannel,
                               &Mix_GroupOldest};
@@ -54,6 +65,21 @@ const Mixer* mixer(std::string& error) {
                    library.find("Mix_GroupOldest", m.groupOldest);
         },
         error);
+#endif
+}
+
+// SDL's audio, under SDL2_mixer (the page's mixer has none).
+bool startAudio() {
+#ifdef HUEMUNCH_PAGE
+    return true;
+#else
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+#endif
+}
+
+void stopAudio() {
+#ifndef HUEMUNCH_PAGE
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 #endif
 }
 
@@ -99,7 +125,7 @@ bool SoundPlayer::openDevice(const Files& files) {
     Impl& d = *impl_;
     if (d.mix) closeDevice();
     AlsaMessages::quiet();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!startAudio()) {
         sayNoSound(SDL_GetError());
         return false;
     }
@@ -108,7 +134,7 @@ bool SoundPlayer::openDevice(const Files& files) {
     const Mixer* mix = mixer(error);
     if (!mix || mix->openAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
         sayNoSound(mix ? Mix_GetError() : error.c_str());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        stopAudio();
         d.audioInit = false;
         return false;
     }
@@ -144,7 +170,7 @@ void SoundPlayer::closeDevice() {
         d.mix = nullptr;
     }
     if (d.audioInit) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        stopAudio();
         d.audioInit = false;
     }
 }

@@ -79,8 +79,9 @@ public:
     // Items the store itself found unreadable and set aside this run.
     std::size_t outboxSetAside() const;
 
-    // store.sqlite3 in SDL_GetPrefPath's folder for the application's name
-    // (AppInfo); "" (memory) without one.
+    // store.sqlite3 in the user's state folder for the application's name
+    // (AppInfo), a store at the old place moved there first (StoreFolder);
+    // "" (memory) without a folder or a name.
     static std::string defaultPath();
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/Placement.h"
 #include "engine/PngInfo.h"
 #include "engine/SoftwareCopy.h"
+#include "engine/Threads.h"
 
 namespace engine {
 
@@ -47,7 +48,6 @@ private:
     int next_ = 0;
 };
 
-#ifndef __EMSCRIPTEN__  // the page's build has no threads
 // The rows of `png`, decoded on a thread of their own a little ahead of the
 // scaling that asks for them, which then runs beside the decoding rather
 // than after each row of it: about half the time of a big picture each.
@@ -119,20 +119,19 @@ private:
     bool stop_ = false;
     std::thread decoder_;
 };
-#endif
 
 // Runs `use` with a row source for `png`: decoded ahead on a thread where
 // there can be one, else as it is asked for.
 template <typename Use>
 bool withRows(PngRows& png, int width, Use&& use) {
-#ifndef __EMSCRIPTEN__
-    try {
-        RowsAhead ahead(png, width);
-        return use(std::ref(ahead));
-    } catch (const std::system_error&) {
-        // No thread to be had: decoded as the scaling asks, below.
+    if (threadsAvailable()) {
+        try {
+            RowsAhead ahead(png, width);
+            return use(std::ref(ahead));
+        } catch (const std::system_error&) {
+            // No thread to be had: decoded as the scaling asks, below.
+        }
     }
-#endif
     LatestRows latest(png, width);
     return use(std::ref(latest));
 }

@@ -34,7 +34,7 @@ const char* CommandLine::usage() {
            "  --frame WxH         the screen's size in pixels (default 960x640)\n"
            "  --resources DIR     folder holding sd/, hd1/, hd2/ and fonts/ (default: the build's, or the "
            "installed one)\n"
-           "  --store FILE        the persistent store (default: in the user's data folder)\n"
+           "  --store FILE        the persistent store (default: in the user's state folder)\n"
            "  --headless          no window and no display needed; simulated time only (with --script)\n"
            "  --script FILE       run the commands in FILE ('-' for standard input), then exit "
            "with status 0\n"

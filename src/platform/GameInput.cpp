@@ -32,6 +32,12 @@ engine::Size GameInput::screen() const {
     return view ? view->screenSize() : engine::View::defaultScreenSize();
 }
 
+engine::Vec2 GameInput::onScreen(engine::Vec2 screenPixel) const {
+    const engine::Size s = screen();
+    return {std::clamp(screenPixel.x, 0.0f, std::max(0.0f, s.width - 1)),
+            std::clamp(screenPixel.y, 0.0f, std::max(0.0f, s.height - 1))};
+}
+
 void GameInput::touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel) {
     Director::instance().queueTouch(phase, id, screenPixel);
     for (InputObserver* o : observers_) o->touch(phase, id, screenPixel);

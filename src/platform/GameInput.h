@@ -37,6 +37,12 @@ public:
     void removeObserver(InputObserver& observer);
 
     void touch(engine::TouchPhase phase, int id, engine::Vec2 screenPixel);
+    // The nearest pixel of the screen: a page follows a mouse held on the
+    // game past the canvas's edges, and a game recorded touching outside its
+    // screen is refused by the scores service as false. The window's input
+    // is kept on its screen the same way; scripts keep their points as
+    // written.
+    engine::Vec2 onScreen(engine::Vec2 screenPixel) const;
     // A key of a keyboard: the playing keys hold a finger (HeldKeys), M
     // turns sound off and on when it goes down, and the phone's keys reach
     // the screens when they are let go, as on a phone.

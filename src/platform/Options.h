@@ -5,7 +5,7 @@
 //   huemunch [options]
 //     --frame WxH         the screen's size in pixels (default 960x640)
 //     --resources DIR     folder holding sd/, hd1/, hd2/ and fonts/
-//     --store FILE        the persistent store (default: in the user's data folder)
+//     --store FILE        the persistent store (default: in the user's state folder)
 //     --headless          no window and no display needed; simulated time only
 //     --script FILE       run the commands in FILE ('-' for standard input), then exit 0
 //     --snapshots FILE    where 'snapshot' writes, as JSON Lines (default: standard error)

@@ -19,6 +19,7 @@
 #include "engine/View.h"
 #include "platform/CommandLine.h"
 #include "platform/GameInput.h"
+#include "platform/HttpClients.h"
 #include "platform/LineSink.h"
 #include "platform/Recorder.h"
 #include "platform/ResultFile.h"
@@ -28,11 +29,6 @@
 #include "play/GameRandom.h"
 #include "screens/MainMenuScene.h"
 #include "screens/SceneRegistry.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/FetchHttpClient.h"
-#else
-#include "platform/native/CurlHttpClient.h"
-#endif
 
 namespace {
 
@@ -101,12 +97,7 @@ void connectScores(const Options& options) {
         board.disconnect();
         return;
     }
-#ifdef __EMSCRIPTEN__
-    auto http = std::make_unique<FetchHttpClient>();
-#else
-    auto http = std::make_unique<CurlHttpClient>();
-#endif
-    board.connect(url, std::move(http), std::string(rulesId()));
+    board.connect(url, makeHttpClient(), std::string(rulesId()));
     board.setRecordingSource([] { return gameRecording(); });
     // The Back key ends the process from inside a step, past every return.
     engine::setBeforeExit(&board, stopScores);

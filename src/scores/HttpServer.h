@@ -1,19 +1,17 @@
 #pragma once
 // HTTP/1.1 over Boost.Beast: every connection reads and writes
 // asynchronously, so no client, however slow, holds up another.
-#include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "scores/RateLimiter.h"
 #include "scores/ScoresService.h"
 
 namespace scores {
@@ -50,9 +48,17 @@ std::string addressKey(const boost::asio::ip::address& a);
 boost::asio::ip::address forwardedClient(std::string_view header, const boost::asio::ip::address& peer,
                                          const std::vector<boost::asio::ip::address>& proxies);
 
+// The status line and fields of `reply` as sent to a client speaking HTTP
+// `version` (11 for 1.1), appended to `out`: the connection kept or closed,
+// and Content-Length when given. Byte for byte what Beast's serializer
+// writes of the same message.
+void writeReplyHead(std::string& out, const Reply& reply, unsigned version, bool keepAlive,
+                    std::optional<std::size_t> contentLength);
+
 class HttpServer {
 public:
-    // Listens at once (throws boost::system::system_error when it can't).
+    // Listens at once (throws boost::system::system_error when it can't);
+    // `io` is run by one thread.
     HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at, ScoresService& service,
                HttpLimits limits);
     // The same, its connections dealt in turn to `contexts`, each run by one
@@ -60,28 +66,25 @@ public:
     // or wakes another thread. It accepts on the first.
     HttpServer(std::vector<boost::asio::io_context*> contexts, const boost::asio::ip::tcp::endpoint& at,
                ScoresService& service, HttpLimits limits);
+    // Once the contexts no longer run: writes the log lines kept.
+    ~HttpServer();
     unsigned short port() const;
     void start();
 
-private:
-    friend class HttpSession;
-    void accept();
+    // What the connections share, kept as long as any of them is.
+    struct Shared;
 
-    boost::asio::io_context& io_;
-    std::vector<boost::asio::io_context*> contexts_;  // empty: strands on io_, run by several threads
+private:
+    void accept();
+    void tick(std::size_t lane);
+
+    std::vector<boost::asio::io_context*> contexts_;
     std::size_t next_ = 0;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
-    ScoresService& service_;
-    bool isProxy(const boost::asio::ip::address& a) const;
-    bool admit(const std::string& key);  // false when the address holds its share
-    void release(const std::string& key);
-
-    HttpLimits limits_;
-    std::atomic<std::size_t> connections_{0};
-    std::mutex addressesMutex_;
-    std::unordered_map<std::string, std::size_t> perAddress_;
-    RateLimiter refused_;
+    // One a context: its connections' deadlines looked at, its log lines written.
+    std::vector<std::unique_ptr<boost::asio::steady_timer>> ticks_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace scores

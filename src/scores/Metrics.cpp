@@ -5,6 +5,13 @@
 namespace scores {
 
 void Metrics::answered(std::string_view route, unsigned status) {
+    static std::atomic<unsigned> threads{0};
+    thread_local const unsigned mine = threads++;
+    for (std::size_t r = 0; r < std::size(kRoutes); ++r) {
+        if (kRoutes[r] != route || status < kFirstStatus || status >= kFirstStatus + kStatuses) continue;
+        counts_[mine % counts_.size()].n[r * kStatuses + status - kFirstStatus].fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     std::lock_guard lock(mutex_);
     ++requests_[{std::string(route), status}];
 }
@@ -38,6 +45,13 @@ std::string_view Metrics::routeOf(std::string_view path) {
 
 std::string Metrics::text(std::int64_t replaysWaiting) const {
     std::lock_guard lock(mutex_);
+    auto requests = requests_;
+    for (std::size_t r = 0; r < std::size(kRoutes); ++r)
+        for (unsigned s = 0; s < kStatuses; ++s) {
+            std::uint64_t n = 0;
+            for (const Counts& c : counts_) n += c.n[r * kStatuses + s].load(std::memory_order_relaxed);
+            if (n) requests[{std::string(kRoutes[r]), kFirstStatus + s}] += n;
+        }
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
     auto number = [](double v) {
@@ -47,7 +61,7 @@ std::string Metrics::text(std::int64_t replaysWaiting) const {
     };
     line("# HELP huemunch_scores_requests_total Requests answered, by route and status.");
     line("# TYPE huemunch_scores_requests_total counter");
-    for (const auto& [key, n] : requests_)
+    for (const auto& [key, n] : requests)
         line("huemunch_scores_requests_total{route=\"" + key.first + "\",status=\"" + std::to_string(key.second) +
              "\"} " + std::to_string(n));
     line("# HELP huemunch_scores_refusals_total Games refused, by reason.");

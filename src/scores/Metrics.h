@@ -1,6 +1,7 @@
 #pragma once
 // What the service counts for an operator's monitoring, written as
 // Prometheus text at GET /metrics on a listener of its own (--metrics).
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -31,8 +32,17 @@ public:
 
 private:
     static constexpr double kReplayBuckets[] = {0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+    // Every request is counted: by the network threads, each in counters of
+    // its own where it can, so that no two of them pass one cache line to
+    // and fro a request.
+    static constexpr std::string_view kRoutes[] = {"api-other", "boards", "games", "health", "site", "unread"};
+    static constexpr unsigned kFirstStatus = 100, kStatuses = 500;
+    struct alignas(64) Counts {
+        std::atomic<std::uint64_t> n[std::size(kRoutes) * kStatuses] = {};
+    };
+    std::array<Counts, 4> counts_;
     mutable std::mutex mutex_;
-    std::map<std::pair<std::string, unsigned>, std::uint64_t> requests_;
+    std::map<std::pair<std::string, unsigned>, std::uint64_t> requests_;  // routes and statuses of no counter
     std::map<std::string, std::uint64_t> refusals_;
     std::uint64_t replayBuckets_[std::size(kReplayBuckets)] = {};
     std::uint64_t replays_ = 0;

@@ -110,6 +110,7 @@ ChildEnd run(const std::vector<std::string>& args, const std::string& folder, in
     std::vector<std::string> env = gameEnvironment();
     env.push_back("HOME=" + folder);
     env.push_back("XDG_DATA_HOME=" + folder);
+    env.push_back("XDG_STATE_HOME=" + folder);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -75,6 +75,12 @@ Reply troubled(const std::string& reason, const std::string& sentence) {
     return r;
 }
 
+// A number no other service of this process had.
+std::uint64_t nextInstance() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 std::string isoTime(std::int64_t millis) {
@@ -168,6 +174,7 @@ ScoresService::ScoresService(ServiceSettings settings, std::unique_ptr<Database>
       database_(std::move(database)),
       builds_(std::move(builds)),
       site_(std::move(site)),
+      instance_(nextInstance()),
       gameLimit_(settings_.gamesPerMinute),
       readLimit_(settings_.readsPerMinute),
       pool_(static_cast<std::size_t>(settings_.replayThreads)) {
@@ -242,12 +249,8 @@ void ScoresService::learnRenames() {
         }
     }
     renames_.aged();
-    if (!any) return;
     // The entries kept as JSON may hold the names these players had before.
-    for (EntriesSlot& slot : entriesCache_) {
-        std::lock_guard slotLock(slot.mutex);
-        slot.entries.reset();
-    }
+    if (any) namesVersion_.fetch_add(1);
 }
 
 bool ScoresService::removedPlayer(const std::string& player) const {
@@ -512,29 +515,33 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     if (!player.empty())
         if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
 
-    EntriesSlot& slot = entriesCache_[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
-    std::shared_ptr<const CachedEntries> cached;
-    {
-        std::lock_guard lock(slot.mutex);
-        cached = slot.entries;
-    }
-    const BoardPage page = board_.page(mode, period, top, player, Clock::nowMillis(), cached ? cached->version : 0);
+    struct Kept {
+        std::uint64_t board = 0, names = 0;
+        std::string json;
+    };
+    struct KeptEntries {
+        std::uint64_t instance = 0;
+        std::vector<Kept> slots;
+    };
+    thread_local KeptEntries kept;
+    if (kept.instance != instance_) kept = {instance_, std::vector<Kept>(Board::kModes * kPeriods * 100)};
+    Kept& slot = kept.slots[static_cast<std::size_t>(((mode - 1) * kPeriods + static_cast<int>(period)) * 100 + top - 1)];
+    // Read before the names are: a rename meanwhile makes the next read build them again.
+    const std::uint64_t names = namesVersion_.load();
+    const BoardPage page =
+        board_.page(mode, period, top, player, Clock::nowMillis(), slot.names == names ? slot.board : 0);
     if (!page.entriesKept) {
-        auto fresh = std::make_shared<CachedEntries>();
-        fresh->version = page.version;
-        fresh->json = "[";
+        slot.json = "[";
         for (const auto& e : page.entries) {
-            if (fresh->json.size() > 1) fresh->json += ',';
-            fresh->json += entryJson(e, nameOf(e.player));
+            if (slot.json.size() > 1) slot.json += ',';
+            slot.json += entryJson(e, nameOf(e.player));
         }
-        fresh->json += ']';
-        cached = fresh;
-        if (page.version != 0) {
-            std::lock_guard lock(slot.mutex);
-            slot.entries = cached;
-        }
+        slot.json += ']';
+        // Version 0: a period's board before its first game, not kept.
+        slot.board = page.version;
+        slot.names = page.version ? names : 0;
     }
-    const std::string& entries = cached->json;
+    const std::string& entries = slot.json;
     Reply r;
     r.body = JsonObject()
                  .add("mode", mode)

@@ -145,17 +145,11 @@ private:
     SeqCursor renames_;
     mutable std::mutex namesMutex_;  // the names given anew
     std::unordered_map<std::string, std::string> renamed_;
-    // The entries' JSON of each mode, period and top, as of a board version:
-    // most reads differ only in their `you`.
-    struct CachedEntries {
-        std::uint64_t version = 0;
-        std::string json;
-    };
-    struct EntriesSlot {
-        std::mutex mutex;
-        std::shared_ptr<const CachedEntries> entries;
-    };
-    std::array<EntriesSlot, Board::kModes * kPeriods * 100> entriesCache_;
+    // Each network thread keeps the entries' JSON of each mode, period and
+    // top as of a board version and of these names (most reads differ only
+    // in their `you`): its own, so that no two threads share a lock a read.
+    std::atomic<std::uint64_t> namesVersion_{1};  // a new one when a player is renamed
+    const std::uint64_t instance_;                // whose entries a thread keeps
     std::unique_ptr<Database> committing_;  // the commits' own connection, if any
     std::unique_ptr<GroupCommit> commits_;
     RateLimiter gameLimit_;

@@ -390,8 +390,9 @@ std::vector<ListedGame> SqliteDatabase::gamesIn(const std::vector<std::int64_t>&
 std::vector<Change> SqliteDatabase::changesAfter(std::int64_t seq, const std::vector<std::int64_t>& alsoSeqs) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
-                "SELECT seq, what, id, at FROM changes WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
-                "ORDER BY seq");
+                // Two searches by seq: written with OR, SQLite reads the whole table.
+                "SELECT seq, what, id, at FROM changes WHERE seq > ? UNION "
+                "SELECT seq, what, id, at FROM changes WHERE seq IN (SELECT value FROM json_each(?)) ORDER BY seq");
     s.bind(1, seq).bind(2, jsonList(alsoSeqs));
     std::vector<Change> out;
     while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2)), s.integer(3)});
@@ -499,8 +500,9 @@ std::vector<Database::Renamed> SqliteDatabase::renamedAfter(std::int64_t seq,
                                                             const std::vector<std::int64_t>& alsoSeqs) {
     std::lock_guard lock(mutex_);
     Statement s(*this, connection(),
-                "SELECT seq, player, name FROM renamed_players WHERE seq > ? OR seq IN (SELECT value FROM json_each(?)) "
-                "ORDER BY seq");
+                // Four times a second: two searches by seq, not the whole table an OR reads.
+                "SELECT seq, player, name FROM renamed_players WHERE seq > ? UNION "
+                "SELECT seq, player, name FROM renamed_players WHERE seq IN (SELECT value FROM json_each(?)) ORDER BY seq");
     s.bind(1, seq).bind(2, jsonList(alsoSeqs));
     std::vector<Renamed> out;
     while (s.step()) out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2))});

@@ -3,6 +3,8 @@
 // names, the rate limits and the site's paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +21,15 @@
 #include <thread>
 #include <tuple>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include <boost/beast/http.hpp>
+
+#include "scores/AccessLog.h"
 #include "scores/Board.h"
 #include "scores/GroupCommit.h"
+#include "scores/HttpServer.h"
 #include "scores/Json.h"
 #include "replay/native/RecordingCheck.h"
 #include "scores/KeptRecording.h"
@@ -578,4 +585,99 @@ TEST(ScoresTime, IsWrittenAsTheCalendarSaysInUtc) {
         std::strftime(want, sizeof want, "%Y-%m-%dT%H:%M:%SZ", &tm);
         ASSERT_EQ(isoTime(seconds * 1000 + 999), want) << seconds;
     }
+}
+
+// The service writes its replies' fields itself: what it sends is what
+// Beast's serializer sends of the same message, for both versions, kept
+// alive or not, with and without a body.
+TEST(ScoresHttp, WritesTheFieldsAsBeastWould) {
+    namespace http = boost::beast::http;
+    std::vector<Reply> replies;
+    Reply board;
+    board.body = R"({"mode":2,"total":0,"entries":[],"you":null})";
+    board.headers = {{"Cache-Control", "no-store"}};
+    replies.push_back(board);
+    Reply busy = errorReply(429, "too many board reads from here; try again in 3 seconds");
+    busy.headers = {{"Retry-After", "3"}, {"Access-Control-Allow-Origin", "https://a.example"}, {"Vary", "Origin"}};
+    replies.push_back(busy);
+    Reply options;
+    options.status = 204;
+    options.type.clear();
+    options.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST"}, {"Access-Control-Max-Age", "600"}};
+    replies.push_back(options);
+    Reply unchanged;
+    unchanged.status = 304;
+    unchanged.type.clear();
+    unchanged.headers = {{"ETag", "\"a1\""}};
+    replies.push_back(unchanged);
+    Reply missing;
+    missing.status = 404;
+    missing.type = "text/plain; charset=utf-8";
+    missing.body = "Not found\n";
+    replies.push_back(missing);
+    replies.push_back(errorReply(503, "the scores' database can't be reached just now", "no-database"));
+
+    for (const Reply& r : replies)
+        for (const unsigned version : {10u, 11u})
+            for (const bool keepAlive : {true, false})
+                for (const bool head : {false, true}) {
+                    http::response<http::string_body> res(static_cast<http::status>(r.status), version);
+                    res.keep_alive(keepAlive);
+                    res.set(http::field::server, "huemunch-scores");
+                    if (!r.type.empty()) res.set(http::field::content_type, r.type);
+                    for (const auto& [name, value] : r.headers) res.insert(name, value);
+                    std::ostringstream beast;
+                    std::optional<std::size_t> length;
+                    if (head) {
+                        res.content_length(r.body.size());
+                        beast << res.base();
+                        length = r.body.size();
+                    } else {
+                        res.body() = r.body;
+                        if (r.status != 204 && r.status != 304) res.prepare_payload(), length = r.body.size();
+                        beast << res;
+                    }
+                    std::string ours;
+                    writeReplyHead(ours, r, version, keepAlive, length);
+                    if (!head) ours += r.body;
+                    EXPECT_EQ(ours, beast.str()) << r.status << " HTTP " << version << (keepAlive ? " kept" : " closed")
+                                                 << (head ? " HEAD" : "");
+                }
+}
+
+// The log's lines come whole, a few to a write and none past 4 KiB, and
+// every one kept is written by the end.
+TEST(ScoresAccessLog, WritesWholeLinesAFewAtATime) {
+    EXPECT_EQ(AccessLog::line("GET", "/api/v1/boards/2", 200, 0.26), "GET /api/v1/boards/2 200 0.3ms\n");
+    EXPECT_EQ(AccessLog::line("POST", "/api/v1/games", 201, 1234.56), "POST /api/v1/games 201 1234.6ms\n");
+    EXPECT_EQ(AccessLog::line("-", "-", 431, 0), "- - 431 0.0ms\n");
+    EXPECT_EQ(AccessLog::line("GET", "/", 304, 1999.96), "GET / 304 2000.0ms\n");
+
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);  // keeps each write apart
+    const int lines = 600;
+    {
+        AccessLog log(ends[0]);
+        for (int i = 0; i < lines; ++i) log.add("GET", "/api/v1/boards/" + std::to_string(i % 3 + 1), 200, i * 0.01);
+        log.flush();
+        log.add("GET", "/api/v1/health", 200, 0.1);
+        EXPECT_FALSE(log.empty());
+    }
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    std::string all;
+    int writes = 0;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(ends[1], buffer, sizeof buffer, 0)) > 0; ++writes) {
+        EXPECT_LE(n, static_cast<ssize_t>(AccessLog::kWriteBytes));
+        EXPECT_EQ(buffer[n - 1], '\n');
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), lines + 1);
+    EXPECT_LT(writes, lines / 20);
+    const std::string first = "GET /api/v1/boards/1 200 0.0ms\nGET /api/v1/boards/2 200 0.0ms\n";
+    const std::string last = "GET /api/v1/boards/3 200 6.0ms\nGET /api/v1/health 200 0.1ms\n";
+    EXPECT_EQ(all.substr(0, first.size()), first);
+    EXPECT_EQ(all.substr(all.size() - last.size()), last);
 }

@@ -26,6 +26,16 @@ def admin(*args, stdin=''):
     return r.returncode, r.stdout, r.stderr
 
 
+def psql_or_sqlite(sql, database='scores'):
+    if store.pg:
+        subprocess.run(['psql', '-h', store.pg.dir, '-U', store.pg.user, '-d', database, '-q', '-c', sql], check=True)
+    else:
+        import sqlite3
+        db = sqlite3.connect(url[len('sqlite:'):])
+        db.executescript(sql)
+        db.close()
+
+
 def shown(s, mode, player):
     board = s.request('GET', f'/api/v1/boards/{mode}?player={player}&top=100')[1]
     return board['you'] is not None
@@ -148,6 +158,22 @@ try:
               'both copies show the two names')
     names = [e['name'] for e in one.request('GET', '/api/v1/boards/3?top=100')[1]['entries']]
     check(len(names) == len(set(names)), f'no name twice: {names}')
+
+    # A name given after the board was read (by a copy that named the player
+    # first, or the naming of a database from before names) shows on the
+    # next reads of that board, on every network thread, however often it
+    # was read before.
+    def entry_names(s):
+        return {e['name'] for e in s.request('GET', '/api/v1/boards/3?top=100')[1]['entries']}
+
+    dee = str(uuid.uuid4())
+    check(one.request('POST', '/api/v1/games', game(dee, 3, 4, standin_record('game 3 4')))[0] == 201, 'dee')
+    for _ in range(8):
+        check(name_of(dee) in entry_names(one), 'dee on the board')
+    given = 'Given Later 1'
+    psql_or_sqlite(f"INSERT INTO renamed_players (player, name) VALUES ('{dee}', '{given}')")
+    check(within(2, lambda: all(given in entry_names(one) and name_of(dee) not in entry_names(one)
+                                for _ in range(8))), f'a name given later shows: {entry_names(one)}')
 
     # A database from before names were kept: its players are named at start,
     # the first listed keeping the name.

@@ -59,7 +59,7 @@ async function noPageErrors(page) {
 export function coreFlows(name) {
   const game = servedEngine(name);
 
-  test(`${name}: the first frame is the native one; Play by pointer; the click unlocks sound`, async () => {
+  test(`${name}: the first frame is the native one; Play by pointer; the click unlocks sound, the sounds are decoded`, async () => {
     const page = await open(game.engine, game.server);
     const menu = await waitForScene(page, 'MainMenuScene');
     await page.waitForTimeout(200);
@@ -74,13 +74,19 @@ export function coreFlows(name) {
     // the others, driven, may let a page sound at once: held to the rule, the
     // click has to be what unlocks it.
     await page.evaluate(() => {
-      const audio = Module.SDL2.audioContext;
+      const audio = Module.pageMixer.context;
       return audio.state === 'running' ? audio.suspend() : null;
     });
-    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
+    assert.equal(await page.evaluate(() => Module.pageMixer.context.state), 'suspended');
     await click(page, screenPoint(menu, button(menu, 'play.png')));
     await waitForScene(page, 'MainPlayScene');
-    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, {timeout: 15000});
+    await page.waitForFunction(() => Module.pageMixer.context.state === 'running', null, {timeout: 15000});
+    // The browser's own mixer plays the game's sounds: every engine decodes
+    // their WAV files.
+    await page.waitForFunction(() => {
+      const chunks = Module.pageMixer.chunks;
+      return window.HueMunch.stats.soundsAt !== null && chunks.length > 1 && chunks.every((c, i) => i === 0 || c?.buffer);
+    }, null, {timeout: 15000});
     await noPageErrors(page);
     await page.close();
   });
@@ -164,7 +170,8 @@ export function coreFlows(name) {
   test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
     await offlineReady(page, ['sd', 'hd1', 'hd2']);
-    game.server.offline = true;
+    // The site's server stopped: every connection refused.
+    await game.server.stop();
     try {
       // The same size, then one that wants the pictures of another folder.
       for (const [frame, folder] of [['960x640', 'hd1'], ['720x405', 'sd']]) {
@@ -176,7 +183,7 @@ export function coreFlows(name) {
         await waitForScene(page, 'MainPlayScene');
       }
     } finally {
-      game.server.offline = false;
+      await game.server.start();
     }
     await noPageErrors(page);
     await page.close();

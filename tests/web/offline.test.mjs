@@ -1,13 +1,16 @@
 // After one visit the game starts and plays with the network off, and a new
 // build takes the old one's place at the next visit.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {after, test} from 'node:test';
 
 import {
-  button, offlineReady, openGame, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame, waitForScene,
+  button, offlineReady, openGame, scoresService, screenPoint, servedGame, site, snapshot, tap, waitForFirstFrame,
+  waitForScene,
 } from './support.mjs';
 
 let copy;
@@ -31,14 +34,16 @@ test('with the network off, a reload plays; a new build replaces the cached one'
   // never kept, so each read sees the board as it is now, and with the
   // network off there is none to be had (the game then says so).
   assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker runs the page');
-  const board = path.join(copy, 'api', 'v1', 'boards', '2');
-  fs.mkdirSync(path.dirname(board), {recursive: true});
   const read = () => page.evaluate(() => fetch('/api/v1/boards/2?top=10')
-    .then((r) => (r.ok ? r.text() : `status ${r.status}`), () => 'no connection'));
-  fs.writeFileSync(board, '{"total": 1}');
-  assert.equal(await read(), '{"total": 1}');
-  fs.writeFileSync(board, '{"total": 2}');
-  assert.equal(await read(), '{"total": 2}', 'a board read anew');
+    .then((r) => (r.ok ? r.json().then((b) => `${b.total} on the board`) : `status ${r.status}`), () => 'no connection'));
+  assert.equal(await read(), '0 on the board');
+  // A game listed by the operator meanwhile, which the service takes up
+  // within half a second.
+  execFileSync(scoresService, ['admin', 'import', '--db', game.server.db], {input: JSON.stringify(
+    {game: crypto.randomUUID(), player: crypto.randomUUID(), mode: 2, score: 12, at: new Date().toISOString().replace(/\.\d+Z$/, 'Z')}) + '\n'});
+  const deadline = Date.now() + 5000;
+  while ((await read()) !== '1 on the board' && Date.now() < deadline) await page.waitForTimeout(100);
+  assert.equal(await read(), '1 on the board', 'a board read anew');
 
   await context.setOffline(true);
   await page.reload();
@@ -75,11 +80,13 @@ test('with the network off, a reload plays; a new build replaces the cached one'
 
 test('the worker keeps what the page already fetched: no file of the build goes down the line twice', async () => {
   const context = await game.browser.newContext({viewport: {width: 960, height: 640}});
-  game.server.sent.length = 0;
+  const before = (await game.server.requests()).length;
   const page = await openGame(context, game.server.url);
   await offlineReady(page);
+  // Sent whole (a 304 sends none of it again).
   const times = new Map();
-  for (const s of game.server.sent) times.set(s.path, (times.get(s.path) ?? 0) + 1);
+  for (const r of (await game.server.requests()).slice(before).filter((r) => r.status === 200))
+    times.set(r.path, (times.get(r.path) ?? 0) + 1);
   const again = [...times].filter(([p, n]) => n > 1 && p !== '/sw.js').map(([p, n]) => `${p} ${n} times`);
   assert.deepEqual(again, [], 'sent more than once');
   for (const f of ['/huemunch.wasm', '/huemunch-text.wasm', '/hd1.json', '/hd1/pBackground.png', '/hd1/classic.png',

@@ -93,6 +93,46 @@ test('the canvas follows the window in device pixels, keeping its pictures; the 
   await context.close();
 });
 
+// The page follows a mouse held on the game past the canvas's edges (the
+// player drags the finger off the window and lets go there): the game takes
+// such a point at the screen's edge, as the window does, so the game's
+// recording stays on its screen, where the scores service would refuse it as
+// false.
+test('a mouse dragged off the page and let go there is taken at the screen\'s edge', async () => {
+  const context = await game.browser.newContext({viewport: {width: 800, height: 500}, deviceScaleFactor: 1});
+  let sent = null;
+  await context.route('**/api/v1/games', async (route) => {
+    sent = JSON.parse(route.request().postData());
+    await route.fulfill({status: 503, headers: {'Retry-After': '60'}, body: '{}'});
+  });
+  const page = await openGame(context, game.server.url, '?scene=ClassicPlay&mode=2&scores=http://127.0.0.1:9');
+  await waitForScene(page, 'ClassicPlay');
+  for (const [from, to] of [[[600, 250], [900, 600]], [[100, 250], [-50, 250]], [[400, 100], [400, -30]]]) {
+    await page.mouse.move(...from);
+    await page.mouse.down();
+    await page.mouse.move(...to, {steps: 3});
+    await page.mouse.up();
+    await page.waitForTimeout(100);
+  }
+  await waitForScene(page, 'GameOverPanel', 60000);
+  await page.waitForFunction(() => window.HueMunch.snapshot().scores.queued === 1);
+  for (let i = 0; i < 50 && !sent; ++i) await page.waitForTimeout(100);
+  assert.ok(sent, 'the game was sent');
+  let [w, h] = /^frame (\d+)x(\d+)$/m.exec(sent.record).slice(1).map(Number);
+  const fingers = [];
+  for (const line of sent.record.split('\n')) {
+    const resized = /^resize (\d+)x(\d+)$/.exec(line);
+    if (resized) [w, h] = resized.slice(1).map(Number);
+    const finger = /^(down|move|up) \d+ (\S+) (\S+)$/.exec(line);
+    if (!finger) continue;
+    const [x, y] = [Number(finger[2]), Number(finger[3])];
+    fingers.push(finger[1]);
+    assert.ok(x >= 0 && y >= 0 && x <= w && y <= h, `off the ${w}x${h} screen: ${line}`);
+  }
+  assert.deepEqual(fingers.filter((f) => f !== 'move'), ['down', 'up', 'down', 'up', 'down', 'up']);
+  await context.close();
+});
+
 // Held keys stand for a finger only on the play fields: on the main menu they
 // would be a touch beside the buttons, which asks the host for an
 // advertisement, as a click there does.

@@ -1,88 +1,118 @@
-// What the browser tests share: the site served from this machine, Debian's
-// chromium driven by playwright-core, the game's page, and the native
-// headless build for positions and reference pictures.
-import {execFileSync} from 'node:child_process';
+// What the browser tests share: the site served by the scores service,
+// Debian's chromium driven by playwright-core, the game's page, and the
+// native headless build for positions and reference pictures.
+import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import {after, before} from 'node:test';
-
-import {chromium} from 'playwright-core';
 
 import {readPng} from './png.mjs';
 
 export const site = process.env.HUEMUNCH_SITE ?? path.resolve('build/web/site');
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
-export const nativeGame = process.env.HUEMUNCH_NATIVE ?? path.join(source, 'build', 'ci', 'huemunch');
+// The native build: the one ./test has just tested, or else ./test's or
+// ./play --web's.
+export const nativeGame = process.env.HUEMUNCH_NATIVE ??
+    ['ci', 'release'].map((p) => path.join(source, 'build', p, 'huemunch')).find((f) => fs.existsSync(f)) ??
+    path.join(source, 'build', 'ci', 'huemunch');
+// The scores service beside it, which serves the site as players get it.
+export const scoresService = process.env.HUEMUNCH_SCORES ?? path.join(path.dirname(nativeGame), 'huemunch-scores');
 
-// The content types the game's own servers send (tools/mime-types.txt).
-const types = Object.fromEntries(
-  fs.readFileSync(new URL('../../tools/mime-types.txt', import.meta.url), 'utf8')
-    .split('\n')
-    .map((line) => line.trim())
-    .filter((line) => line && !line.startsWith('#'))
-    .map((line) => {
-      const ext = line.split(/\s/, 1)[0];
-      return ['.' + ext, line.slice(ext.length).trim()];
-    }),
-);
+// What a tool of the web build needs first, said in one line.
+function lacking(what) {
+  process.stderr.write(`${path.basename(process.argv[1] ?? 'node')}: ${what}\n`);
+  process.exit(2);
+}
 
-// A static server for the site on 127.0.0.1 and a free port. It sends the
-// build's precompressed copy (FILE.br, FILE.gz) to a browser that takes it,
-// as the site's servers do, and counts what it sends: the file's bytes, what
-// gzip would make of them, and what went over the wire. With `offline` set it
-// drops every connection, as a network that is gone.
-export async function serve(root = site) {
-  const sent = [];
-  const served = {url: null, sent, offline: false, close: null};
-  const server = http.createServer((req, res) => {
-    if (served.offline) {
-      req.socket.destroy();
-      return;
-    }
-    const url = new URL(req.url, 'http://x');
-    let file = path.join(root, decodeURIComponent(url.pathname));
-    if (!file.startsWith(root)) file = root;
-    if (file.endsWith('/')) file = path.join(file, 'index.html');
-    fs.readFile(file, (err, body) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
+// The site served on 127.0.0.1 and a free port by the scores service
+// (huemunch-scores --site ROOT), with the native game beside it for the
+// replays and a database of its own. It sends the build's precompressed copy
+// (FILE.br, FILE.gz) to a browser that takes it, answers an unchanged file
+// with 304, and serves the API on the same origin. Its log says what it
+// answered: `await served.requests()` gives {method, path, status} for each
+// request so far, in the order they were answered. `stop()` stops it, as a
+// network that is gone (connections refused), and `start()` starts it again
+// on the same port with the same database.
+const running = new Set();
+process.on('exit', () => running.forEach((child) => child.kill()));
+export async function serve(root = site, {origins = []} = {}) {
+  if (!fs.existsSync(scoresService)) {
+    lacking(`no scores service at ${scoresService} to serve the site: ./play --web or ./test builds it`);
+  }
+  if (!fs.existsSync(path.join(root, 'index.html'))) lacking(`no site at ${root}: ./play --web or ./test builds it`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-served-'));
+  const served = {url: null, db: `sqlite:${path.join(dir, 'scores.sqlite3')}`, log: [], child: null};
+  let port = 0;
+  let heard = Date.now();
+  served.start = async () => {
+    const child = spawn(scoresService, ['--listen', `127.0.0.1:${port}`, '--db', served.db, '--site', root,
+      '--game', nativeGame, '--resources', path.join(path.dirname(nativeGame), 'resources'), '--replays', '1',
+      ...origins.flatMap((o) => ['--origin', o])], {stdio: ['ignore', 'pipe', 'pipe']});
+    served.child = child;
+    running.add(child);
+    child.on('exit', () => running.delete(child));
+    let rest = '';
+    child.stderr.on('data', (chunk) => {
+      const lines = (rest + chunk).split('\n');
+      rest = lines.pop();
+      for (const line of lines) {
+        const m = /^([A-Z]+) (\S+) (\d{3}) /.exec(line);
+        if (m) served.log.push({method: m[1], path: m[2], status: Number(m[3])});
+        else process.stderr.write(line + '\n');
       }
-      const accepted = (req.headers['accept-encoding'] ?? '').split(',').map((e) => e.split(';')[0].trim());
-      const headers = {
-        'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
-        'Cache-Control': 'no-cache',
-      };
-      let wire = body;
-      for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
-        if (!accepted.includes(encoding) || !fs.existsSync(file + suffix)) continue;
-        wire = fs.readFileSync(file + suffix);
-        Object.assign(headers, {'Content-Encoding': encoding, 'Vary': 'Accept-Encoding'});
-        break;
-      }
-      sent.push({path: url.pathname, bytes: body.length, gzip: zlib.gzipSync(body).length, wire: wire.length,
-        at: performance.now()});
-      res.writeHead(200, headers);
-      res.end(wire);
+      heard = Date.now();
     });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  served.url = `http://127.0.0.1:${server.address().port}/`;
-  served.close = () => {
-    server.closeAllConnections();
-    return new Promise((resolve) => server.close(resolve));
+    const url = await new Promise((resolve, reject) => {
+      let out = '';
+      child.stdout.on('data', (chunk) => {
+        out += chunk;
+        const m = /^listening on (\S+)$/m.exec(out);
+        if (m) resolve(m[1]);
+      });
+      child.on('exit', (code) => reject(new Error(`the scores service serving ${root} ended (${code})`)));
+    });
+    port = Number(new URL(url).port);
+    served.url = url + '/';
   };
+  served.stop = async () => {
+    const child = served.child;
+    served.child = null;
+    if (!child || child.exitCode !== null) return;
+    await new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.kill();
+    });
+  };
+  // The service writes its lines a few times a second, each after its
+  // answer has gone: the log is read once it has been quiet for longer.
+  served.requests = async () => {
+    const until = Date.now() + 3000;
+    while (Date.now() - heard < 300 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+    return [...served.log];
+  };
+  served.close = async () => {
+    await served.stop();
+    fs.rmSync(dir, {recursive: true, force: true});
+  };
+  await served.start();
   return served;
 }
 
 export async function launch(extraArgs = []) {
+  const chromiumPath = process.env.HUEMUNCH_CHROMIUM ?? '/usr/bin/chromium';
+  const browserTools = 'run tools/setup.sh --browser first (or ./test)';
+  let chromium;
+  try {
+    ({chromium} = await import('playwright-core'));
+  } catch {
+    lacking(`no playwright-core in tests/web/node_modules: ${browserTools}`);
+  }
+  if (!fs.existsSync(chromiumPath)) lacking(`no chromium at ${chromiumPath}: ${browserTools}`);
   const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', ...extraArgs];
   // Chromium's sandbox can't start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return chromium.launch({executablePath: process.env.HUEMUNCH_CHROMIUM ?? '/usr/bin/chromium', args});
+  return chromium.launch({executablePath: chromiumPath, args});
 }
 
 // The site's server and a browser for all the tests of one file: started

@@ -1,6 +1,5 @@
 #include "engine/Store.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 
 #include "engine/AppInfo.h"
 #include "engine/Log.h"
+#include "engine/native/StoreFolder.h"
 
 namespace engine {
 
@@ -859,14 +859,12 @@ std::string Store::defaultPath() {
         say("no application name to keep the store under; keeping it in memory");
         return "";
     }
-    char* folder = SDL_GetPrefPath("", app.c_str());
-    if (!folder) {
-        say(std::string("no folder for the store (") + SDL_GetError() + "); keeping it in memory");
-        return "";
-    }
-    std::string path = std::string(folder) + "store.sqlite3";
-    SDL_free(folder);
-    return path;
+    // Settled once for a run (its checks ask before its start opens the
+    // store), and again only if the environment names other folders.
+    static std::optional<std::pair<StoreFolder::Places, std::string>> settled;
+    const StoreFolder::Places places = StoreFolder::placesOf(app);
+    if (!settled || settled->first != places) settled.emplace(places, StoreFolder::settle(places));
+    return settled->second;
 }
 
 }  // namespace engine

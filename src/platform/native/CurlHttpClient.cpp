@@ -5,11 +5,13 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
+#include "platform/HttpClients.h"
 
 namespace {
 
@@ -196,3 +198,5 @@ engine::HttpReply CurlHttpClient::perform(const Job& job, std::atomic<bool>& sto
     c->easyCleanup(curl);
     return reply;
 }
+
+std::unique_ptr<engine::HttpClient> makeHttpClient() { return std::make_unique<CurlHttpClient>(); }

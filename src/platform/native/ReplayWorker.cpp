@@ -47,6 +47,7 @@ void setLimit(int resource, std::uint64_t soft, std::uint64_t hard) {
     if (::chdir(request.folder.c_str()) != 0) ::_exit(126);
     ::setenv("HOME", request.folder.c_str(), 1);
     ::setenv("XDG_DATA_HOME", request.folder.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", request.folder.c_str(), 1);
     // A replay never writes to disk but its result: ":memory:" keeps its
     // store in memory.
     std::vector<std::string> args = {argv0,     "--headless", "--script", request.script, "--store",

@@ -13,7 +13,7 @@
 //   cpu=SECONDS  memory=BYTES (0: no limit)  files=BYTES  wall=MILLISECONDS
 // The child gets its own process group, those limits (and no core file), no
 // descriptor but standard input and output on /dev/null and standard error
-// into `errors`, DIR as its working folder, HOME and XDG_DATA_HOME, and then
+// into `errors`, DIR as its working folder, HOME, XDG_DATA_HOME and XDG_STATE_HOME, and then
 // runs `huemunch --headless --script FILE --store FILE --result FILE` (with
 // the worker's --resources). After `wall` it is killed. On standard output,
 // one answer a line, in order:

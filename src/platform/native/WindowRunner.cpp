@@ -318,10 +318,20 @@ struct SdlVideo {
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
             const std::string name = SDL_GetVideoDriver(i) ? SDL_GetVideoDriver(i) : "";
             if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            if (name == "wayland" && !waylandReachable()) continue;
             if (!list.empty()) list += ',';
             list += name;
         }
         if (!list.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+    }
+    // Whether libwayland could look for a compositor at all: a display named
+    // by an absolute path or a socket handed over, or else the runtime folder
+    // it names displays in. Without them it writes "XDG_RUNTIME_DIR is
+    // invalid" on stderr ahead of the game's own line about the display, so
+    // the game doesn't ask it to.
+    static bool waylandReachable() {
+        if (!environment("WAYLAND_SOCKET").empty() || environment("WAYLAND_DISPLAY").rfind('/', 0) == 0) return true;
+        return environment("XDG_RUNTIME_DIR").rfind('/', 0) == 0;
     }
 };
 

@@ -304,7 +304,8 @@ EMSCRIPTEN_KEEPALIVE void hm_touch(int phase, int id, double x, double y) {
         if (touchPhase != engine::TouchPhase::Moved) page->unseenFingers.erase(id);
         return;
     }
-    GameInput::instance().touch(touchPhase, id, {static_cast<float>(x), static_cast<float>(y)});
+    GameInput& input = GameInput::instance();
+    input.touch(touchPhase, id, input.onScreen({static_cast<float>(x), static_cast<float>(y)}));
 }
 
 // A key of the page's keyboard, by the numbers of hm_key_codes; repeats are

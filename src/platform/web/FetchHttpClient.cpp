@@ -2,9 +2,11 @@
 
 #include <emscripten.h>
 
+#include <memory>
 #include <utility>
 
 #include "engine/web/PageText.h"
+#include "platform/HttpClients.h"
 
 namespace {
 
@@ -94,3 +96,5 @@ void FetchHttpClient::poll() {
         if (done) done(reply);
     }
 }
+
+std::unique_ptr<engine::HttpClient> makeHttpClient() { return std::make_unique<FetchHttpClient>(); }

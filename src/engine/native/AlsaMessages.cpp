@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
-#endif
 
 namespace engine {
 
@@ -14,18 +12,15 @@ namespace {
 
 std::atomic<int> droppedCount{0};
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 // The handler type of ALSA's snd_lib_error_set_handler.
 using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
 using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
 
 void dropMessage(const char*, int, const char*, int, const char*, ...) { ++droppedCount; }
-#endif
 
 }  // namespace
 
 void AlsaMessages::quiet() {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     static bool done = false;
     if (done) return;
     done = true;
@@ -38,7 +33,6 @@ void AlsaMessages::quiet() {
     if (!alsa) return;
     auto set = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set) set(&dropMessage);
-#endif
 }
 
 int AlsaMessages::dropped() { return droppedCount.load(); }

@@ -1,0 +1,7 @@
+#include "engine/Threads.h"
+
+namespace engine {
+
+bool threadsAvailable() { return true; }
+
+}  // namespace engine

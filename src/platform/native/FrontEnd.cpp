@@ -1,0 +1,20 @@
+#include "platform/FrontEnd.h"
+
+#include <csignal>
+
+#include "platform/HeadlessDriver.h"
+#include "platform/native/ReplayWorker.h"
+#include "platform/native/WindowRunner.h"
+
+std::optional<int> FrontEnd::runAlone(const Options& options, const char* argv0) {
+    if (options.replayWorker) return runReplayWorker(options, argv0);
+    return std::nullopt;
+}
+
+int FrontEnd::run(const Options& options) {
+    // A file that reaches `ulimit -f` (the store, a recording, snapshots)
+    // fails its write, which is said where it happens and ends the run with
+    // status 1, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return finishRun(options.headless ? HeadlessDriver(options).run() : runWindowed(options));
+}
