@@ -85,16 +85,18 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
 # Precompressed copies, at the strongest settings (made once, sent often).
 # PNG icons are compressed already; a copy that saves nothing is left out
 # and the file goes as it is. The folders' pictures, which the page fetches
-# one by one, get a Brotli copy: it still finds a few percent in them (a
-# twentieth at hd2), which a slow line feels on every screen it waits for;
-# gzip would save nothing there.
-def compress(path, gzip_too=True):
+# one by one, get a Brotli copy where it saves a kilobyte or more (the big
+# ones: Brotli still finds 4 to 20 % in them, which a slow line feels on the
+# screens that wait for them); a smaller saving is not worth another file in
+# every copy of the site (the Android package signs each one). Gzip would
+# save nothing there.
+def compress(path, picture=False):
     body = path.read_bytes()
     br = path.with_name(path.name + '.br')
     subprocess.run([a.brotli, '--quality=11', '--force', '--output=' + str(br), str(path)], check=True)
-    if br.stat().st_size >= len(body):
+    if br.stat().st_size > len(body) - (1024 if picture else 1):
         br.unlink()
-    if not gzip_too:
+    if picture:
         return
     packed = gzip.compress(body, compresslevel=9, mtime=0)
     if len(packed) < len(body):
@@ -105,4 +107,4 @@ served = [p for p in sorted(site.iterdir()) if p.is_file() and p.suffix not in (
 pictures = sorted(site.glob('*/**/*.png'))
 with concurrent.futures.ThreadPoolExecutor() as pool:
     list(pool.map(compress, served))
-    list(pool.map(lambda picture: compress(picture, gzip_too=False), pictures))
+    list(pool.map(lambda file: compress(file, picture=True), pictures))
