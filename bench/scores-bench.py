@@ -112,6 +112,15 @@ class KeptPostgres(Postgres):
     def stop(self):
         self.run('pg_ctl', '-D', self.data, '-s', '-m', 'fast', 'stop')
 
+    def keep_to(self, cpus):
+        """The server's processes, and those it starts from now on, on these processors."""
+        server = int(open(os.path.join(self.data, 'postmaster.pid')).readline())
+        subprocess.run(['taskset', '-a', '-p', '-c', ','.join(map(str, cpus)), str(server)], check=True,
+                       stdout=subprocess.DEVNULL)
+        for child in open(f'/proc/{server}/task/{server}/children').read().split():
+            subprocess.run(['taskset', '-a', '-p', '-c', ','.join(map(str, cpus)), child], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
 
 pg = KeptPostgres(os.path.join(data, 'pg')) if 'postgresql' in stores else None
 
@@ -187,6 +196,19 @@ def memory(pid):
 
 
 def startup():
+    # Nothing but the service and its database runs meanwhile: the database
+    # server, a machine of its own beside the service's copies, has the
+    # client's and the replays' processors too (the service keeps its two).
+    if pg:
+        pg.keep_to(cores[2:])
+    try:
+        startups()
+    finally:
+        if pg:
+            pg.keep_to(cores[6:] or cores)
+
+
+def startups():
     for kind in stores:
         for n in sizes:
             url = seeded(kind, n)

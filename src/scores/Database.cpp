@@ -93,6 +93,28 @@ const std::string& removalsPostgresql() {
     return sql;
 }
 
+const std::string& listedOnceAStatement() {
+    static const std::string sql =
+        "CREATE FUNCTION games_listed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " INSERT INTO bests AS b (kind, starts, mode, player, seq, score, listed_at)"
+        " SELECT DISTINCT ON (kind, starts, mode, player) kind, starts, mode, player, seq, score, listed_at FROM ("
+        "  SELECT p.kind, CASE p.kind WHEN 0 THEN 0 WHEN 1 THEN g.listed_at - g.listed_at % 86400000"
+        "   ELSE (g.listed_at / 86400000 - (g.listed_at / 86400000 + 3) % 7) * 86400000 END AS starts,"
+        "   g.mode, g.player, g.seq, g.score, g.listed_at"
+        "  FROM listed g CROSS JOIN (VALUES (0), (1), (2)) AS p (kind)"
+        "  WHERE g.removed_at IS NULL AND NOT EXISTS (SELECT 1 FROM removed_players r WHERE r.player = g.player))"
+        "  AS periods ORDER BY kind, starts, mode, player, score DESC, seq"
+        " ON CONFLICT (kind, starts, mode, player) DO UPDATE SET"
+        "  seq = excluded.seq, score = excluded.score, listed_at = excluded.listed_at"
+        "  WHERE excluded.score > b.score OR (excluded.score = b.score AND excluded.seq < b.seq);"
+        " RETURN NULL; END $$;"
+        "DROP TRIGGER games_bests ON games;"
+        "DROP FUNCTION games_bests();"
+        "CREATE TRIGGER games_listed AFTER INSERT ON games REFERENCING NEW TABLE AS listed"
+        " FOR EACH STATEMENT EXECUTE FUNCTION games_listed()";
+    return sql;
+}
+
 }  // namespace
 
 std::string Database::seqList(const std::vector<std::int64_t>& seqs, char open, char close) {
@@ -191,6 +213,11 @@ const std::vector<Database::Migration>& Database::migrations() {
          "name TEXT NOT NULL)",
          "CREATE TABLE renamed_players (seq BIGSERIAL PRIMARY KEY, player TEXT NOT NULL UNIQUE, name TEXT NOT NULL)"},
         {12, "CREATE TABLE names_filled (done INTEGER NOT NULL)", "CREATE TABLE names_filled (done INTEGER NOT NULL)"},
+        // PostgreSQL keeps the bests once a statement, from all the games it
+        // listed (an import lists a thousand a statement), not once a game.
+        // The best of a statement's games for a player counts, ties to the
+        // earlier; nothing else changes. (SQLite has no such trigger.)
+        {13, "SELECT 1", listedOnceAStatement().c_str()},
     };
     return list;
 }

@@ -612,13 +612,29 @@ std::vector<Database::Renamed> PostgresDatabase::renamedAfter(std::int64_t seq,
     return out;
 }
 
+namespace {
+// Texts as one bound value, an array literal, each quoted: no text can end
+// its element or the list. (A thousand parameters took the server longer
+// to plan than to look up.)
+std::string textArray(const std::vector<std::string>& texts) {
+    std::string out = "{";
+    for (const auto& text : texts) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+}  // namespace
+
 std::vector<std::string> PostgresDatabase::namedAmong(const std::vector<std::string>& players) {
-    const Hold hold(*this, kAnswerTime);
-    std::string sql = "SELECT player FROM player_names WHERE player IN (";
-    for (std::size_t i = 0; i < players.size(); ++i) sql += (i ? ",$" : "$") + std::to_string(i + 1);
-    sql += ")";
     if (players.empty()) return {};
-    const Result r = query(sql.c_str(), players);
+    const Hold hold(*this, kAnswerTime);
+    const Result r = query("SELECT player FROM player_names WHERE player = ANY($1::text[])", {textArray(players)});
     std::vector<std::string> out;
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
     return out;

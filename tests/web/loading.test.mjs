@@ -62,7 +62,7 @@ test('the loading screen: the name and a bar from the first paint, the bytes cou
       },
     });
   });
-  const release = await hold(context, /\/(files|page)\.js$/);
+  const release = await hold(context, /\/files\.js$|\.mjs$/);
   const page = await context.newPage();
   await page.goto(game.server.url + '?frame=960x640', {waitUntil: 'commit'});
   // No script of the game has arrived: the page alone shows the screen.
@@ -87,24 +87,24 @@ test('the loading screen: the name and a bar from the first paint, the bytes cou
   await context.close();
 });
 
-test("the first requests leave with the page: the game's WebAssembly, JavaScript and first pictures before page.js runs", async () => {
+test("the first requests leave with the page: the game's WebAssembly, JavaScript and first pictures before the page's scripts run", async () => {
   for (const [frame, folder] of [['960x640', 'hd1'], ['1920x1080', 'hd2']]) {
     const context = await newContext();
     const asked = [];
     context.on('request', (r) => asked.push(new URL(r.url()).pathname));
-    // page.js (and files.js before it) can't have run while they wait.
-    const release = await hold(context, /\/(files|page)\.js$/);
+    // files.js and the page's modules can't have run while they wait.
+    const release = await hold(context, /\/files\.js$|\.mjs$/);
     const page = await context.newPage();
     await page.goto(game.server.url + '?frame=' + frame, {waitUntil: 'commit'});
     const first = ['/huemunch.wasm', '/huemunch.js', `/${folder}.json`,
                    ...firstPictures(folder, 'MainMenuScene').map((p) => `/${folder}/${p}`)];
     const deadline = Date.now() + 10000;
     while (first.some((f) => !asked.includes(f)) && Date.now() < deadline) await page.waitForTimeout(20);
-    assert.deepEqual(first.filter((f) => !asked.includes(f)), [], `${frame}: asked before page.js: ${asked.join(' ')}`);
-    assert.equal(await page.evaluate(() => typeof window.HueMunch), 'undefined', 'page.js has not run');
+    assert.deepEqual(first.filter((f) => !asked.includes(f)), [], `${frame}: asked before the page's scripts: ${asked.join(' ')}`);
+    assert.equal(await page.evaluate(() => typeof window.HueMunch), 'undefined', 'the page has not run');
     release();
     await waitForFirstFrame(page);
-    // Each asked for once: page.js took the answers already on their way.
+    // Each asked for once: the page took the answers already on their way.
     const twice = first.filter((f) => asked.filter((a) => a === f).length > 1);
     assert.deepEqual(twice, [], `${frame}: asked twice`);
     await context.close();

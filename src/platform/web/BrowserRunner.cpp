@@ -198,7 +198,7 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
 
 int runInBrowser(const Options& options) {
     // The page handles touches, the mouse, keys and visibility itself (see
-    // page.js); SDL's own listeners on the canvas would count them twice.
+    // page/input.mjs and page/host.mjs); SDL's own listeners on the canvas would count them twice.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#sdl-keys");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -244,7 +244,7 @@ int runInBrowser(const Options& options) {
     p->fontsIn = !pageFontsComeLater();
     pageNoTextTaps();
     readNoTextTaps(*p, engine::web::takePageText());
-    GameSounds::setFilesComeLater(true);  // page.js fetches them after the first frame
+    GameSounds::setFilesComeLater(true);  // the page fetches them after the first frame
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
     if (!view) {
