@@ -50,6 +50,9 @@ export function floorSite(frames) {
     fs.writeFileSync(path.join(dir, f + '.br'), zlib.brotliCompressSync(bytes, {
       params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}));
   }
+  // The site server serves a folder with a page at its root.
+  fs.writeFileSync(path.join(dir, 'index.html'), '<!DOCTYPE html>\n<title>The floor</title>\n' +
+      frames.map((f) => `<a href="floor-${f}.html">${f}</a>\n`).join(''));
   for (const frame of frames) {
     const [w, h] = frame.split('x');
     const drawn = firstPictures(frame);

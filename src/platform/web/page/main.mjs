@@ -5,7 +5,7 @@
 //
 // This module puts the page's parts together; each owns its own state:
 //   game.mjs     the command line, the running game and the calls into it, its frames, the notice
-//   input.mjs    touches, mouse and keys; the gesture that unlocks sound
+//   input.mjs    touches, mouse and keys
 //   canvas.mjs   the canvas's size and the safe area as the window changes
 //   host.mjs     the Android app or browser tab around the game, and window.HueMunch
 //   progress.mjs  the bytes counted for the loading screen and the waiting bar
@@ -19,7 +19,7 @@
 import {CanvasFit} from './canvas.mjs';
 import {Notice, RunningGame, commandLine, runFrames} from './game.mjs';
 import {Host, Lifecycle, keepConsoleLines, pageApi} from './host.mjs';
-import {Input, unlockSound} from './input.mjs';
+import {Input} from './input.mjs';
 import {Loader, scriptLoader} from './loading.mjs';
 import {OfflineCopy} from './offline.mjs';
 import {FirstFrameBytes, WaitingBar} from './progress.mjs';
@@ -62,7 +62,6 @@ const game = new RunningGame(module, {
 });
 const input = new Input({canvas, game, now, noticeShown: () => notice.shown});
 input.listen(window);
-unlockSound(window, () => window.Module && Module.SDL2 && Module.SDL2.audioContext);
 const lifecycle = new Lifecycle(game, input);
 lifecycle.listen(window, document);
 new CanvasFit(start, game, requestFrame).listen(window);
