@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out, 
-        "// Made by the build from the game's code (tools/PageFacts.cpp); page.js reads it.\n"
+        "// Made by the build from the game's code (tools/PageFacts.cpp); the page reads it.\n"
         "window.HUEMUNCH_FACTS = {\n"
         "  maxFrameSide: %d,\n"
         "  frameShape: [%d, %d],\n"

@@ -171,7 +171,8 @@ int showGame(Database& db, const std::string& id, std::ostream& out) {
         const auto removed = db.removedPlayers();
         if (std::find(removed.begin(), removed.end(), known->player) != removed.end())
             throw std::runtime_error("game " + id + " is off the boards: its player " + known->player +
-                                     " is removed (restore-player puts the player's games back)");
+                                     " is removed (restore-player puts back those of its games not"
+                                     " removed one by one)");
         throw std::runtime_error("game " + id + " is off the boards: it was removed (remove-game)");
     }
     // Kept compressed; written out as the text that replays it.

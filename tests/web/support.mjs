@@ -40,7 +40,9 @@ export async function serve(root = site, {origins = []} = {}) {
   if (!fs.existsSync(scoresService)) {
     lacking(`no scores service at ${scoresService} to serve the site: ./play --web or ./test builds it`);
   }
-  if (!fs.existsSync(path.join(root, 'index.html'))) lacking(`no site at ${root}: ./play --web or ./test builds it`);
+  if (root === site && !fs.existsSync(path.join(root, 'index.html'))) {
+    lacking(`no site at ${root}: ./play --web or ./test builds it`);
+  }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-served-'));
   const served = {url: null, db: `sqlite:${path.join(dir, 'scores.sqlite3')}`, log: [], child: null};
   let port = 0;
@@ -309,14 +311,14 @@ async function until(page, check, arg, what) {
 // page, its files, and the packages of the visit's picture folder, the fonts,
 // the sounds and of any other picture folders named.
 export function offlineReady(page, folders = []) {
-  return until(page, async (folders) => {
+  return until(page, async ({folders, scripts}) => {
     const {build, folder, kept: asked} = window.HueMunch.stats;
     const page = await (await caches.open('huemunch-page')).match('./');
     if (!page || !(await page.text()).includes(build) || !asked) return false;
     // The visit's own folder picture by picture, as the page fetched it;
     // the others named as their packages.
     const packages = [...new Set([...folders.filter((f) => f !== folder), 'fonts', 'sounds'])];
-    const files = ['page.js', 'files.js', 'huemunch.js', 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
+    const files = [...scripts, 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
       ...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json'].map((f) => f + '?v=' + build);
     const pictures = asked.filter((f) => f.startsWith(folder + '/'));
     if (pictures.length === 0) return false;
@@ -328,5 +330,12 @@ export function offlineReady(page, folders = []) {
       if (!(await kept.arrayBuffer().then(() => true, () => false))) return false;
     }
     return true;
-  }, folders, 'the offline copy');
+  }, {folders, scripts: pageScripts()}, 'the offline copy');
+}
+
+// The scripts the site's page asks for by name (its own, its modules' and
+// the game's), as index.html names them.
+function pageScripts() {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  return [...new Set([...html.matchAll(/(?:src|href)="([^"?]+\.m?js)\?v=/g)].map((m) => m[1]))];
 }
