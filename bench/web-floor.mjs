@@ -58,7 +58,9 @@ export function floorSite(frames) {
     const drawn = firstPictures(frame);
     for (const {file} of drawn) {
       fs.mkdirSync(path.join(dir, path.dirname(file)), {recursive: true});
-      fs.copyFileSync(path.join(site, file), path.join(dir, file));
+      // With the site's Brotli copy, so that both pages get the same bytes.
+      for (const copy of [file, file + '.br'])
+        if (fs.existsSync(path.join(site, copy))) fs.copyFileSync(path.join(site, copy), path.join(dir, copy));
     }
     const args = [w, h, ...drawn.flatMap(({file, at}) => ['/' + file, ...at.map(String)])];
     const files = [...new Set(drawn.map((d) => d.file))];

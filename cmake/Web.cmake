@@ -126,7 +126,7 @@ target_include_directories(huemunch_text PRIVATE "${HUEMUNCH_WEB_DEPS}/include/S
 target_compile_options(huemunch_text PRIVATE -Oz -flto
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_link_libraries(huemunch_text PRIVATE
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libSDL2.a")
 target_link_options(huemunch_text PRIVATE
   -Oz -flto
   -sENVIRONMENT=web

@@ -44,9 +44,10 @@ const {args, softwareRenderer, textFirst} =
 
 // Measurements for benchmarks and tests. soundsAt: when the sounds were
 // handed to the game. afterFirstFrame: the files asked for only once the
-// first frame is drawn; filesAt: when every picture and font was in.
+// first frame is drawn; textAt: when the text library and the fonts were
+// handed to the game after it; filesAt: when every picture and font was in.
 const stats = {build: BUILD, folder: start.folder, startedAt: now(), firstFrameAt: null, frameWork: [],
-               afterFirstFrame: [], soundsAt: null, filesAt: null, buzzes: 0};
+               afterFirstFrame: [], soundsAt: null, textAt: null, filesAt: null, buzzes: 0};
 
 // The game's Module: what huemunch.js finds when it comes. Its call-backs
 // are filled in below.
@@ -93,6 +94,7 @@ Object.assign(module, {
   softwareRenderer,
   safeInsets: start.insets,
   fontsComeLater: !textFirst,
+  noTextTaps: window.HUEMUNCH_NO_TEXT || {},
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   locateFile: (path) => versioned(path),
@@ -114,7 +116,11 @@ Object.assign(module, {
         window.HueMunchLoading.done();
         loader.loadRest();
       },
-      afterFrame: () => waiting.show(module._hm_waiting(), now()),
+      afterFrame: () => {
+        const waits = module._hm_waiting();
+        waiting.show(waits, now());
+        if (waits) loader.hurry();
+      },
     });
   }],
 });
