@@ -62,12 +62,11 @@ else()
   message(STATUS "No assets/icon/huemunch.svg yet: installing without a desktop icon")
 endif()
 
-# The window's shell tests (tests/window_*.sh) report 77 when the virtual
-# display's tools are missing, and must never hang a test run.
+# The window's shell tests (tests/window_*.sh) must never hang a test run.
 if(HUEMUNCH_TESTS)
   file(GLOB _window_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/window_*.sh")
   foreach(sh ${_window_tests})
     get_filename_component(name ${sh} NAME_WE)
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 180)
   endforeach()
 endif()

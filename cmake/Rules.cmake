@@ -7,8 +7,8 @@
 # What counts, and why:
 # - src/play/: the play fields, their timers, catches, misses, Quick Run goals
 #   and speeds, and the built-in player (a recording may switch it on).
-# - src/app/: start-up (the first screen, the picture folder for the frame),
-#   the game state, the stored keys and the Back-key rule.
+# - src/app/: start-up (the picture folder for the frame), the game state and
+#   the Back-key rule.
 # - src/screens/: the menus, the level chooser and the score panel a
 #   recording taps through; where their buttons sit decides which game a tap
 #   starts, and from which level.
@@ -16,9 +16,10 @@
 #   step, the scheduler and actions (every fall and timer), input dispatch and
 #   the view's mapping of screen pixels into the game, nodes, menus and
 #   buttons (their hit boxes), resources and sprite sizes.
-# - the script parser (whole and streamed), the recording's header, the
-#   headless driver and the start-up of a run in src/platform/: how a
-#   recording's lines become the run's start and input at given steps.
+# - the script parser (whole and streamed), the recording's header and the
+#   stored keys it carries, the headless driver and the start-up of a run in
+#   src/platform/ (which hands the app its first screen): how a recording's
+#   lines become the run's start and input at given steps.
 # - the size in pixels of every picture in every folder: a button's hit box is
 #   its picture's size (colours and shapes inside don't count).
 # - this file and the script that computes the id.
@@ -29,7 +30,7 @@ list(FILTER HUEMUNCH_RULES_FILES EXCLUDE REGEX
   "^src/engine/(Renderer|Screenshot|SoftwareCopy|SurfaceKey|PictureCache|FontLibrary|Label|ProgressBar|Synth|SoundPlayer|Store|Log|HostBridge|AppInfo|Process|Threads|TtfCalls|MixerCalls)\\.(cpp|h)$")
 list(APPEND HUEMUNCH_RULES_FILES
   src/replay/Script.cpp src/replay/Script.h src/replay/Digits.h
-  src/replay/RecordingHeader.cpp src/replay/RecordingHeader.h src/replay/GameModes.h
+  src/replay/RecordingHeader.cpp src/replay/RecordingHeader.h src/replay/GameModes.h src/replay/StoredKeys.h
   src/platform/ScriptStream.cpp src/platform/ScriptStream.h
   src/platform/StartHeader.cpp src/platform/StartHeader.h
   src/platform/HeadlessDriver.cpp src/platform/HeadlessDriver.h

@@ -7,17 +7,20 @@
 #
 #   tools/screenshots.sh [path/to/huemunch [out-folder]]
 #
-# Without an argument it uses build/release/huemunch and builds the release
-# preset first if that is missing. The pictures go to docs/screenshots/ unless
-# an out-folder is given (the tests take them afresh there and compare). Every run starts from an empty store in a
-# temporary folder, so the pictures come out the same each time: the game's
-# random numbers are never seeded and time is simulated.
+# Without an argument it uses build/release/huemunch, built first (configured
+# if it never was): a release build left from an earlier ./play would show
+# the tree as it was then. The pictures go to docs/screenshots/ unless an
+# out-folder is given (the tests take them afresh there and compare). Every
+# run starts from an empty store in a temporary folder, so the pictures come
+# out the same each time: the game's random numbers are never seeded and time
+# is simulated.
 set -euo pipefail
 unset HUEMUNCH_SCORES_URL  # the leaderboards come from the stand-in below, or from none
 top=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$top/build/release/huemunch}
-if [[ $# -eq 0 && ! -x $exe ]]; then
-  (cd "$top" && cmake --preset release >&2 && cmake --build --preset release --target huemunch_exe >&2)
+if [[ $# -eq 0 ]]; then
+  (cd "$top" && { [[ -f build/release/build.ninja ]] || cmake --preset release >&2; } &&
+    cmake --build --preset release --target huemunch_exe >&2)
 fi
 [[ -x $exe ]] || { echo "screenshots: no game executable at $exe" >&2; exit 1; }
 
@@ -121,7 +124,7 @@ start_standin() {
   shift
   python3 "$top/tests/support/scores_standin.py" "$@" > "$log" 2>&1 &
   standins+=($!)
-  for ((i = 0; i < 100; ++i)); do grep -q '^listening on ' "$log" && break; sleep 0.05; done
+  for ((i = 0; i < 100; ++i)); do grep -qs '^listening on ' "$log" && break; sleep 0.05; done
   scores=$(sed -n 's/^listening on //p' "$log")
   [[ -n $scores ]] || { echo "screenshots: the stand-in service did not start" >&2; exit 1; }
 }
