@@ -105,6 +105,10 @@ target_link_options(huemunch_web PRIVATE
   -sMALLOC=emmalloc
   # Binaryen's size passes again until they find nothing more.
   -sBINARYEN_EXTRA_PASSES=--converge
+  # Less of emscripten's JavaScript: every browser the game runs in has
+  # TextDecoder, and SDL's renderer doesn't ask WebGL for its errors.
+  -sTEXTDECODER=2
+  -sGL_TRACK_ERRORS=0
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
@@ -122,7 +126,7 @@ target_include_directories(huemunch_text PRIVATE "${HUEMUNCH_WEB_DEPS}/include/S
 target_compile_options(huemunch_text PRIVATE -Oz -flto
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_link_libraries(huemunch_text PRIVATE
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libSDL2.a")
 target_link_options(huemunch_text PRIVATE
   -Oz -flto
   -sENVIRONMENT=web
