@@ -35,10 +35,15 @@ if symbols.exists():
 for size in (32, 180, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
-# The page's modules: main.mjs and those it imports.
+# The page's modules: main.mjs and those it imports. They go without their
+# lines of comment, which are for whoever reads the source: every one of them
+# comes before the first frame, and on a slow line each KB of them counts.
 modules = sorted(p.name for p in page.glob('*.mjs'))
-for name in ('files.js', 'manifest.webmanifest', *modules):
+for name in ('files.js', 'manifest.webmanifest'):
     shutil.copyfile(page / name, site / name)
+for name in modules:
+    lines = (page / name).read_text().splitlines(keepends=True)
+    (site / name).write_text(''.join(line for line in lines if not line.lstrip().startswith('//')))
 
 # Compressed copies of an earlier build go; new ones are made at the end.
 for old in list(site.glob('*.br')) + list(site.glob('*.gz')) + list(site.glob('*/**/*.png.br')):
