@@ -25,6 +25,21 @@ function lacking(what) {
   process.exit(2);
 }
 
+// The address in the line "listening on URL" that the scores service and
+// its stand-in print once they take connections; should `child` end before
+// it, the error names it as `what`.
+export function listeningOn(child, what) {
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^listening on (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`${what} ended (${code})`)));
+  });
+}
+
 // The site served on 127.0.0.1 and a free port by the scores service
 // (huemunch-scores --site ROOT), with the native game beside it for the
 // replays and a database of its own. It sends the build's precompressed copy
@@ -72,15 +87,7 @@ export async function serve(root = site, {origins = []} = {}) {
       }
       heard = Date.now();
     });
-    const url = await new Promise((resolve, reject) => {
-      let out = '';
-      child.stdout.on('data', (chunk) => {
-        out += chunk;
-        const m = /^listening on (\S+)$/m.exec(out);
-        if (m) resolve(m[1]);
-      });
-      child.on('exit', (code) => reject(new Error(`the scores service serving ${root} ended (${code})`)));
-    });
+    const url = await listeningOn(child, `the scores service serving ${root}`);
     port = Number(new URL(url).port);
     served.url = url + '/';
   };
