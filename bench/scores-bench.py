@@ -23,6 +23,7 @@ BUILD_DIR holds huemunch-scores, huemunch and ScoresLoad (a release build).
 minutes); without it they go in a scratch folder.
 """
 import argparse
+import atexit
 import concurrent.futures
 import datetime
 import json
@@ -305,7 +306,9 @@ class Redis:
             self.port = probe.getsockname()[1]
         self.proc = subprocess.Popen(['taskset', '-c', service_cores, 'redis-server', '--port', str(self.port),
                                       '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no',
-                                      '--maxclients', '20000'], stdout=subprocess.DEVNULL)
+                                      '--maxclients', '20000'], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        atexit.register(self.stop)  # also when the benchmark fails
         for _ in range(100):
             try:
                 socket.create_connection(('127.0.0.1', self.port)).close()
@@ -323,8 +326,9 @@ class Redis:
         self.loaded = time.monotonic() - t0
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
 
 
 def reads():

@@ -25,6 +25,21 @@ function lacking(what) {
   process.exit(2);
 }
 
+// The address in the line "listening on URL" that the scores service and
+// its stand-in print once they take connections; should `child` end before
+// it, the error names it as `what`.
+export function listeningOn(child, what) {
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^listening on (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`${what} ended (${code})`)));
+  });
+}
+
 // The site served on 127.0.0.1 and a free port by the scores service
 // (huemunch-scores --site ROOT), with the native game beside it for the
 // replays and a database of its own. It sends the build's precompressed copy
@@ -34,8 +49,14 @@ function lacking(what) {
 // request so far, in the order they were answered. `stop()` stops it, as a
 // network that is gone (connections refused), and `start()` starts it again
 // on the same port with the same database.
+// What a run that ends early (a failed test, a missing tool) leaves: gone
+// with the process.
 const running = new Set();
-process.on('exit', () => running.forEach((child) => child.kill()));
+const folders = new Set();
+process.on('exit', () => {
+  running.forEach((child) => child.kill());
+  folders.forEach((dir) => fs.rmSync(dir, {recursive: true, force: true}));
+});
 export async function serve(root = site, {origins = []} = {}) {
   if (!fs.existsSync(scoresService)) {
     lacking(`no scores service at ${scoresService} to serve the site: ./play --web or ./test builds it`);
@@ -44,6 +65,7 @@ export async function serve(root = site, {origins = []} = {}) {
     lacking(`no site at ${root}: ./play --web or ./test builds it`);
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-served-'));
+  folders.add(dir);
   const served = {url: null, db: `sqlite:${path.join(dir, 'scores.sqlite3')}`, log: [], child: null};
   let port = 0;
   let heard = Date.now();
@@ -65,15 +87,7 @@ export async function serve(root = site, {origins = []} = {}) {
       }
       heard = Date.now();
     });
-    const url = await new Promise((resolve, reject) => {
-      let out = '';
-      child.stdout.on('data', (chunk) => {
-        out += chunk;
-        const m = /^listening on (\S+)$/m.exec(out);
-        if (m) resolve(m[1]);
-      });
-      child.on('exit', (code) => reject(new Error(`the scores service serving ${root} ended (${code})`)));
-    });
+    const url = await listeningOn(child, `the scores service serving ${root}`);
     port = Number(new URL(url).port);
     served.url = url + '/';
   };
@@ -96,6 +110,7 @@ export async function serve(root = site, {origins = []} = {}) {
   served.close = async () => {
     await served.stop();
     fs.rmSync(dir, {recursive: true, force: true});
+    folders.delete(dir);
   };
   await served.start();
   return served;
