@@ -169,6 +169,9 @@ export function coreFlows(name) {
 
   test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
+    // The visit whole: its folder's last pictures in (a loaded machine may
+    // still be fetching them when the rest is kept), then kept.
+    await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 30000});
     await offlineReady(page, ['sd', 'hd1', 'hd2']);
     // The site's server stopped: every connection refused.
     await game.server.stop();
