@@ -1,6 +1,7 @@
 // What the browser tests share: the site served by the scores service,
 // Debian's chromium driven by playwright-core, the game's page, and the
 // native headless build for positions and reference pictures.
+import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -305,35 +306,46 @@ async function until(page, check, arg, what) {
   }
 }
 
-// Waits until the page's build is kept whole for the next visit offline: the
-// page, its files, and the packages of the visit's picture folder, the fonts,
-// the sounds and of any other picture folders named.
-export function offlineReady(page, folders = []) {
-  return until(page, async ({folders, scripts}) => {
-    const {build, folder, kept: asked} = window.HueMunch.stats;
-    const page = await (await caches.open('huemunch-page')).match('./');
-    if (!page || !(await page.text()).includes(build) || !asked) return false;
-    // The visit's own folder picture by picture, as the page fetched it;
-    // the others named as their packages.
+// Waits until the page says its build is playable offline (its worker has
+// told it every file is kept), then checks that it really is: the worker's
+// page files, every file of the visit's picture folder one by one, the fonts'
+// and the sounds' packages and those of any other picture folders named, each
+// kept whole. A claim that turns out false fails at once.
+export async function offlineReady(page, folders = []) {
+  await until(page, () => window.HueMunch.stats.offline?.ready === true, {}, 'the page to say it plays offline');
+  const missing = await page.evaluate(async ({folders, core, indexes}) => {
+    const {build, folder} = window.HueMunch.stats;
+    const missing = [];
+    const kept = await caches.open('huemunch-page').then((c) => c.match('./'));
+    if (!kept || !(await kept.text()).includes(build)) missing.push('the page (huemunch-page)');
     const packages = [...new Set([...folders.filter((f) => f !== folder), 'fonts', 'sounds'])];
-    const files = [...scripts, 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
-      ...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json'].map((f) => f + '?v=' + build);
-    const pictures = asked.filter((f) => f.startsWith(folder + '/'));
-    if (pictures.length === 0) return false;
-    // Each kept whole: an entry can show in the cache while its body is still
-    // coming in (Firefox), and going offline then would cut it.
-    for (const f of [...files, ...pictures]) {
-      const kept = await caches.match(f);
-      if (!kept) return false;
-      if (!(await kept.arrayBuffer().then(() => true, () => false))) return false;
+    const files = [...core.map((f) => f.replace(/\?v=$/, '?v=' + build)),
+      ...[...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json', ...indexes[folder]]
+        .map((f) => f + '?v=' + build)];
+    for (const f of files) {
+      // Wherever the worker serves it from (an older build's worker keeps a
+      // new build's files in its own cache until the new one takes over).
+      const hit = await caches.match(f);
+      const length = hit && !hit.headers.has('Content-Encoding') && hit.headers.get('Content-Length');
+      const body = hit && (await hit.arrayBuffer().catch(() => null));
+      if (!body || (length && Number(length) !== body.byteLength)) missing.push(f);
     }
-    return true;
-  }, {folders, scripts: pageScripts()}, 'the offline copy');
+    return missing;
+  }, {folders, core: siteCore(), indexes: folderIndexes()});
+  assert.deepEqual(missing, [], 'the page says it plays offline, but these are not kept whole');
 }
 
-// The scripts the site's page asks for by name (its own, its modules' and
-// the game's), as index.html names them.
-function pageScripts() {
-  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
-  return [...new Set([...html.matchAll(/(?:src|href)="([^"?]+\.m?js)\?v=/g)].map((m) => m[1]))];
+// The files the site's worker keeps when it is installed, by name (the build
+// left off, as `?v=`).
+function siteCore() {
+  const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+  const build = fs.readFileSync(path.join(site, 'build-id.txt'), 'utf8').trim();
+  return JSON.parse(/^const CORE = (.*);$/m.exec(sw)[1]).map((f) => f.replace('?v=' + build, '?v='));
 }
+
+// Every picture folder's files, as its index names them.
+function folderIndexes() {
+  return Object.fromEntries(['sd', 'hd1', 'hd2'].map(
+      (f) => [f, JSON.parse(fs.readFileSync(path.join(site, f + '.json'), 'utf8')).files.map((e) => e.path)]));
+}
+
