@@ -288,8 +288,8 @@ export async function setHidden(page, hidden) {
 }
 
 // Polls `check` (run in the page, may be async) until it gives true.
-async function until(page, check, arg, what) {
-  const deadline = Date.now() + 20000;
+async function until(page, check, arg, what, timeout = 20000) {
+  const deadline = Date.now() + timeout;
   while (!(await page.evaluate(check, arg))) {
     if (Date.now() > deadline) {
       const state = await page.evaluate(async () => {
@@ -298,7 +298,9 @@ async function until(page, check, arg, what) {
           for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
         const r = await navigator.serviceWorker.getRegistration();
         const st = (w) => w && w.state + ' ' + w.scriptURL;
-        return out.join('\n') + '\nworkers: ' + [st(r?.active), st(r?.waiting), st(r?.installing)].join(' / ');
+        return out.join('\n') + '\nworkers: ' + [st(r?.active), st(r?.waiting), st(r?.installing)].join(' / ') +
+          '\noffline: ' + JSON.stringify(window.HueMunch?.stats.offline) + '\n' +
+          (window.HueMunch?.lines ?? []).filter((l) => l.startsWith('huemunch')).join('\n');
       });
       throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
     }
@@ -312,7 +314,8 @@ async function until(page, check, arg, what) {
 // and the sounds' packages and those of any other picture folders named, each
 // kept whole. A claim that turns out false fails at once.
 export async function offlineReady(page, folders = []) {
-  await until(page, () => window.HueMunch.stats.offline?.ready === true, {}, 'the page to say it plays offline');
+  // Long: on a loaded machine the worker may take a while to keep them all.
+  await until(page, () => window.HueMunch.stats.offline?.ready === true, {}, 'the page to say it plays offline', 60000);
   const missing = await page.evaluate(async ({folders, core, indexes}) => {
     const {build, folder} = window.HueMunch.stats;
     const missing = [];

@@ -85,20 +85,24 @@ async function keepOnce(cache, url) {
   }
 }
 
-// Keeps every one of `urls`, a few at a time (the page may still be loading
-// beside it); resolves with those that could not be kept.
+// Keeps every one of `urls`, all at once (one at a time, a file whose
+// fetch waits behind the page's own holds up all behind it); resolves with
+// those that could not be kept.
+// A file asked for again while it is being kept (the page asks again when the
+// worker takes it over) joins the keeping under way rather than fetching it
+// a second time.
+const keeping = new Map();  // url -> promise
+function keepShared(cache, url) {
+  if (!keeping.has(url)) keeping.set(url, keepOnce(cache, url).finally(() => keeping.delete(url)));
+  return keeping.get(url);
+}
+
 async function keepAll(cache, urls) {
   const missing = [];
-  const queue = [...urls];
-  const worker = async () => {
-    for (let url; (url = queue.shift()) !== undefined;) {
-      await keepOnce(cache, url).catch((e) => {
-        console.warn('huemunch: not kept: ' + e.message);
-        missing.push(url);
-      });
-    }
-  };
-  await Promise.all(Array.from({length: 6}, worker));
+  await Promise.all(urls.map((url) => keepShared(cache, new URL(url, self.registration.scope).href).catch((e) => {
+    console.warn('huemunch: not kept: ' + e.message);
+    missing.push(url);
+  })));
   return missing;
 }
 
@@ -111,11 +115,7 @@ self.addEventListener('install', (event) => {
       return cache.match('./');
     }))
     .then((page) => caches.open(PAGE).then((kept) => kept.put('./', page)))
-    // Not waited for: it may settle only once the worker has taken over,
-    // which waits for this install to end.
-    .then(() => {
-      self.skipWaiting();
-    }));
+    .then(() => self.skipWaiting()));
 });
 
 // An older build's worker may have kept this build's files for its page
@@ -217,8 +217,16 @@ self.addEventListener('fetch', (event) => {
   // always the right one.
   // With neither a kept copy nor a network, the page gets a plain "503"
   // answer to report, not a failed fetch.
-  // A kept copy that can't be read at the moment is asked for once more.
-  const kept = () => caches.match(request).then((hit) => hit || fromPackage(url));
+  // A kept copy is read whole here and handed over from memory: a copy
+  // streamed from the cache can break off on its way to the page (Firefox,
+  // under load, with many at once), and then the picture is lost. One that
+  // can't be read at the moment is read once more.
+  const kept = async () => {
+    const hit = (await caches.match(request)) || (await fromPackage(url));
+    if (!hit) return null;
+    const body = await hit.arrayBuffer();
+    return new Response(body, {status: hit.status, statusText: hit.statusText, headers: hit.headers});
+  };
   event.respondWith(kept().catch(() => sleep(100).then(kept)).catch(() => null)
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
