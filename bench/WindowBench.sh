@@ -22,7 +22,8 @@ sound=${5:-on}
 
 if [[ -z "${HUEMUNCH_ON_XVFB:-}" ]]; then
   for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "WindowBench: $tool is missing" >&2; exit 77; }
+    command -v "$tool" >/dev/null ||
+      { echo "WindowBench: $tool is missing: tools/setup.sh --packages ci installs it" >&2; exit 77; }
   done
   HUEMUNCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 2048x2048x24" bash "$0" "$build" "$seconds" "$frame" "$renderer" "$sound"
 fi

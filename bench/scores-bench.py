@@ -23,6 +23,7 @@ BUILD_DIR holds huemunch-scores, huemunch and ScoresLoad (a release build).
 minutes); without it they go in a scratch folder.
 """
 import argparse
+import atexit
 import concurrent.futures
 import datetime
 import json
@@ -265,6 +266,22 @@ def cpu_seconds(pid, children=True):
     return total
 
 
+def network_cpu_seconds(pid):
+    """Processor time of the service's threads that aren't kept to the replays' cores."""
+    total = 0.0
+    for task in os.listdir(f'/proc/{pid}/task'):
+        try:
+            with open(f'/proc/{pid}/task/{task}/status') as f:
+                allowed = next(line.split()[1] for line in f if line.startswith('Cpus_allowed_list'))
+            with open(f'/proc/{pid}/task/{task}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        if allowed != replay_cores.replace(',', '-') and allowed != replay_cores:
+            total += sum(int(x) for x in fields[11:13]) / os.sysconf('SC_CLK_TCK')
+    return total
+
+
 def best_players(kind, url, mode=2):
     """The all-time bests of a mode, as (player, score), from the service's own table."""
     if kind == 'sqlite':
@@ -289,7 +306,9 @@ class Redis:
             self.port = probe.getsockname()[1]
         self.proc = subprocess.Popen(['taskset', '-c', service_cores, 'redis-server', '--port', str(self.port),
                                       '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no',
-                                      '--maxclients', '20000'], stdout=subprocess.DEVNULL)
+                                      '--maxclients', '20000'], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        atexit.register(self.stop)  # also when the benchmark fails
         for _ in range(100):
             try:
                 socket.create_connection(('127.0.0.1', self.port)).close()
@@ -307,8 +326,9 @@ class Redis:
         self.loaded = time.monotonic() - t0
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
 
 
 def reads():
@@ -379,33 +399,64 @@ def classic():
     return record, rules, score
 
 
-sent_count = [0]
+# Plays of this run: a kept database already lists the ones earlier runs sent.
+sent_count = [random.getrandbits(40)]
+
+
+def unique_play(record, n):
+    """The recorded game with the number n in the heights of its first touches:
+    a play of its own, the same game (only which half a finger lands on
+    matters) and the same replay."""
+    lines = record.splitlines()
+    touch = 0
+    for i, line in enumerate(lines):
+        words = line.split()
+        if words[0] == 'down' and touch < 8:
+            height = 300 + (n >> (5 * touch)) % 32
+            touch += 1
+        if words[0] in ('down', 'up') and touch <= 8:
+            lines[i] = ' '.join(words[:3] + [str(height)])
+    return '\n'.join(lines) + '\n'
 
 
 def send_games(s, count, threads=8):
-    """The recorded game under new ids, each with a different number of idle
-    steps after its end (the same score): the service lists a recorded play
-    once, and refuses it as a copy under another id."""
+    """The recorded game under new ids, each a play of its own (the same
+    score): the service lists a recorded play once, and refuses it as a copy
+    under another id."""
     record, rules, score = classic()
-    record = record if record.endswith('\n') else record + '\n'
     games = []
     for _ in range(count):
         sent_count[0] += 1
-        games.append(game(str(uuid.uuid4()), 2, score, record + f'frames {sent_count[0]}\n', rules))
+        games.append(game(str(uuid.uuid4()), 2, score, unique_play(record, sent_count[0]), rules))
     with concurrent.futures.ThreadPoolExecutor(threads) as pool:
         return list(pool.map(lambda g: s.request('POST', '/api/v1/games', g, timeout=120)[0], games))
 
 
 def flood():
+    """Reads alone and while verification runs flat out; the same of a Redis
+    board on the same cores meanwhile, for what the flood costs any server
+    on this machine (caches, memory, the kernel's work for the replays)."""
     n = max(sizes)
     replays = len(replay_cores.split(','))
     for kind in stores:
         url = seeded(kind, n)
-        member = str(best_players(kind, url)[0][0])
+        players = best_players(kind, url)
+        member = str(players[0][0])
+        redis = Redis(players)
         s = start(url, ['--replays', str(replays), '--replay-cpus', replay_cores])
         path = f'/api/v1/boards/2?top=10&player={member}'
         send_games(s, 8)  # the workers start
-        alone, flooded = [], []
+
+        def ours():
+            c0 = network_cpu_seconds(s.proc.pid)
+            rate, p99 = load(s.port, ['--http', path])
+            return rate, p99, (network_cpu_seconds(s.proc.pid) - c0) / (rate * a.seconds) * 1e6
+
+        def theirs():
+            rate, p99 = load(redis.port, ['--redis', 'board', member])
+            return rate, p99
+
+        alone, flooded, redis_alone, redis_flooded = [], [], [], []
         stop = threading.Event()
         sent = []
 
@@ -414,20 +465,29 @@ def flood():
                 sent.extend(send_games(s, 16, threads=replays * 4))
 
         for _ in range(max(1, a.runs // 2)):
-            alone.append(load(s.port, ['--http', path]))
+            alone.append(ours())
+            redis_alone.append(theirs())
             stop.clear()
             th = threading.Thread(target=flooder)
             th.start()
             time.sleep(1)
-            flooded.append(load(s.port, ['--http', path]))
+            flooded.append(ours())
+            redis_flooded.append(theirs())
             stop.set()
             th.join()
-        ra, pa = statistics.median(r for r, _ in alone), statistics.median(p for _, p in alone)
-        rf, pf = statistics.median(r for r, _ in flooded), statistics.median(p for _, p in flooded)
-        say(f'flood {kind}: reads alone {ra:.0f}/s p99 {pa:.2f} ms; while verifying flat out on cores {replay_cores} '
-            f'{rf:.0f}/s p99 {pf:.2f} ms: rate {rf / ra:.2f}x, p99 {pf / pa:.2f}x '
-            f'({sent.count(201)} of {len(sent)} games listed meanwhile)')
+        med = lambda rows, i: statistics.median(r[i] for r in rows)
+        ra, pa, ca = med(alone, 0), med(alone, 1), med(alone, 2)
+        rf, pf, cf = med(flooded, 0), med(flooded, 1), med(flooded, 2)
+        say(f'flood {kind}: reads alone {ra:.0f}/s p99 {pa:.2f} ms {ca:.1f} us of processor a read; while verifying '
+            f'flat out on cores {replay_cores} {rf:.0f}/s p99 {pf:.2f} ms {cf:.1f} us: rate {rf / ra:.2f}x, '
+            f'p99 {pf / pa:.2f}x ({sent.count(201)} of {len(sent)} games listed meanwhile; rounds alone '
+            f'{", ".join(f"{r[0]:.0f}" for r in alone)}, flooded {", ".join(f"{r[0]:.0f}" for r in flooded)})')
+        rra, rpa = med(redis_alone, 0), med(redis_alone, 1)
+        rrf, rpf = med(redis_flooded, 0), med(redis_flooded, 1)
+        say(f'flood {kind}, Redis on the same cores meanwhile: alone {rra:.0f}/s p99 {rpa:.2f} ms; flooded '
+            f'{rrf:.0f}/s p99 {rpf:.2f} ms: rate {rrf / rra:.2f}x, p99 {rpf / rpa:.2f}x')
         s.stop()
+        redis.stop()
 
 
 def workers_alone(count, cpus):

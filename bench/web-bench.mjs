@@ -61,8 +61,9 @@ const floorServer = await serve(floorDir);
 const browser = await launch();
 
 // One cold load of the game or of its floor: the time to its first frame,
-// and the bytes on the wire that the first frame waited for (the files the
-// game asks for only after it are left out).
+// and the bytes on the wire that the first frame waited for: those of the
+// requests that left before it (the files the page asks for after it, and
+// the icon the browser may ask for then, are left out).
 async function coldLoad(which, screen, line) {
   const context = await browser.newContext({...screens[screen], serviceWorkers: 'block'});
   const page = await context.newPage();
@@ -77,20 +78,23 @@ async function coldLoad(which, screen, line) {
   // What came over the wire for each request: its body as sent (the Brotli
   // copy where there is one), as the browser counts it.
   const sent = [];
-  page.on('requestfinished', (request) => sent.push(request.sizes().then(
-      (sizes) => ({path: new URL(request.url()).pathname, wire: sizes.responseBodySize}))));
+  page.on('requestfinished', (request) => sent.push(request.sizes().then((sizes) => ({
+    path: new URL(request.url()).pathname, wire: sizes.responseBodySize, leftAt: request.timing().startTime}))));
   await page.goto(server.url + (which === 'game' ? '' : `floor-${frameOf(screen)}.html`), {waitUntil: 'commit'});
   const firstFrame = which === 'game'
     ? () => window.HueMunch && window.HueMunch.stats.firstFrameAt
     : () => window.floor && window.floor.firstFrameAt;
   const at = await (await page.waitForFunction(firstFrame, null, {timeout: 180000, polling: 50})).jsonValue();
+  const firstFrameLeftAt = await page.evaluate((t) => performance.timeOrigin + t, at);
+  // A request that left before the first frame may still be on its way.
+  if (!line) await page.waitForTimeout(500);
   const later = new Set(which === 'game'
     ? (await page.evaluate(() => window.HueMunch.stats.afterFirstFrame)).map((f) => '/' + f) : []);
   const seen = new Set();
   let wire = 0;
   const files = [];
   for (const s of await Promise.all(sent)) {
-    if (later.has(s.path) || seen.has(s.path)) continue;
+    if (later.has(s.path) || seen.has(s.path) || s.leftAt > firstFrameLeftAt) continue;
     seen.add(s.path);
     wire += s.wire;
     files.push(`${s.path} ${kb(s.wire)}`);

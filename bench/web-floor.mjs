@@ -50,12 +50,17 @@ export function floorSite(frames) {
     fs.writeFileSync(path.join(dir, f + '.br'), zlib.brotliCompressSync(bytes, {
       params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}));
   }
+  // The site server serves a folder with a page at its root.
+  fs.writeFileSync(path.join(dir, 'index.html'), '<!DOCTYPE html>\n<title>The floor</title>\n' +
+      frames.map((f) => `<a href="floor-${f}.html">${f}</a>\n`).join(''));
   for (const frame of frames) {
     const [w, h] = frame.split('x');
     const drawn = firstPictures(frame);
     for (const {file} of drawn) {
       fs.mkdirSync(path.join(dir, path.dirname(file)), {recursive: true});
-      fs.copyFileSync(path.join(site, file), path.join(dir, file));
+      // With the site's Brotli copy, so that both pages get the same bytes.
+      for (const copy of [file, file + '.br'])
+        if (fs.existsSync(path.join(site, copy))) fs.copyFileSync(path.join(site, copy), path.join(dir, copy));
     }
     const args = [w, h, ...drawn.flatMap(({file, at}) => ['/' + file, ...at.map(String)])];
     const files = [...new Set(drawn.map((d) => d.file))];

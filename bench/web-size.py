@@ -82,7 +82,7 @@ deps = (build / 'web-deps.txt').read_text().strip() + '/lib'  # written by the c
 sysroot = '/usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten'
 archives = [(pathlib.Path(a).stem.removeprefix('lib'), a) for a in sorted(glob.glob(f'{deps}/*.a'))] if deps else []
 archives += [(n, f'{sysroot}/lib{n}.a') for n in
-             ('c++-noexcept', 'c++abi-noexcept', 'c', 'dlmalloc', 'compiler_rt', 'html5', 'GL', 'stubs', 'noexit')]
+             ('c++-noexcept', 'c++abi-noexcept', 'c', 'emmalloc', 'compiler_rt', 'html5', 'GL', 'stubs', 'noexit')]
 objects = glob.glob(str(build / 'CMakeFiles' / 'huemunch_web_code.dir' / '**' / '*.o'), recursive=True)
 for label, files in [('the game and its engine', objects)] + [(n, [a]) for n, a in archives]:
     files = [f for f in files if os.path.exists(f)]

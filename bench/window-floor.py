@@ -51,7 +51,7 @@ a = ap.parse_args()
 
 if not os.environ.get('HUEMUNCH_ON_XVFB'):
     if not shutil.which('xvfb-run'):
-        sys.exit('window-floor: xvfb-run is missing')
+        sys.exit('window-floor: xvfb-run is missing: tools/setup.sh --packages ci installs it')
     env = dict(os.environ, HUEMUNCH_ON_XVFB='1')
     server = '-screen 0 2560x1600x24' + (' -noreset' if a.desktop else '')
     sys.exit(subprocess.call(['xvfb-run', '-a', '-s', server, sys.executable, *sys.argv],
@@ -60,7 +60,8 @@ if not os.environ.get('HUEMUNCH_ON_XVFB'):
 build = pathlib.Path(a.build).resolve()
 floor = build / 'SdlFloor'
 if not floor.exists():
-    sys.exit(f'window-floor: no {floor} (build the benchmarks first)')
+    sys.exit(f'window-floor: no {floor}: it is built with the benchmarks, where Google Benchmark is installed '
+             '(tools/setup.sh --packages ci, then cmake --preset release && cmake --build --preset release)')
 
 
 def first_picture_rects(game, frame):

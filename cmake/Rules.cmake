@@ -26,7 +26,7 @@ file(GLOB HUEMUNCH_RULES_FILES CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}"
   src/play/*.cpp src/play/*.h src/app/*.cpp src/app/*.h src/screens/*.cpp src/screens/*.h
   src/engine/*.cpp src/engine/*.h)
 list(FILTER HUEMUNCH_RULES_FILES EXCLUDE REGEX
-  "^src/engine/(Renderer|Screenshot|SoftwareCopy|SurfaceKey|PictureCache|FontLibrary|Label|ProgressBar|Synth|SoundPlayer|Store|Log|HostBridge|AppInfo|Process|Threads)\\.(cpp|h)$")
+  "^src/engine/(Renderer|Screenshot|SoftwareCopy|SurfaceKey|PictureCache|FontLibrary|Label|ProgressBar|Synth|SoundPlayer|Store|Log|HostBridge|AppInfo|Process|Threads|TtfCalls|MixerCalls)\\.(cpp|h)$")
 list(APPEND HUEMUNCH_RULES_FILES
   src/replay/Script.cpp src/replay/Script.h src/replay/Digits.h
   src/replay/RecordingHeader.cpp src/replay/RecordingHeader.h src/replay/GameModes.h

@@ -14,6 +14,8 @@ if(NOT Boost_FOUND OR NOT LIBPQ_FOUND)
     COMMAND ${CMAKE_COMMAND} -E echo "huemunch-scores needs libboost-dev and libpq-dev (tools/packages-web.txt): ./play --web installs them and builds it; by hand, configure again once they are in"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
+  install(CODE [[message(FATAL_ERROR "this build has no huemunch-scores: it needs libboost-dev and libpq-dev (tools/packages-web.txt)")]]
+    COMPONENT scores EXCLUDE_FROM_ALL)
   return()
 endif()
 

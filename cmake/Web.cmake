@@ -57,26 +57,18 @@ list(SORT HUEMUNCH_SOURCES)
 huemunch_layer_roots(platform _roots)
 set_source_files_properties(${HUEMUNCH_RULES_SOURCE} PROPERTIES INCLUDE_DIRECTORIES "${_roots}")
 
-# Some files are built twice, the page's way (HUEMUNCH_PAGE) and the
-# headless game's under node, so that the page's WebAssembly carries nothing
-# its first frame doesn't need: the font library's table (the page reaches
-# SDL2_ttf in a WebAssembly of its own that follows the first frame, as the
-# main menu draws no letters), the sound player's mixer (the page's is the
-# browser's, so neither SDL's audio nor SDL2_mixer) and the pictures'
-# decoder (the page's are all of the kind the game reads itself: no
-# SDL_image).
-set(_twice src/engine/FontLibrary.cpp src/engine/SoundPlayer.cpp src/engine/Resources.cpp)
-list(FILTER HUEMUNCH_SOURCES EXCLUDE REGEX "src/engine/(FontLibrary|SoundPlayer|Resources|web/SdlAudioStub)\\.cpp$")
-
 # Compiled once, linked twice: into the page and into the headless game for
 # node (below).
 add_library(huemunch_web_code OBJECT ${HUEMUNCH_SOURCES} ${HUEMUNCH_RULES_SOURCE})
-# The page's front end has no headless driver, nor the PNG writer of its
-# screenshots (platform/web/browser/), nor SDL's audio set-up (the headless
-# game's mixer needs it).
-add_library(huemunch_web_page_only OBJECT ${_twice} ${HUEMUNCH_BROWSER_SOURCES} src/engine/web/SdlAudioStub.cpp)
-add_library(huemunch_web_node_only OBJECT ${_twice} ${HUEMUNCH_NODE_SOURCES})
-target_compile_definitions(huemunch_web_page_only PRIVATE HUEMUNCH_PAGE)
+# What only one of the two links (src/LAYER/web/browser/, src/LAYER/web/node/),
+# so that the page's WebAssembly carries nothing its first frame doesn't
+# need: the page's front end has no headless driver, nor the PNG writer of
+# its screenshots; it reaches SDL2_ttf in a WebAssembly of its own that
+# follows the first frame, as the main menu draws no letters; its sounds play
+# in the browser's own mixer, without SDL's audio or SDL2_mixer; it reads its
+# pictures without SDL_image.
+add_library(huemunch_web_page_only OBJECT ${HUEMUNCH_BROWSER_SOURCES})
+add_library(huemunch_web_node_only OBJECT ${HUEMUNCH_NODE_SOURCES})
 foreach(code huemunch_web_code huemunch_web_page_only huemunch_web_node_only)
   target_include_directories(${code} PRIVATE
     "${HUEMUNCH_WEB_DEPS}/include/SDL2" "${HUEMUNCH_WEB_DEPS}/include")
@@ -113,6 +105,10 @@ target_link_options(huemunch_web PRIVATE
   -sMALLOC=emmalloc
   # Binaryen's size passes again until they find nothing more.
   -sBINARYEN_EXTRA_PASSES=--converge
+  # Less of emscripten's JavaScript: every browser the game runs in has
+  # TextDecoder, and SDL's renderer doesn't ask WebGL for its errors.
+  -sTEXTDECODER=2
+  -sGL_TRACK_ERRORS=0
   "-sEXPORTED_RUNTIME_METHODS=[${_web_runtime_methods}]"
   -sMINIFY_HTML=0
   # function names for bench/web-size.py; tools/web-site.py moves them out of the site
@@ -130,7 +126,7 @@ target_include_directories(huemunch_text PRIVATE "${HUEMUNCH_WEB_DEPS}/include/S
 target_compile_options(huemunch_text PRIVATE -Oz -flto
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 target_link_libraries(huemunch_text PRIVATE
-  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libz.a" "${_web_lib}/libSDL2.a")
+  "${_web_lib}/libSDL2_ttf.a" "${_web_lib}/libfreetype.a" "${_web_lib}/libSDL2.a")
 target_link_options(huemunch_text PRIVATE
   -Oz -flto
   -sENVIRONMENT=web

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/SharedLibrary.h"
+#include "engine/native/SharedLibrary.h"
 #include "platform/native/DriverPreload.h"
 
 namespace {

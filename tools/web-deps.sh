@@ -230,25 +230,39 @@ cmake_build() { # name source-dir extra-args...
 build_freetype() {
   local s
   s=$(fetch freetype "${version[freetype]}")
-  # Only what the game's TrueType fonts need; the other drivers and renderers
-  # would be a third of the page's code. These are the modules that draw a
-  # TrueType font on the desktop too, so the glyphs come out the same.
+  # Only what the game's TrueType font needs; the other drivers and renderers
+  # would be a third of the page's code. The font is hinted, and SDL2_ttf
+  # asks for its own (bytecode) hinting, which is what draws it on the
+  # desktop too: the autohinter never runs for it, so it stays out.
   cat > "$s/include/freetype/config/ftmodule.h" <<'MODULES'
-FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
-  # The glyph-name tables (the Adobe list and the standard Macintosh names)
-  # serve fonts without a character map and FT_Get_Glyph_Name, which the
-  # game's fonts and code never need: they were a fifth of FreeType's bytes.
-  sed -i -e 's|^#define FT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' \
-    -e 's|^#define TT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' "$s/include/freetype/config/ftoption.h"
+  # What the font doesn't have or the game never asks for, the rest being
+  # as on the desktop, so the glyphs come out the same: glyph names (the
+  # Adobe list and the standard Macintosh names serve fonts without a
+  # character map and FT_Get_Glyph_Name), embedded bitmaps, colour layers
+  # and SVG glyphs, variable fonts, compressed (gzip, LZW, WOFF) and
+  # Macintosh resource-fork font files, fonts loaded piece by piece, the
+  # name table's lookup, settings from the environment, and the character
+  # maps other than formats 4 and 12 (Unicode's). Together they were half of
+  # the text library's bytes. A font added to assets/fonts that has any of
+  # these draws differently on the page: the pixel tests compare it with the
+  # desktop's.
+  local off
+  for off in FT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_POSTSCRIPT_NAMES FT_CONFIG_OPTION_ADOBE_GLYPH_LIST \
+      TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_BDF \
+      TT_CONFIG_OPTION_GX_VAR_SUPPORT FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_MAC_FONTS \
+      FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL TT_CONFIG_OPTION_SFNT_NAMES \
+      FT_CONFIG_OPTION_ENVIRONMENT_PROPERTIES TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_6 \
+      TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_CMAP_FORMAT_14; do
+    sed -i "s|^#define $off\\b|/* & */|" "$s/include/freetype/config/ftoption.h"
+  done
   cmake_build freetype "$s" \
-    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
-    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
 build_sdl2() {

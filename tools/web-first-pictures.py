@@ -6,7 +6,10 @@
 # that folder, and reading the pictures off its first snapshot.
 # And which screens each screen's buttons open (a tap on each, under node):
 # after the first frame the page fetches the pictures of the screens a tap
-# away first, then those two taps away, then the rest.
+# away first, then those two taps away, then the rest. And which buttons lead
+# to no text at all: until the fonts are in, the game lets only taps on those
+# go on (any other input waits for the fonts, as what it opens may be laid
+# out by its letters).
 #   web-first-pictures.py --node huemunch-node.js --resources DIR --out FILE.json
 import argparse
 import concurrent.futures
@@ -71,8 +74,13 @@ def buttons(node, out):
         buttons(child, out)
 
 
+def has_text(node):
+    return node.get('kind') == 'label' or any(has_text(child) for child in node.get('children', []))
+
+
 def opened(scene, snap, button):
-    """The screen a tap on `button` of `scene` leads to, or None."""
+    """The screen a tap on `button` of `scene` leads to (None when it stays
+    on `scene`), and whether what shows then has any text."""
     v = snap['view']
     sw, sh = v.get('screen', v['frame'])
     fw, fh = v['frame']
@@ -84,7 +92,9 @@ def opened(scene, snap, button):
                              '--frame', FRAMES['hd1'], *start(scene)],
                             input=f'tap {round(x)} {round(y)}\nwait 1\nsnapshot\n', capture_output=True, text=True)
     snaps = [json.loads(line) for line in result.stdout.splitlines() if line.startswith('{')]
-    return snaps[-1]['scene'] if snaps and snaps[-1]['scene'] != scene else None
+    if not snaps:
+        return None, True
+    return (snaps[-1]['scene'] if snaps[-1]['scene'] != scene else None), has_text(snaps[-1]['root'])
 
 
 taps = []
@@ -95,12 +105,18 @@ for scene in scenes:
     buttons(snap['root'], found)
     taps += [(scene, snap, b) for b in found]
 following = {scene: set() for scene in scenes}
+# By picture: a picture counts only if every button of the screen that shows
+# it opens no text.
+no_text = {scene: {} for scene in scenes}
 with concurrent.futures.ThreadPoolExecutor() as pool:
-    for (scene, _, _), to in zip(taps, pool.map(lambda t: opened(*t), taps)):
+    for (scene, _, button), (to, text) in zip(taps, pool.map(lambda t: opened(*t), taps)):
         if to:
             following[scene].add(to)
+        no_text[scene][button['picture']] = no_text[scene].get(button['picture'], True) and not text
 
 with open(args.out, 'w') as f:
-    json.dump({'pictures': first, 'next': {s: sorted(n) for s, n in following.items()}}, f, sort_keys=True,
-              separators=(',', ':'))
+    json.dump({'pictures': first, 'next': {s: sorted(n) for s, n in following.items()},
+               'noText': {s: sorted(p for p, none in b.items() if none) for s, b in no_text.items()
+                          if any(b.values())}},
+              f, sort_keys=True, separators=(',', ':'))
     f.write('\n')

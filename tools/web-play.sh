@@ -5,8 +5,11 @@
 #   tools/web-play.sh [--bind ADDR] [--port N]
 # By default only this machine can connect (127.0.0.1:8000); --bind 0.0.0.0
 # lets a phone on the same network open the game at one of the printed URLs.
-# The scores are kept in ~/.local/share/huemunch/scores.sqlite3; the service's
-# log of requests goes to build/release/huemunch-scores.log.
+# The scores are kept in ~/.local/state/huemunch/scores.sqlite3 (beside the
+# player's store, apart from the pictures a game installed with
+# --prefix ~/.local keeps in ~/.local/share/huemunch, where they were kept
+# before and whence they move); the service's log of requests goes to
+# build/release/huemunch-scores.log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bind=127.0.0.1
@@ -25,8 +28,17 @@ done
 # the release build works after either.
 "$top/tools/setup.sh" release huemunch-scores game
 
-data=${XDG_DATA_HOME:-$HOME/.local/share}/huemunch
+data=${XDG_STATE_HOME:-$HOME/.local/state}/huemunch
+[[ $data == /* ]] || data=$HOME/.local/state/huemunch
 mkdir -p "$data"
+old=${XDG_DATA_HOME:-$HOME/.local/share}/huemunch/scores.sqlite3
+if [[ -f $old && ! -e $data/scores.sqlite3 ]]; then
+  # The log before the database, so that the database never lands without it.
+  for suffix in -wal -shm ""; do
+    [[ ! -e $old$suffix ]] || mv -n "$old$suffix" "$data/scores.sqlite3$suffix"
+  done
+  echo "play --web: moved the scores from $old to $data/scores.sqlite3" >&2
+fi
 log=$top/build/release/huemunch-scores.log
 host=$bind
 [[ $bind == *:* ]] && host="[$bind]"

@@ -35,13 +35,18 @@ if symbols.exists():
 for size in (32, 180, 192, 512):
     subprocess.run([a.rsvg, '-w', str(size), '-h', str(size), '-o', str(site / f'icon-{size}.png'), a.icon],
                    check=True)
-# The page's modules: main.mjs and those it imports.
+# The page's modules: main.mjs and those it imports. They go without their
+# lines of comment, which are for whoever reads the source: every one of them
+# comes before the first frame, and on a slow line each KB of them counts.
 modules = sorted(p.name for p in page.glob('*.mjs'))
-for name in ('files.js', 'manifest.webmanifest', *modules):
+for name in ('files.js', 'manifest.webmanifest'):
     shutil.copyfile(page / name, site / name)
+for name in modules:
+    lines = (page / name).read_text().splitlines(keepends=True)
+    (site / name).write_text(''.join(line for line in lines if not line.lstrip().startswith('//')))
 
 # Compressed copies of an earlier build go; new ones are made at the end.
-for old in list(site.glob('*.br')) + list(site.glob('*.gz')):
+for old in list(site.glob('*.br')) + list(site.glob('*.gz')) + list(site.glob('*/**/*.png.br')):
     old.unlink()
 
 # Everything but the two files stamped below, in a fixed order.
@@ -87,7 +92,8 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
                                  .replace('@FIRST@', json.dumps(first, sort_keys=True, separators=(',', ':')))
                                  .replace('@FACTS@', facts)
                                  .replace('@MODULES@', module_links)
-                                 .replace('@NEXT@', json.dumps(found['next'], sort_keys=True, separators=(',', ':'))))
+                                 .replace('@NEXT@', json.dumps(found['next'], sort_keys=True, separators=(',', ':')))
+                                 .replace('@NO_TEXT@', json.dumps(found['noText'], sort_keys=True, separators=(',', ':'))))
 (site / 'sw.js').write_text((page / 'sw.js').read_text().replace('@BUILD@', build)
                             .replace('@CORE@', json.dumps(core)))
 (site / 'build-id.txt').write_text(build + '\n')
@@ -95,18 +101,27 @@ facts = '\n'.join(line for line in (site / 'game-facts.js').read_text().splitlin
 
 # Precompressed copies, at the strongest settings (made once, sent often).
 # PNG icons are compressed already; a copy that saves nothing is left out
-# and the file goes as it is.
-def compress(path):
+# and the file goes as it is. The folders' pictures, which the page fetches
+# one by one, get a Brotli copy where it saves a kilobyte or more (the big
+# ones: Brotli still finds 4 to 20 % in them, which a slow line feels on the
+# screens that wait for them); a smaller saving is not worth another file in
+# every copy of the site (the Android package signs each one). Gzip would
+# save nothing there.
+def compress(path, picture=False):
     body = path.read_bytes()
     br = path.with_name(path.name + '.br')
     subprocess.run([a.brotli, '--quality=11', '--force', '--output=' + str(br), str(path)], check=True)
-    if br.stat().st_size >= len(body):
+    if br.stat().st_size > len(body) - (1024 if picture else 1):
         br.unlink()
+    if picture:
+        return
     packed = gzip.compress(body, compresslevel=9, mtime=0)
     if len(packed) < len(body):
         path.with_name(path.name + '.gz').write_bytes(packed)
 
 
 served = [p for p in sorted(site.iterdir()) if p.is_file() and p.suffix not in ('.png', '.br', '.gz', '.txt')]
+pictures = sorted(site.glob('*/**/*.png'))
 with concurrent.futures.ThreadPoolExecutor() as pool:
     list(pool.map(compress, served))
+    list(pool.map(lambda file: compress(file, picture=True), pictures))

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "engine/Json.h"
@@ -406,8 +408,11 @@ std::string Leaderboard::stamp() const {
     std::tm local{};
     const std::time_t t = wallClock_;
     localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    // As strftime's "%Y-%m-%d %H:%M", which on a page is kilobytes of
+    // JavaScript before the first frame. Room for any int in each field.
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
     return text;
 }
 

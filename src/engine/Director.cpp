@@ -213,6 +213,15 @@ void Director::queueKey(int keyCode) {
 
 bool Director::hasQueuedInput() const { return !impl_->touches.empty() || !impl_->keys.empty(); }
 
+bool Director::hasQueuedKey() const { return !impl_->keys.empty(); }
+
+std::vector<Vec2> Director::queuedTouchStarts() const {
+    std::vector<Vec2> starts;
+    for (const QueuedTouch& t : impl_->touches)
+        if (!t.cancelsAll && t.phase == TouchPhase::Began) starts.push_back(t.location);
+    return starts;
+}
+
 // --- view -------------------------------------------------------------------
 
 View* Director::view() const { return impl_->view.get(); }

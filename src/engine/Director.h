@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Geometry.h"
 
@@ -70,6 +71,10 @@ public:
     void queueKey(int keyCode);
     // Whether touches or keys wait for the next step.
     bool hasQueuedInput() const;
+    bool hasQueuedKey() const;
+    // Where the queued touches that begin put their fingers down (window
+    // coordinates), in the order they came.
+    std::vector<Vec2> queuedTouchStarts() const;
 
     // The view. Null until someone sets one.
     View* view() const;

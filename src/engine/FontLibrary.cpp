@@ -9,50 +9,9 @@
 #include "engine/FileText.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "engine/SharedLibrary.h"
-#ifdef HUEMUNCH_PAGE
-#include "engine/web/TextModule.h"
-#endif
+#include "engine/TtfCalls.h"
 
 namespace engine {
-
-struct FontLibrary::Ttf {
-    decltype(&TTF_Init) init = nullptr;
-    decltype(&TTF_WasInit) wasInit = nullptr;
-    decltype(&TTF_OpenFont) openFont = nullptr;
-    decltype(&TTF_CloseFont) closeFont = nullptr;
-    decltype(&TTF_SizeUTF8) sizeUtf8 = nullptr;
-    decltype(&TTF_FontLineSkip) fontLineSkip = nullptr;
-    decltype(&TTF_RenderUTF8_Blended) renderUtf8Blended = nullptr;
-};
-
-// Null, with the reason in `error`, when the library can't be had.
-const FontLibrary::Ttf* FontLibrary::loadTtf(std::string& error) {
-#if defined(HUEMUNCH_PAGE)
-    // The page's: a WebAssembly of its own that arrives after the first frame
-    // (an empty error while it is on its way).
-    using Text = web::TextModule;
-    static const Ttf module{&Text::init, &Text::wasInit, &Text::openFont, &Text::closeFont,
-                            &Text::sizeUtf8, &Text::fontLineSkip, &Text::renderUtf8Blended};
-    error.clear();
-    return Text::arrived() ? &module : nullptr;
-#elif defined(__EMSCRIPTEN__)
-    static const Ttf linked{&TTF_Init, &TTF_WasInit, &TTF_OpenFont, &TTF_CloseFont,
-                            &TTF_SizeUTF8, &TTF_FontLineSkip, &TTF_RenderUTF8_Blended};
-    (void)error;
-    return &linked;
-#else
-    return SharedLibrary::loadOnce<Ttf>(
-        "libSDL2_ttf-2.0.so.0",
-        [](SharedLibrary& library, Ttf& t) {
-            return library.find("TTF_Init", t.init) && library.find("TTF_WasInit", t.wasInit) &&
-                   library.find("TTF_OpenFont", t.openFont) && library.find("TTF_CloseFont", t.closeFont) &&
-                   library.find("TTF_SizeUTF8", t.sizeUtf8) && library.find("TTF_FontLineSkip", t.fontLineSkip) &&
-                   library.find("TTF_RenderUTF8_Blended", t.renderUtf8Blended);
-        },
-        error);
-#endif
-}
 
 namespace {
 

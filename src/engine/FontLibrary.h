@@ -49,7 +49,8 @@ private:
     bool ready();
     void loadTable(const std::string& root);
 
-    // SDL2_ttf's functions: linked into the web build, loaded on the desktop.
+    // SDL2_ttf's functions (TtfCalls.h): loaded on the desktop, the page's
+    // text module in the page, linked under node.
     struct Ttf;
     static const Ttf* loadTtf(std::string& error);
     const Ttf* ttf_ = nullptr;  // set once SDL2_ttf is loaded and initialised

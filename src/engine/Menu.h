@@ -24,10 +24,12 @@ public:
 
     ImageButton* addButton(std::unique_ptr<ImageButton> button);
     void onEnter() override;
+    // The button a touch beginning at `world` presses: the topmost enabled,
+    // visible one there, or null.
+    ImageButton* buttonAt(Vec2 world) const;
 
 private:
     friend class ImageButton;
-    ImageButton* buttonAt(Vec2 world) const;
     // A button leaving the scene drops the press it holds.
     void buttonLeft(ImageButton* button);
     ImageButton* pressed_ = nullptr;

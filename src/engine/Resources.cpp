@@ -1,9 +1,6 @@
 #include "engine/Resources.h"
 
 #include <SDL.h>
-#ifndef HUEMUNCH_PAGE
-#include <SDL_image.h>
-#endif
 
 #include <cstdio>
 #include <unordered_map>
@@ -11,6 +8,7 @@
 
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/OtherPictures.h"
 #include "engine/PngInfo.h"
 #include "engine/SurfaceKey.h"
 
@@ -30,20 +28,6 @@ bool canOpen(const std::string& path) {
     if (!file) return false;
     SDL_RWclose(file);
     return true;
-}
-
-// A picture the game's own PNG reader doesn't take (PngInfo.h says which it
-// takes) goes to SDL_image. The page draws only pictures of the build, all of
-// the kind the game reads (tools/web-pack.py refuses any other), so it leaves
-// SDL_image out, and with it libpng's writer and zlib's compressor, which
-// SDL_image brings along.
-SDL_Surface* decodeOtherKind(const std::string& path) {
-#ifdef HUEMUNCH_PAGE
-    SDL_SetError("the page draws 8-bit RGB and RGBA PNGs only, not %s", path.c_str());
-    return nullptr;
-#else
-    return IMG_Load(path.c_str());
-#endif
 }
 
 }  // namespace

@@ -9,79 +9,11 @@
 
 #include "engine/AlsaMessages.h"
 #include "engine/Log.h"
-#include "engine/SharedLibrary.h"
-#ifdef HUEMUNCH_PAGE
-#include "engine/web/PageMixer.h"
-#endif
+#include "engine/MixerCalls.h"
 
 namespace engine {
 
 namespace {
-
-// The mixer's functions the player calls. On the desktop SDL2_mixer, and the
-// sixteen libraries it brings for music the game never plays (MIDI synthesis,
-// trackers, codecs), is loaded when the device first opens, not with the
-// process: loading them took 7 ms of every start-up, and the window opens the
-// device on a thread of its own once its first frame is up. The headless game
-// under node links it; the page has the browser's mixer instead (PageMixer),
-// and no SDL audio: neither comes before the page's first frame.
-struct Mixer {
-    decltype(&Mix_OpenAudio) openAudio = nullptr;
-    decltype(&Mix_CloseAudio) closeAudio = nullptr;
-    decltype(&Mix_QuerySpec) querySpec = nullptr;
-    decltype(&Mix_AllocateChannels) allocateChannels = nullptr;
-    decltype(&Mix_LoadWAV_RW) loadWavRw = nullptr;
-    decltype(&Mix_FreeChunk) freeChunk = nullptr;
-    decltype(&Mix_PlayChannelTimed) playChannelTimed = nullptr;
-    decltype(&Mix_HaltChannel) haltChannel = nullptr;
-    decltype(&Mix_GroupOldest) groupOldest = nullptr;
-};
-
-// Null, with the reason in `error`, when the library can't be had.
-const Mixer* mixer(std::string& error) {
-#if defined(HUEMUNCH_PAGE)
-    using Page = web::PageMixer;
-    static const Mixer page{&Page::openAudio, &Page::closeAudio, &Page::querySpec,
-                            &Page::allocateChannels, &Page::loadWavRw, &Page::freeChunk, &Page::playChannelTimed,
-                            &Page::haltChannel, &Page::groupOldest};
-    (void)error;
-    return &page;
-#elif defined(__EMSCRIPTEN__)
-    static const Mixer linked{&Mix_OpenAudio, &Mix_CloseAudio, &Mix_QuerySpec, &Mix_AllocateChannels,
-                              &Mix_LoadWAV_RW, &Mix_FreeChunk, &Mix_PlayChannelTimed, &Mix_HaltChannel,
-                              &Mix_GroupOldest};
-    (void)error;
-    return &linked;
-#else
-    return SharedLibrary::loadOnce<Mixer>(
-        "libSDL2_mixer-2.0.so.0",
-        [](SharedLibrary& library, Mixer& m) {
-            return library.find("Mix_OpenAudio", m.openAudio) && library.find("Mix_CloseAudio", m.closeAudio) &&
-                   library.find("Mix_QuerySpec", m.querySpec) &&
-                   library.find("Mix_AllocateChannels", m.allocateChannels) &&
-                   library.find("Mix_LoadWAV_RW", m.loadWavRw) && library.find("Mix_FreeChunk", m.freeChunk) &&
-                   library.find("Mix_PlayChannelTimed", m.playChannelTimed) &&
-                   library.find("Mix_HaltChannel", m.haltChannel) &&
-                   library.find("Mix_GroupOldest", m.groupOldest);
-        },
-        error);
-#endif
-}
-
-// SDL's audio, under SDL2_mixer (the page's mixer has none).
-bool startAudio() {
-#ifdef HUEMUNCH_PAGE
-    return true;
-#else
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-#endif
-}
-
-void stopAudio() {
-#ifndef HUEMUNCH_PAGE
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-#endif
-}
 
 // Enough for every candy of a busy moment, the bursts and a button at once.
 constexpr int kChannels = 16;
@@ -102,7 +34,7 @@ void sayNoSound(const char* reason) {
 struct SoundPlayer::Impl {
     bool audioInit = false;
     bool muted = false;
-    const Mixer* mix = nullptr;  // the mixer, while the device is open
+    const MixerCalls* mix = nullptr;  // the mixer, while the device is open
     std::map<std::string, Mix_Chunk*> chunks;
     std::deque<std::string> log;
 
@@ -125,16 +57,16 @@ bool SoundPlayer::openDevice(const Files& files) {
     Impl& d = *impl_;
     if (d.mix) closeDevice();
     AlsaMessages::quiet();
-    if (!startAudio()) {
+    if (!MixerCalls::startAudio()) {
         sayNoSound(SDL_GetError());
         return false;
     }
     d.audioInit = true;
     std::string error;
-    const Mixer* mix = mixer(error);
+    const MixerCalls* mix = MixerCalls::get(error);
     if (!mix || mix->openAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
         sayNoSound(mix ? Mix_GetError() : error.c_str());
-        stopAudio();
+        MixerCalls::stopAudio();
         d.audioInit = false;
         return false;
     }
@@ -170,7 +102,7 @@ void SoundPlayer::closeDevice() {
         d.mix = nullptr;
     }
     if (d.audioInit) {
-        stopAudio();
+        MixerCalls::stopAudio();
         d.audioInit = false;
     }
 }

@@ -16,8 +16,30 @@ Board::Board() {
         boards_.push_back(Held{Ranking(static_cast<Period>(i % kPeriods) == Period::all), 0, {}, ++versions_});
 }
 
+bool Board::changes(const ListedGame& game) const {
+    if (game.seq > lastSeq_) return true;
+    const auto player = players_.find(game.player);
+    if (!player) return true;
+    for (const Period period : {Period::all, Period::day, Period::week}) {
+        const Held& h = held(game.mode, period);
+        const std::int64_t starts = periodStart(period, game.at);
+        if (starts < h.starts) continue;
+        if (starts > h.starts) return true;
+        const auto best = h.ranking.bestOf(*player);
+        if (!best || Ranking::Key{-game.score, game.seq} < *best) return true;
+    }
+    return false;
+}
+
 void Board::add(const ListedGame& game) {
     if (game.mode < 1 || game.mode > kModes) return;
+    {
+        // Most games taken in again (another copy's listing seen twice, this
+        // copy's own in the database) change nothing: the readers aren't
+        // held up for them.
+        std::shared_lock look(mutex_);
+        if (!changes(game)) return;
+    }
     std::unique_lock lock(mutex_);
     if (game.seq > lastSeq_) lastSeq_ = game.seq;
     const Ranking::Entry entry{{-game.score, game.seq}, players_.intern(game.player), secondsOf(game.at)};
@@ -120,8 +142,8 @@ BoardPage Board::page(int mode, Period period, int top, const std::string& playe
     if (!player.empty()) {
         if (const auto number = players_.find(player)) {
             if (const auto best = r.bestOf(*number)) {
-                const Ranking::Entry* e = r.entryOf(*best);
-                page.you = BoardEntry{r.rankOf(*best), player, -best->negScore,
+                const auto [rank, e] = r.find(*best);
+                page.you = BoardEntry{rank, player, -best->negScore,
                                       e ? std::int64_t{e->atSeconds} * 1000 : 0};
             }
         }

@@ -81,6 +81,7 @@ private:
     }
 
     void flushLoad();  // numbers the players of the rows loaded so far
+    bool changes(const ListedGame& game) const;  // whether add(game) would change anything
 
     mutable std::shared_mutex mutex_;
     PlayerIndex players_;

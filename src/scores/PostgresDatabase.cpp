@@ -321,11 +321,12 @@ struct CopiedBest {
     std::int64_t score, seq, at;
 };
 
-// Streams one mode's bests of players in [from, to) over a connection of
-// its own, handing them on under `deliver` a few thousand at a time; throws
-// DatabaseLost.
-void copyBests(const std::string& url, int mode, const std::string& from, const std::string& to, std::int64_t dayStart,
-               std::int64_t weekStart, std::mutex& deliver, const std::function<void(const BestGame&)>& each) {
+// Streams the bests in the table's blocks [from, to) (to -1: to its end), as
+// they stand in `snapshot`, over a connection of its own, handing them on
+// under `deliver` a few thousand at a time; throws DatabaseLost.
+void copyBests(const std::string& url, const std::string& snapshot, std::int64_t from, std::int64_t to,
+               std::int64_t dayStart, std::int64_t weekStart, std::mutex& deliver,
+               const std::function<void(const BestGame&)>& each) {
     PGconn* conn = PQconnectdb(url.c_str());
     const auto fail = [&]() {
         const std::string why = oneLine(PQerrorMessage(conn));
@@ -333,13 +334,24 @@ void copyBests(const std::string& url, int mode, const std::string& from, const 
         throw DatabaseLost("PostgreSQL reading the bests failed: " + why);
     };
     if (PQstatus(conn) != CONNECTION_OK) fail();
-    // COPY streams the rows as lines: a million players never sit in one result.
-    // Ids are canonical lowercase hex: the bounds are plain text, no quoting needed.
-    const std::string m = std::to_string(mode) + " AND player >= '" + from + "' AND player < '" + to + "'";
-    const std::string sql = "COPY (SELECT kind, player, score, seq, listed_at FROM bests WHERE "
-                            "(kind = 0 AND starts = 0 AND mode = " + m + ") OR "
-                            "(kind = 1 AND starts = " + std::to_string(dayStart) + " AND mode = " + m + ") OR "
-                            "(kind = 2 AND starts = " + std::to_string(weekStart) + " AND mode = " + m + ")) TO STDOUT";
+    // Every stream sees the one snapshot: a best changed meanwhile (moved to
+    // another block) is read once, by one stream, as it was.
+    for (const std::string& sql : {std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
+                                   "SET TRANSACTION SNAPSHOT '" + snapshot + "'"}) {
+        PGresult* r = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) fail();
+    }
+    // COPY streams the rows as lines: a million players never sit in one
+    // result. The blocks are read in order (the bests of days long gone
+    // leave the rows far apart, which an index walk would visit one by one).
+    // The snapshot is the server's own text; the numbers are ours.
+    const std::string blocks = "ctid >= '(" + std::to_string(from) + ",0)'::tid" +
+                               (to >= 0 ? " AND ctid < '(" + std::to_string(to) + ",0)'::tid" : std::string());
+    const std::string sql = "COPY (SELECT kind, mode, player, score, seq, listed_at FROM bests WHERE " + blocks +
+                            " AND ((kind = 0 AND starts = 0) OR (kind = 1 AND starts = " + std::to_string(dayStart) +
+                            ") OR (kind = 2 AND starts = " + std::to_string(weekStart) + "))) TO STDOUT";
     PGresult* start = PQexec(conn, sql.c_str());
     const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
     PQclear(start);
@@ -349,8 +361,8 @@ void copyBests(const std::string& url, int mode, const std::string& from, const 
     auto handOn = [&]() {
         std::lock_guard lock(deliver);
         BestGame best;
-        best.mode = mode;
         for (const CopiedBest& c : batch) {
+            best.mode = c.mode;
             best.period = c.kind == 1 ? Period::day : c.kind == 2 ? Period::week : Period::all;
             best.starts = c.kind == 1 ? dayStart : c.kind == 2 ? weekStart : 0;
             best.player = std::string_view(c.player.data(), c.player.size());
@@ -364,7 +376,7 @@ void copyBests(const std::string& url, int mode, const std::string& from, const 
     char* line = nullptr;
     int length = 0;
     while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
-        // kind \t player \t score \t seq \t listed_at \n, all plain.
+        // kind \t mode \t player \t score \t seq \t listed_at \n, all plain.
         std::string_view rest(line, static_cast<std::size_t>(length));
         auto field = [&]() {
             const auto tab = rest.find_first_of("\t\n");
@@ -380,6 +392,7 @@ void copyBests(const std::string& url, int mode, const std::string& from, const 
         };
         CopiedBest c{};
         c.kind = static_cast<int>(number(field()));
+        c.mode = static_cast<int>(number(field()));
         const std::string_view player = field();
         c.score = number(field());
         c.seq = number(field());
@@ -405,25 +418,40 @@ void copyBests(const std::string& url, int mode, const std::string& from, const 
 
 std::int64_t PostgresDatabase::bests(std::int64_t dayStart, std::int64_t weekStart,
                                      const std::function<void(const BestGame&)>& each) {
-    // Each mode's two halves of the players over connections of their own,
-    // at once: the server reads and sends the six at the same time.
-    std::mutex deliver;
-    std::exception_ptr failed;
-    std::vector<std::thread> modes;
-    for (int mode = 1; mode <= 3; ++mode)
-        for (const auto& [from, to] : {std::pair<const char*, const char*>{"", "8"}, {"8", "g"}})
-            modes.emplace_back([&, mode, from = std::string(from), to = std::string(to)] {
+    // Six parts of the table over connections of their own, at once: the
+    // server reads and sends them at the same time, all as of one snapshot,
+    // which the last seq is of too.
+    const Hold hold(*this, kBulkTime);
+    query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
+    try {
+        const Result at = query("SELECT pg_export_snapshot(), pg_relation_size('bests') / "
+                                "current_setting('block_size')::bigint, (SELECT COALESCE(MAX(seq), 0) FROM games)",
+                                {});
+        const std::string snapshot = at.text(0, 0);
+        const std::int64_t size = at.integer(0, 1), last = at.integer(0, 2);
+        constexpr int kParts = 6;
+        std::mutex deliver;
+        std::exception_ptr failed;
+        std::vector<std::thread> parts;
+        for (int i = 0; i < kParts; ++i)
+            parts.emplace_back([&, i] {
                 try {
-                    copyBests(url_, mode, from, to, dayStart, weekStart, deliver, each);
+                    // The last part reads to the end, whatever the table grew to.
+                    copyBests(url_, snapshot, size * i / kParts, i + 1 < kParts ? size * (i + 1) / kParts : -1,
+                              dayStart, weekStart, deliver, each);
                 } catch (...) {
                     std::lock_guard lock(deliver);
                     failed = std::current_exception();
                 }
             });
-    for (auto& t : modes) t.join();
-    if (failed) std::rethrow_exception(failed);
-    const Hold hold(*this, kBulkTime);
-    return query("SELECT COALESCE(MAX(seq), 0) FROM games", {}).integer(0, 0);
+        for (auto& t : parts) t.join();
+        if (failed) std::rethrow_exception(failed);
+        query("COMMIT", {});
+        return last;
+    } catch (...) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
 }
 
 void PostgresDatabase::bestsOf(const std::string& player, std::int64_t dayStart, std::int64_t weekStart,

@@ -29,16 +29,25 @@ void Ranking::setBest(std::uint32_t player, const Key& key) {
 
 std::size_t Ranking::runOf(const Key& key) const {
     // The first run whose last entry is not before `key`; past them all, the last.
-    const auto it = std::lower_bound(runs_.begin(), runs_.end(), key,
-                                     [](const std::vector<Entry>& run, const Key& k) { return run.back().key < k; });
-    if (it == runs_.end()) return runs_.empty() ? 0 : runs_.size() - 1;
-    return static_cast<std::size_t>(it - runs_.begin());
+    const auto it = std::lower_bound(lasts_.begin(), lasts_.end(), key);
+    if (it == lasts_.end()) return runs_.empty() ? 0 : runs_.size() - 1;
+    return static_cast<std::size_t>(it - lasts_.begin());
+}
+
+void Ranking::indexFrom(std::size_t run) {
+    lasts_.resize(runs_.size());
+    before_.resize(runs_.size());
+    for (std::size_t i = run; i < runs_.size(); ++i) {
+        lasts_[i] = runs_[i].back().key;
+        before_[i] = i == 0 ? 0 : before_[i - 1] + static_cast<std::uint32_t>(runs_[i - 1].size());
+    }
 }
 
 void Ranking::insert(const Entry& entry) {
     ++size_;
     if (runs_.empty()) {
         runs_.emplace_back().push_back(entry);
+        indexFrom(0);
         return;
     }
     const std::size_t r = runOf(entry.key);
@@ -48,7 +57,10 @@ void Ranking::insert(const Entry& entry) {
         std::vector<Entry> upper(run.begin() + kRun / 2, run.end());
         run.resize(kRun / 2);
         runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r) + 1, std::move(upper));
+        return indexFrom(r);
     }
+    lasts_[r] = run.back().key;
+    for (std::size_t i = r + 1; i < before_.size(); ++i) ++before_[i];
 }
 
 void Ranking::erase(const Key& key) {
@@ -59,7 +71,12 @@ void Ranking::erase(const Key& key) {
     if (it == run.end() || !(it->key == key)) return;
     run.erase(it);
     --size_;
-    if (run.empty()) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+    if (run.empty()) {
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+        return indexFrom(r);
+    }
+    lasts_[r] = run.back().key;
+    for (std::size_t i = r + 1; i < before_.size(); ++i) --before_[i];
 }
 
 bool Ranking::offer(const Entry& entry) {
@@ -104,30 +121,29 @@ void Ranking::load(std::vector<Entry> entries) {
         if (run.size() == kRun * 7 / 8) runs_.push_back(std::move(run)), run = {};
     }
     if (!run.empty()) runs_.push_back(std::move(run));
+    indexFrom(0);
 }
 
 void Ranking::clear() {
     runs_.clear();
+    lasts_.clear();
+    before_.clear();
     size_ = 0;
     denseBest_.clear();
     sparseBest_.clear();
 }
 
-std::int64_t Ranking::rankOf(const Key& key) const {
-    if (runs_.empty()) return 1;
+std::pair<std::int64_t, const Ranking::Entry*> Ranking::find(const Key& key) const {
+    if (runs_.empty()) return {1, nullptr};
     const std::size_t r = runOf(key);
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < r; ++i) before += runs_[i].size();
     const auto& run = runs_[r];
-    before += static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), key, entryBefore) - run.begin());
-    return static_cast<std::int64_t>(before) + 1;
+    const auto it = std::lower_bound(run.begin(), run.end(), key, entryBefore);
+    const auto rank = std::int64_t{before_[r]} + (it - run.begin()) + 1;
+    return {rank, it != run.end() && it->key == key ? &*it : nullptr};
 }
 
-const Ranking::Entry* Ranking::entryOf(const Key& key) const {
-    if (runs_.empty()) return nullptr;
-    const auto& run = runs_[runOf(key)];
-    const auto it = std::lower_bound(run.begin(), run.end(), key, entryBefore);
-    return it != run.end() && it->key == key ? &*it : nullptr;
-}
+std::int64_t Ranking::rankOf(const Key& key) const { return find(key).first; }
+
+const Ranking::Entry* Ranking::entryOf(const Key& key) const { return find(key).second; }
 
 }  // namespace scores

@@ -1,10 +1,12 @@
 #pragma once
 // One board: the best game of each player in one mode and one period, in rank
 // order. Kept in short sorted runs rather than a tree of nodes: at a million
-// players that is a quarter of the memory, and a rank is a sum of run lengths
-// and one binary search.
+// players that is a quarter of the memory. Beside the runs, each run's last
+// key and how many entries come before it: a rank is two binary searches,
+// one of them in one array.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,8 @@ public:
     // 1 + how many entries rank before `key`.
     std::int64_t rankOf(const Key& key) const;
     const Entry* entryOf(const Key& key) const;
+    // Both at once: the rank of `key`, and its entry if it is on the board.
+    std::pair<std::int64_t, const Entry*> find(const Key& key) const;
     // The first `count` entries, in rank order.
     template <class Visit>
     void top(std::size_t count, Visit visit) const {
@@ -59,9 +63,12 @@ private:
     void setBest(std::uint32_t player, const Key& key);
     void insert(const Entry& entry);
     void erase(const Key& key);
+    void indexFrom(std::size_t run);  // lasts_ and before_ again, from `run` on
 
     bool dense_;
     std::vector<std::vector<Entry>> runs_;
+    std::vector<Key> lasts_;            // each run's last key
+    std::vector<std::uint32_t> before_;  // how many entries the runs before each hold
     std::size_t size_ = 0;
     std::vector<Key> denseBest_;
     std::unordered_map<std::uint32_t, Key> sparseBest_;

@@ -1,6 +1,6 @@
 #include "scores/RateLimiter.h"
 
-#include <functional>
+#include <algorithm>
 #include <optional>
 
 namespace scores {
@@ -9,28 +9,48 @@ namespace {
 
 // Drops the times older than a minute; then nothing when one more fits
 // under `most`, else the whole seconds until it does.
-std::optional<int> secondsUntilRoom(std::deque<RateLimiter::Clock::time_point>& times, std::int64_t most,
-                     RateLimiter::Clock::time_point now) {
+std::optional<int> secondsUntilRoom(RateLimiter::Times& times, std::int64_t most, RateLimiter::Clock::time_point now) {
     const auto minute = std::chrono::minutes(1);
-    while (!times.empty() && times.front() + minute <= now) times.pop_front();
-    if (static_cast<std::int64_t>(times.size()) < most) return std::nullopt;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(times.front() + minute - now).count();
-    return static_cast<int>((wait + 999) / 1000);
+    auto& groups = times.groups;
+    while (!groups.empty() && groups.front().last + minute <= now) {
+        times.count -= groups.front().count;
+        groups.pop_front();
+    }
+    if (times.count < most) return std::nullopt;
+    // Room comes when enough of the oldest have left.
+    std::int64_t left = times.count;
+    for (const auto& g : groups) {
+        left -= g.count;
+        if (left < most) {
+            // Never 0: that would say the request may go ahead.
+            return static_cast<int>(std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(g.last + minute - now).count()));
+        }
+    }
+    return 60;  // most is 0
 }
 
 }  // namespace
 
-int RateLimiter::take(const std::string& key, Clock::time_point now) {
-    Shard& shard = shards_[std::hash<std::string>{}(key) % shards_.size()];
+int RateLimiter::take(std::string_view key, Clock::time_point now) {
+    Shard& shard = shardOf(key);
     std::lock_guard lock(shard.mutex);
-    auto& times = shard.times[key];
+    auto found = shard.times.find(key);
+    if (found == shard.times.end()) found = shard.times.emplace(std::string(key), Times{}).first;
+    Times& times = found->second;
     if (const auto wait = secondsUntilRoom(times, perMinute_, now)) return *wait;
-    times.push_back(now);
+    if (!times.groups.empty() && now - times.groups.back().first < std::chrono::milliseconds(1) &&
+        now >= times.groups.back().last) {
+        times.groups.back().last = now;
+        ++times.groups.back().count;
+    } else {
+        times.groups.push_back({now, now, 1});
+    }
+    ++times.count;
     return 0;
 }
 
-int RateLimiter::wait(const std::string& key, Clock::time_point now) {
-    Shard& shard = shards_[std::hash<std::string>{}(key) % shards_.size()];
+int RateLimiter::wait(std::string_view key, Clock::time_point now) {
+    Shard& shard = shardOf(key);
     std::lock_guard lock(shard.mutex);
     const auto it = shard.times.find(key);
     return it == shard.times.end() ? 0 : secondsUntilRoom(it->second, perMinute_, now).value_or(0);
@@ -40,7 +60,7 @@ void RateLimiter::purge(Clock::time_point now) {
     for (Shard& shard : shards_) {
         std::lock_guard lock(shard.mutex);
         for (auto it = shard.times.begin(); it != shard.times.end();) {
-            if (it->second.empty() || it->second.back() + std::chrono::minutes(1) <= now)
+            if (it->second.groups.empty() || it->second.groups.back().last + std::chrono::minutes(1) <= now)
                 it = shard.times.erase(it);
             else
                 ++it;

@@ -75,6 +75,22 @@ Reply troubled(const std::string& reason, const std::string& sentence) {
     return r;
 }
 
+// The key a player's limits count under, apart from the addresses': "p:"
+// and the id, made without a string of its own.
+class PlayerKey {
+public:
+    explicit PlayerKey(std::string_view id) : size_(2 + std::min(id.size(), sizeof text_ - 2)) {
+        text_[0] = 'p';
+        text_[1] = ':';
+        std::copy_n(id.begin(), size_ - 2, text_ + 2);
+    }
+    operator std::string_view() const { return {text_, size_}; }
+
+private:
+    char text_[2 + 36];
+    std::size_t size_;
+};
+
 // A number no other service of this process had.
 std::uint64_t nextInstance() {
     static std::atomic<std::uint64_t> last{0};
@@ -296,6 +312,9 @@ void ScoresService::refresh() {
 }
 
 void ScoresService::maintain() {
+    // What it does grows with the listings (it takes in every copy's, its
+    // own among them): it too stays off the network threads' processors.
+    keepToReplayCpus();
     std::unique_lock lock(maintainMutex_);
     int ticks = 0;
     // Four times a second: another copy's listing shows here within half a second.
@@ -513,7 +532,7 @@ Reply ScoresService::board(const Request& request, std::string_view modeText) {
     }
     if (const int wait = readLimit_.take(request.address)) return tooMany(wait, "board reads");
     if (!player.empty())
-        if (const int wait = readLimit_.take("p:" + player)) return tooMany(wait, "board reads");
+        if (const int wait = readLimit_.take(PlayerKey(player))) return tooMany(wait, "board reads");
 
     struct Kept {
         std::uint64_t board = 0, names = 0;
@@ -592,7 +611,7 @@ void ScoresService::listGame(Request request, std::function<void(Reply)> done) {
     if (score < 0) return done(errorReply(400, "score must be a whole number, 0 or more"));
     if (!rules) return done(errorReply(400, "rules must be the game's rules id"));
     if (!record) return done(errorReply(400, "record must be the recorded game, as text"));
-    if (const int wait = gameLimit_.take("p:" + *player)) return done(tooMany(wait, "games"));
+    if (const int wait = gameLimit_.take(PlayerKey(*player))) return done(tooMany(wait, "games"));
     if (removedPlayer(*player)) return done(errorReply(403, "this player's games are no longer listed", "removed-player"));
     const Build* build = buildOf(*rules);
     if (!build) {

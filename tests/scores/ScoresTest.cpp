@@ -442,6 +442,14 @@ TEST(ScoresRateLimiter, CountsTheLastMinuteExactly) {
     EXPECT_EQ(limit.take("x", t0 + std::chrono::seconds(60)), 0);
     limit.purge(t0 + std::chrono::seconds(200));
     EXPECT_EQ(limit.take("x", t0 + std::chrono::seconds(200)), 0);
+
+    // Many in one millisecond each count, and leave the minute together.
+    RateLimiter busy(1000);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(busy.take("z", t0 + std::chrono::nanoseconds(i * 900)), 0);
+    EXPECT_EQ(busy.take("z", t0 + std::chrono::seconds(30)), 31);
+    EXPECT_EQ(busy.wait("z", t0 + std::chrono::seconds(60)), 1);  // a fraction of a millisecond is still a wait
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(busy.take("z", t0 + std::chrono::milliseconds(60001)), 0);
+    EXPECT_GT(busy.take("z", t0 + std::chrono::milliseconds(60001)), 0);
 }
 
 TEST(ScoresSite, ServesOnlyWhatIsInsideItsFolderWithItsTypeAndEncoding) {

@@ -172,7 +172,7 @@ test('before the first frame only the first screen: its pictures, and the fonts 
   }
 });
 
-test('a screen waits for its pictures: the first frame, and a screen opened before the rest arrived', async () => {
+test('a screen waits for its pictures, and a tap for the fonts only where it opens text', async () => {
   const context = await newContext();
   const releasePlay = await hold(context, /\/hd1\/play\.png$/);
   const releaseFonts = await hold(context, /\/fonts\.data$/);
@@ -191,25 +191,22 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const native = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'], 'wait 0.2', 'menu')));
   assert.ok(largestDifference(menuShot, native).worst <= 1, 'the first frame is the whole menu');
 
-  // Play, before the fonts and the mode selection's pictures are in: the
-  // touch waits for the fonts, and the screen it opens for its pictures,
-  // while the menu stays as it is under the loading bar of what they wait
-  // for (left out of the canvas's pictures below).
+  // Play, before the fonts and the mode selection's pictures are in. The
+  // mode selection has no text, so the tap goes on without the fonts, and
+  // the screen it opens waits for its pictures while the menu stays as it is
+  // under the loading bar of what it waits for (left out of the canvas's
+  // pictures below).
   const underBar = async (page) => readPng(await page.locator('#canvas').screenshot(
       {style: '#waiting { display: none !important; }'}));
   const menu = await snapshot(page);
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
-  await page.waitForTimeout(800);
-  assert.equal((await snapshot(page)).scene, 'MainMenuScene', 'the touch waits for the fonts');
-  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
-  assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nothing else drawn meanwhile');
-  releaseFonts();
   await waitForScene(page, 'MainPlayScene');
   await page.waitForTimeout(500);
   const time = (await snapshot(page)).time;
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).time, time, 'the new screen does not run before its pictures are in');
+  assert.equal(await page.isVisible('#waiting-bar'), true, 'the bar of what the screen waits for');
   assert.equal(largestDifference(await underBar(page), menuShot, 4).worst, 0, 'nor is it drawn');
 
   // The player, still seeing the menu, taps its Scores button: that is not a
@@ -217,19 +214,31 @@ test('a screen waits for its pictures: the first frame, and a screen opened befo
   const scores = screenPoint(menu, button(menu, 'scores.png'));
   await tap(page, scores.x, scores.y);
   releasePictures();
-  await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
+  await page.waitForFunction(() => !Module._hm_waiting(), null, {timeout: 20000});
   await page.waitForTimeout(300);
   assert.equal((await snapshot(page)).scene, 'MainPlayScene', 'a tap on a screen not yet shown');
-  await page.waitForTimeout(100);
   assert.equal(await page.isVisible('#waiting'), false);
-  await page.waitForTimeout(300);
   const modes = readPng(fs.readFileSync(nativeScreenshot(['--frame', '960x640'],
       `wait 0.2\ntap ${play.x} ${play.y}\nwait 0.3`, 'modes')));
-  assert.ok(largestDifference(await canvasPixels(page), modes).worst <= 1, 'mode selection whole, once its files are in');
+  const modesShot = await canvasPixels(page);
+  assert.ok(largestDifference(modesShot, modes).worst <= 1, 'mode selection whole, once its pictures are in');
+
+  // Classic opens the instructions, which are text: that tap waits for the
+  // fonts, the mode selection standing still under the bar.
+  const picker = await snapshot(page);
+  const classic = screenPoint(picker, button(picker, 'classic.png'));
+  await tap(page, classic.x, classic.y);
+  await page.waitForTimeout(800);
+  assert.equal((await snapshot(page)).scene, 'MainPlayScene', 'the touch waits for the fonts');
+  assert.equal(await page.isVisible('#waiting-bar'), true);
+  assert.equal(largestDifference(await underBar(page), modesShot, 4).worst, 0, 'nothing else drawn meanwhile');
+  releaseFonts();
+  await waitForScene(page, 'FirstScreen');
+  await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 20000});
   await context.close();
 });
 
-test('on a slow line, Play tapped at the first frame opens the mode picker before the rest of the folder, under the loading bar', async () => {
+test('on a slow line, Play tapped at the first frame opens the mode picker before the text and the rest of the folder, and Classic then waits for the text under the loading bar', async () => {
   // The smallest pictures (sd), so that the line's first frame comes in a
   // few seconds: 1.6 Mbit/s with 150 ms round trips.
   const context = await newContext({viewport: {width: 720, height: 480}});
@@ -244,16 +253,23 @@ test('on a slow line, Play tapped at the first frame opens the mode picker befor
   assert.equal(menu.view.folder, 'sd');
   const play = screenPoint(menu, button(menu, 'play.png'));
   await tap(page, play.x, play.y);
-  // The tap waits for the text library and the fonts: the loading bar shows.
-  await page.waitForSelector('#waiting-bar', {state: 'visible', timeout: 10000});
-  const picker = await page.waitForFunction(() => {
+  const shown = (scene) => page.waitForFunction((scene) => {
     const s = window.HueMunch.snapshot();
-    return s.scene === 'MainPlayScene' && !Module._hm_waiting() ? window.HueMunch.stats : null;
-  }, null, {timeout: 20000, polling: 20});
-  const stats = await picker.jsonValue();
-  assert.equal(stats.filesAt, null, 'the mode picker came before the rest of the folder');
-  assert.ok(stats.afterFirstFrame.includes('sd/classic.png'), 'its pictures one by one');
-  assert.ok(!stats.afterFirstFrame.includes('sd.data'), 'no package of the folder');
+    return s.scene === scene && !Module._hm_waiting() ? {snap: s, stats: window.HueMunch.stats} : null;
+  }, scene, {timeout: 20000, polling: 20}).then((handle) => handle.jsonValue());
+  const picker = await shown('MainPlayScene');
+  // The mode picker draws no text: its pictures came first, and it waited for nothing else.
+  assert.equal(picker.stats.textAt, null, 'the mode picker came before the text library and the fonts');
+  assert.equal(picker.stats.filesAt, null, 'and before the rest of the folder');
+  assert.ok(picker.stats.afterFirstFrame.includes('sd/classic.png'), 'its pictures one by one');
+  assert.ok(!picker.stats.afterFirstFrame.includes('sd.data'), 'no package of the folder');
+  assert.equal(await page.isVisible('#waiting'), false);
+  // Classic opens the instructions, which are text: the tap waits for it, and the bar shows.
+  const classic = screenPoint(picker.snap, button(picker.snap, 'classic.png'));
+  await tap(page, classic.x, classic.y);
+  await page.waitForSelector('#waiting-bar', {state: 'visible', timeout: 10000});
+  const instructions = await shown('FirstScreen');
+  assert.ok(instructions.stats.textAt !== null);
   assert.equal(await page.isVisible('#waiting'), false);
   await context.close();
 });

@@ -41,7 +41,9 @@ export async function serve(root = site, {origins = []} = {}) {
   if (!fs.existsSync(scoresService)) {
     lacking(`no scores service at ${scoresService} to serve the site: ./play --web or ./test builds it`);
   }
-  if (!fs.existsSync(path.join(root, 'index.html'))) lacking(`no site at ${root}: ./play --web or ./test builds it`);
+  if (root === site && !fs.existsSync(path.join(root, 'index.html'))) {
+    lacking(`no site at ${root}: ./play --web or ./test builds it`);
+  }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-served-'));
   const served = {url: null, db: `sqlite:${path.join(dir, 'scores.sqlite3')}`, log: [], child: null};
   let port = 0;

@@ -1,4 +1,4 @@
-#include "engine/SharedLibrary.h"
+#include "engine/native/SharedLibrary.h"
 
 #include <dlfcn.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/Log.h"
-#include "engine/SharedLibrary.h"
+#include "engine/native/SharedLibrary.h"
 #include "platform/HttpClients.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,7 +15,9 @@
 #include "app/GameSounds.h"
 #include "app/Leaderboard.h"
 #include "engine/Director.h"
+#include "engine/ImageButton.h"
 #include "engine/KeyCode.h"
+#include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
@@ -42,6 +45,9 @@ struct Page {
     // opens lays its labels out by their letters. (A screen's pictures have
     // their sizes from the start, and it waits for their pixels itself.)
     bool fontsIn = true;
+    // All but a tap on a button whose screen draws no letters, as the build
+    // found by tapping each: screen name -> those buttons' pictures.
+    std::map<std::string, std::set<std::string>> noTextTaps;
     // Every file is in: nothing can be pending any more.
     bool filesComplete = false;
     bool waiting = false;  // the last frame waited for files
@@ -78,6 +84,16 @@ EM_JS(void, pageExpected, (int i, char* path, int pathSize, int* size), {
 // Whether the page fetches the fonts only after the first frame.
 EM_JS(int, pageFontsComeLater, (), {
     return (typeof Module !== 'undefined' && Module.fontsComeLater) ? 1 : 0;
+});
+
+// The buttons whose taps open no text (Module.noTextTaps, {"MainMenuScene":
+// ["play.png", ...]}), as lines "screen picture", kept for takePageText.
+EM_JS(void, pageNoTextTaps, (), {
+    var taps = (typeof Module !== 'undefined' && Module.noTextTaps) || {};
+    var lines = [];
+    for (var screen in taps)
+        for (var i = 0; i < taps[screen].length; ++i) lines.push(screen + ' ' + taps[screen][i]);
+    Module.hmText = lines.join('\n');
 });
 
 // The picture folder the page loaded (Module.pictureFolder), kept for takePageText.
@@ -125,11 +141,49 @@ std::vector<engine::Picture*> pendingPictures() {
     return pending;
 }
 
+void buttonsAt(const engine::Node& node, engine::Vec2 at, std::vector<const engine::ImageButton*>& out) {
+    if (const auto* menu = dynamic_cast<const engine::Menu*>(&node))
+        if (const engine::ImageButton* button = menu->buttonAt(at)) out.push_back(button);
+    for (const engine::Node* child : node.children()) buttonsAt(*child, at, out);
+}
+
+// Whether the input queued now can go on before the fonts: no key, and each
+// touch that begins does so on a button known to open no text (one that
+// starts elsewhere might reach anything).
+bool opensNoText(const Page& p) {
+    Director& director = Director::instance();
+    const engine::Scene* scene = director.runningScene();
+    const auto taps = p.noTextTaps.find(Snapshot::runningScreen());
+    if (!scene || taps == p.noTextTaps.end() || director.hasQueuedKey()) return false;
+    for (engine::Vec2 at : director.queuedTouchStarts()) {
+        std::vector<const engine::ImageButton*> under;
+        buttonsAt(*scene, at, under);
+        if (under.empty()) return false;
+        for (const engine::ImageButton* button : under)
+            if (!taps->second.count(button->normalPicture())) return false;
+    }
+    return true;
+}
+
 // A screen is not stepped or drawn before its pictures are there, so it never
 // shows with holes, and the time spent waiting is not game time.
 bool waitsForFiles(const Page& p) {
     if (p.filesComplete) return false;
-    return (!p.fontsIn && Director::instance().hasQueuedInput()) || !pendingPictures().empty();
+    if (!p.fontsIn && Director::instance().hasQueuedInput() && !opensNoText(p)) return true;
+    return !pendingPictures().empty();
+}
+
+// "screen picture" lines into p.noTextTaps.
+void readNoTextTaps(Page& p, const std::string& lines) {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        const std::string line = lines.substr(start, end - start);
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) p.noTextTaps[line.substr(0, space)].insert(line.substr(space + 1));
+        start = end + 1;
+    }
 }
 
 SDL_Renderer* makeRenderer(SDL_Window* window) {
@@ -188,6 +242,8 @@ int runInBrowser(const Options& options) {
     expectPageFiles();
     p->filesComplete = pageExpectedCount() == 0;
     p->fontsIn = !pageFontsComeLater();
+    pageNoTextTaps();
+    readNoTextTaps(*p, engine::web::takePageText());
     GameSounds::setFilesComeLater(true);  // the page fetches them after the first frame
     if (!startGame(options)) return 1;
     engine::View* view = director.view();
@@ -339,6 +395,23 @@ EMSCRIPTEN_KEEPALIVE const char* hm_pictures_wanted() {
 
 EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
 
+// A picture file has arrived. While the running screen waits, those of its
+// pictures that it brings in are decoded now, each as it comes, rather than
+// all in the one frame that draws them first. (Pictures already drawn keep
+// their pixels in the renderer's textures, not here: they stay as they are.)
+EMSCRIPTEN_KEEPALIVE void hm_picture_arrived() {
+    if (!page || !page->waiting) return;
+    const engine::Scene* scene = Director::instance().runningScene();
+    if (!scene) return;
+    std::vector<std::string> names;
+    pictures(*scene, names);
+    auto& resources = engine::Resources::instance();
+    for (const std::string& name : names) {
+        engine::Picture* picture = resources.picture(name);
+        if (picture && picture->pending && !resources.isPending(*picture)) resources.surface(*picture);
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void hm_fonts_arrived() {
     if (page) page->fontsIn = true;
 }
@@ -356,6 +429,14 @@ EMSCRIPTEN_KEEPALIVE void hm_safe_area(double left, double top, double right, do
 }
 
 EMSCRIPTEN_KEEPALIVE int hm_running() { return page ? 1 : 0; }
+
+// The running screen's name ("" before there is one): the page fetches the
+// pictures of the screens nearest to it first.
+EMSCRIPTEN_KEEPALIVE const char* hm_screen() {
+    static std::string name;
+    name = page ? Snapshot::runningScreen() : "";
+    return name.c_str();
+}
 
 // The connection may be back (the page's `online`, or the page shown again):
 // queued games go out now.

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {Input, unlockSound} from '../../../src/platform/web/page/input.mjs';
+import {Input} from '../../../src/platform/web/page/input.mjs';
 import {event, keys, phases, runningGame} from './fakes.mjs';
 
 const {began, moved, ended, cancelled} = phases;
@@ -109,21 +109,4 @@ test('what is held is lifted at once: every finger and the mouse', () => {
   s.touch('touchend', [6, 20, 20]);
   assert.deepEqual(s.calls, [['touch', cancelled, 1, 0, 0], ['touch', cancelled, 2, 0, 0],
                              ['touch', cancelled, 0, 0, 0]], 'and nothing more of them');
-});
-
-test('sound: the first gesture once the game has sound unlocks it, and then no more are watched', async () => {
-  const window = new EventTarget();
-  let context = null;
-  unlockSound(window, () => context);
-  window.dispatchEvent(event('touchend'));  // no sound open yet: nothing to do
-  let resumed = 0;
-  context = {state: 'suspended', resume: async () => {
-    ++resumed;
-    context.state = 'running';
-  }};
-  window.dispatchEvent(event('keydown'));
-  await Promise.resolve();
-  window.dispatchEvent(event('mousedown'));
-  window.dispatchEvent(event('pointerup'));
-  assert.equal(resumed, 1);
 });

@@ -80,8 +80,8 @@ function fakeSite({missing = [], held = []} = {}) {
   return {files, asked, written, release};
 }
 
-function loader(site, {folder = 'hd1'} = {}) {
-  const fake = runningGame();
+function loader(site, {folder = 'hd1', answers} = {}) {
+  const fake = runningGame(answers);
   const said = [];
   const failures = [];
   const done = [];
@@ -103,7 +103,7 @@ function loader(site, {folder = 'hd1'} = {}) {
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-test('after the first frame: the next screens with the fonts and text library, the screens beyond, the rest, the sounds', async () => {
+test('after the first frame: the screens a tap away, then those beyond with the fonts and the text library, the rest, the sounds', async () => {
   const site = fakeSite({held: ['fonts.data']});
   const l = loader(site);
   l.load.begin(false);
@@ -113,18 +113,47 @@ test('after the first frame: the next screens with the fonts and text library, t
   l.stats.firstFrameAt = 1;
   l.load.loadRest();
   await settle();
-  assert.deepEqual(site.asked, ['fonts.json', 'huemunch-text.wasm', 'huemunch-text.js', 'hd1/modes.png', 'fonts.data'],
-                   'a tap away, and the text: nothing further until the fonts are in');
-  assert.deepEqual(l.calls, []);
+  assert.deepEqual(site.asked, ['hd1/modes.png', 'hd1/levels.png', 'fonts.json', 'huemunch-text.wasm',
+                                'huemunch-text.js', 'fonts.data'],
+                   'a tap away alone (it may draw no text), then two taps away with the text: nothing further until the fonts are in');
+  assert.deepEqual(l.calls.filter(([name]) => name !== 'picture_arrived' && name !== 'screen'), []);
+  assert.equal(l.calls.filter(([name]) => name === 'picture_arrived').length, 2, 'the game told of each picture');
   site.release('fonts.data');
   await settle();
-  assert.deepEqual(site.asked.slice(5), ['hd1/levels.png', 'hd1/other.png', 'sounds.json', 'sounds.data'],
+  assert.deepEqual(site.asked.slice(6), ['hd1/other.png', 'sounds.json', 'sounds.data'],
                    'each picture once: the first screen\'s are in already');
-  assert.deepEqual(l.calls, [['fonts_arrived'], ['files_complete'], ['sounds_arrived']]);
+  assert.deepEqual(l.calls.filter(([name]) => name !== 'picture_arrived' && name !== 'screen'),
+                   [['fonts_arrived'], ['files_complete'], ['sounds_arrived']]);
+  assert.ok(l.stats.textAt !== null);
   assert.equal(l.module.textLibrary, 'the text library');
   assert.deepEqual(l.done, ['hd1']);
-  assert.deepEqual(l.stats.afterFirstFrame, ['fonts.json', 'fonts.data', 'huemunch-text.js', 'huemunch-text.wasm',
-                                             'hd1/modes.png', 'hd1/levels.png', 'hd1/other.png', 'sounds.json', 'sounds.data']);
+  assert.deepEqual(l.stats.afterFirstFrame, ['hd1/modes.png', 'hd1/levels.png', 'fonts.json', 'fonts.data',
+                                             'huemunch-text.js', 'huemunch-text.wasm', 'hd1/other.png', 'sounds.json',
+                                             'sounds.data']);
+});
+
+test('what a waiting screen or tap waits for goes first: its pictures, or else the text', async () => {
+  const site = fakeSite({held: ['hd1/modes.png']});
+  let wanted = '/resources/hd1/other.png\n';
+  const l = loader(site, {answers: {pictures_wanted: () => wanted}});
+  l.load.hurry();  // before the folder's index: nothing to do yet
+  l.load.begin(false);
+  await settle();
+  site.asked.length = 0;
+  l.stats.firstFrameAt = 1;
+  l.load.loadRest();
+  await settle();
+  assert.deepEqual(site.asked, ['hd1/modes.png']);
+  l.load.hurry();
+  await settle();
+  assert.deepEqual(site.asked, ['hd1/modes.png', 'hd1/other.png'], 'a screen waiting for a picture');
+  wanted = '';
+  l.load.hurry();
+  l.load.hurry();
+  await settle();
+  assert.deepEqual(site.asked.slice(2), ['fonts.json', 'huemunch-text.wasm', 'huemunch-text.js', 'fonts.data'],
+                   'a tap waiting for the fonts: the text, once');
+  assert.ok(l.calls.some(([name]) => name === 'fonts_arrived'));
 });
 
 test("a folder whose index can't be had: the nearest that can, or the first reason", async () => {

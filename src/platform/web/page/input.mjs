@@ -1,5 +1,6 @@
 // The player's touches, mouse and keys, handed to the game as a phone's
-// would be; and the gesture that lets the page play sound.
+// would be. (The gesture that lets the page play sound is the game's
+// mixer's to watch: src/engine/web/PageMixer.cpp.)
 
 // Touch ids are small numbers, the lowest free one for each new finger, as a
 // phone reports them; the mouse's left button is touch 0. Positions go in
@@ -129,26 +130,4 @@ export class Input {
     if (this.mouseHeld) this.game.call((m) => m._hm_touch(cancelled, 0, 0, 0));
     this.mouseHeld = false;
   }
-}
-
-// A browser lets a page play only after the player's first touch, click or
-// key; that one unlocks the game's sound. `audioContext()` is the game's
-// once its sound is open.
-export function unlockSound(window, audioContext) {
-  const events = ['touchend', 'mousedown', 'pointerup', 'keydown'];
-  function stop() {
-    for (const type of events) window.removeEventListener(type, unlock, true);
-  }
-  function unlock() {
-    const context = audioContext();
-    if (!context) return;  // not open yet: the next gesture tries again
-    if (context.state === 'running') {
-      stop();
-      return;
-    }
-    context.resume().then(() => {
-      if (context.state === 'running') stop();
-    }).catch(() => {});
-  }
-  for (const type of events) window.addEventListener(type, unlock, true);
 }

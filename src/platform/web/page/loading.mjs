@@ -214,7 +214,7 @@ export class Loader {
       const wanted = this.game.text(this.module._hm_pictures_wanted()).split('\n').filter((p) => p);
       return Promise.all(wanted.map((path) => {
         const file = path.slice(files.root.length + 1);
-        return this.fetchPicture(file, bySize.get(path)).then((bytes) => files.write(this.module, path, bytes));
+        return this.fetchPicture(file, bySize.get(path)).then((bytes) => this.arrived(path, bytes));
       }));
     });
   }
@@ -227,16 +227,34 @@ export class Loader {
       const count = this.waiting.counter(file, sizeOf.get(file));
       const got = retrying(() => files.fetchBytes(this.versioned(file), count), this.console);
       this.pictureFetches.set(file, got);
-      return got.then((bytes) => files.write(this.module, files.root + '/' + file, bytes));
+      return got.then((bytes) => this.arrived(files.root + '/' + file, bytes));
     }));
   }
 
+  // A picture's bytes into the game's files; the game decodes it at once
+  // if the screen it runs waits for it.
+  arrived(path, bytes) {
+    this.files.write(this.module, path, bytes);
+    this.game.call((m) => m._hm_picture_arrived());
+  }
+
+  // Called at every frame that waits: what the running screen or a tap
+  // waits for goes ahead of loadRest's order (nothing before loadRest has
+  // the folder's index).
+  hurry() {
+    if (this.hurryNow) this.hurryNow();
+  }
+
   // After the first frame, in the order the player can reach them: the
-  // pictures of the screens a tap away beside the text library and the fonts
-  // (those screens have text, and wait for both), then the pictures of the
-  // screens two taps away and on, then the rest of the folder, each picture
-  // on its own, then the sounds. What can't be had is asked for again a
-  // little later (retrying).
+  // pictures of the screens a tap away from the one the player is on, then
+  // (from where the player is by then) of the nearest screens whose pictures
+  // are still missing, and so on; the text library and the fonts from the
+  // second batch on, as the screens a tap away from the first may draw no
+  // text (and a tap that opens text waits for them). Then the rest of the
+  // folder, each picture on its own, then the sounds. Whatever a waiting
+  // screen or tap waits for is asked for at once, ahead of that order
+  // (hurry). What can't be had is asked for again a little later
+  // (retrying).
   loadRest() {
     const {files, game} = this;
     const get = (what) => retrying(() => this.loadPackage(what, true).catch((e) => {
@@ -249,12 +267,28 @@ export class Loader {
       .map((name) => this.folder + '/' + name);
     return this.pictureIndex.then(async (ix) => {
       const sizeOf = new Map(ix.files.map((e) => [e.path, e.size]));
-      const [near, ...further] = screensByTaps(this.page.next, this.start.firstScreen);
-      const text = Promise.all([get('fonts'), retrying(() => this.loadTextLibrary(true), this.console)])
-        .then(() => game.call((m) => m._hm_fonts_arrived()));
-      await Promise.all([this.fetchLater(picturesOf(near || []), sizeOf), text]);
-      for (const ring of further) await this.fetchLater(picturesOf(ring), sizeOf);
-      await this.fetchLater(ix.files.map((e) => e.path), sizeOf);
+      let text = null;
+      const startText = () => text || (text = Promise.all([get('fonts'),
+                                                           retrying(() => this.loadTextLibrary(true), this.console)])
+        .then(() => {
+          this.stats.textAt = performance.now();
+          game.call((m) => m._hm_fonts_arrived());
+        }));
+      this.hurryNow = () => {
+        const wanted = game.text(this.module._hm_pictures_wanted()).split('\n').filter((p) => p)
+          .map((p) => p.slice(files.root.length + 1));
+        if (wanted.length) this.fetchLater(wanted, sizeOf);
+        else startText();
+      };
+      const missing = (scenes) => picturesOf(scenes).filter((file) => !this.pictureFetches.has(file));
+      for (let batch = 0; ; ++batch) {
+        const ring = screensByTaps(this.page.next, game.text(this.module._hm_screen()) || this.start.firstScreen)
+          .find((scenes) => missing(scenes).length);
+        if (!ring) break;
+        const got = this.fetchLater(missing(ring), sizeOf);
+        await (batch === 0 ? got : Promise.all([got, startText()]));
+      }
+      await Promise.all([this.fetchLater(ix.files.map((e) => e.path), sizeOf), startText()]);
       this.stats.filesAt = performance.now();
       game.call((m) => m._hm_files_complete());
       await get('sounds');

@@ -5,7 +5,7 @@
 //
 // This module puts the page's parts together; each owns its own state:
 //   game.mjs     the command line, the running game and the calls into it, its frames, the notice
-//   input.mjs    touches, mouse and keys; the gesture that unlocks sound
+//   input.mjs    touches, mouse and keys
 //   canvas.mjs   the canvas's size and the safe area as the window changes
 //   host.mjs     the Android app or browser tab around the game, and window.HueMunch
 //   progress.mjs  the bytes counted for the loading screen and the waiting bar
@@ -19,7 +19,7 @@
 import {CanvasFit} from './canvas.mjs';
 import {Notice, RunningGame, commandLine, runFrames} from './game.mjs';
 import {Host, Lifecycle, keepConsoleLines, pageApi} from './host.mjs';
-import {Input, unlockSound} from './input.mjs';
+import {Input} from './input.mjs';
 import {Loader, scriptLoader} from './loading.mjs';
 import {OfflineCopy} from './offline.mjs';
 import {FirstFrameBytes, WaitingBar} from './progress.mjs';
@@ -44,9 +44,10 @@ const {args, softwareRenderer, textFirst} =
 
 // Measurements for benchmarks and tests. soundsAt: when the sounds were
 // handed to the game. afterFirstFrame: the files asked for only once the
-// first frame is drawn; filesAt: when every picture and font was in.
+// first frame is drawn; textAt: when the text library and the fonts were
+// handed to the game after it; filesAt: when every picture and font was in.
 const stats = {build: BUILD, folder: start.folder, startedAt: now(), firstFrameAt: null, frameWork: [],
-               afterFirstFrame: [], soundsAt: null, filesAt: null, buzzes: 0};
+               afterFirstFrame: [], soundsAt: null, textAt: null, filesAt: null, buzzes: 0};
 
 // The game's Module: what huemunch.js finds when it comes. Its call-backs
 // are filled in below.
@@ -61,7 +62,6 @@ const game = new RunningGame(module, {
 });
 const input = new Input({canvas, game, now, noticeShown: () => notice.shown});
 input.listen(window);
-unlockSound(window, () => window.Module && Module.SDL2 && Module.SDL2.audioContext);
 const lifecycle = new Lifecycle(game, input);
 lifecycle.listen(window, document);
 new CanvasFit(start, game, requestFrame).listen(window);
@@ -94,6 +94,7 @@ Object.assign(module, {
   softwareRenderer,
   safeInsets: start.insets,
   fontsComeLater: !textFirst,
+  noTextTaps: window.HUEMUNCH_NO_TEXT || {},
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   locateFile: (path) => versioned(path),
@@ -115,7 +116,11 @@ Object.assign(module, {
         window.HueMunchLoading.done();
         loader.loadRest();
       },
-      afterFrame: () => waiting.show(module._hm_waiting(), now()),
+      afterFrame: () => {
+        const waits = module._hm_waiting();
+        waiting.show(waits, now());
+        if (waits) loader.hurry();
+      },
     });
   }],
 });

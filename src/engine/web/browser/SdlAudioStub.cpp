@@ -2,7 +2,7 @@
 // never starts SDL's audio. SDL_Init and SDL_Quit still name SDL's audio
 // set-up, which would bring SDL's audio drivers, its converters and their
 // JavaScript before the page's first frame; these two stand in for it in the
-// page's WebAssembly only (cmake/Web.cmake). Should anything in the page ever
+// page's WebAssembly only (this folder). Should anything in the page ever
 // reach for more of SDL's audio, its link fails on the name given twice.
 #include <SDL.h>
 
