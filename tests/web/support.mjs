@@ -1,7 +1,6 @@
 // What the browser tests share: the site served by the scores service,
 // Debian's chromium driven by playwright-core, the game's page, and the
 // native headless build for positions and reference pictures.
-import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -24,6 +23,21 @@ export const scoresService = process.env.HUEMUNCH_SCORES ?? path.join(path.dirna
 function lacking(what) {
   process.stderr.write(`${path.basename(process.argv[1] ?? 'node')}: ${what}\n`);
   process.exit(2);
+}
+
+// The address in the line "listening on URL" that the scores service and
+// its stand-in print once they take connections; should `child` end before
+// it, the error names it as `what`.
+export function listeningOn(child, what) {
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^listening on (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`${what} ended (${code})`)));
+  });
 }
 
 // The site served on 127.0.0.1 and a free port by the scores service
@@ -66,15 +80,7 @@ export async function serve(root = site, {origins = []} = {}) {
       }
       heard = Date.now();
     });
-    const url = await new Promise((resolve, reject) => {
-      let out = '';
-      child.stdout.on('data', (chunk) => {
-        out += chunk;
-        const m = /^listening on (\S+)$/m.exec(out);
-        if (m) resolve(m[1]);
-      });
-      child.on('exit', (code) => reject(new Error(`the scores service serving ${root} ended (${code})`)));
-    });
+    const url = await listeningOn(child, `the scores service serving ${root}`);
     port = Number(new URL(url).port);
     served.url = url + '/';
   };
@@ -290,8 +296,8 @@ export async function setHidden(page, hidden) {
 }
 
 // Polls `check` (run in the page, may be async) until it gives true.
-async function until(page, check, arg, what, timeout = 20000) {
-  const deadline = Date.now() + timeout;
+async function until(page, check, arg, what) {
+  const deadline = Date.now() + 20000;
   while (!(await page.evaluate(check, arg))) {
     if (Date.now() > deadline) {
       const state = await page.evaluate(async () => {
@@ -300,9 +306,7 @@ async function until(page, check, arg, what, timeout = 20000) {
           for (const r of await (await caches.open(name)).keys()) out.push(name + ' ' + r.url);
         const r = await navigator.serviceWorker.getRegistration();
         const st = (w) => w && w.state + ' ' + w.scriptURL;
-        return out.join('\n') + '\nworkers: ' + [st(r?.active), st(r?.waiting), st(r?.installing)].join(' / ') +
-          '\noffline: ' + JSON.stringify(window.HueMunch?.stats.offline) + '\n' +
-          (window.HueMunch?.lines ?? []).filter((l) => l.startsWith('huemunch')).join('\n');
+        return out.join('\n') + '\nworkers: ' + [st(r?.active), st(r?.waiting), st(r?.installing)].join(' / ');
       });
       throw new Error('timed out waiting for ' + what + '; kept:\n' + state);
     }
@@ -310,47 +314,35 @@ async function until(page, check, arg, what, timeout = 20000) {
   }
 }
 
-// Waits until the page says its build is playable offline (its worker has
-// told it every file is kept), then checks that it really is: the worker's
-// page files, every file of the visit's picture folder one by one, the fonts'
-// and the sounds' packages and those of any other picture folders named, each
-// kept whole. A claim that turns out false fails at once.
-export async function offlineReady(page, folders = []) {
-  // Long: on a loaded machine the worker may take a while to keep them all.
-  await until(page, () => window.HueMunch.stats.offline?.ready === true, {}, 'the page to say it plays offline', 60000);
-  const missing = await page.evaluate(async ({folders, core, indexes}) => {
-    const {build, folder} = window.HueMunch.stats;
-    const missing = [];
-    const kept = await caches.open('huemunch-page').then((c) => c.match('./'));
-    if (!kept || !(await kept.text()).includes(build)) missing.push('the page (huemunch-page)');
+// Waits until the page's build is kept whole for the next visit offline: the
+// page, its files, and the packages of the visit's picture folder, the fonts,
+// the sounds and of any other picture folders named.
+export function offlineReady(page, folders = []) {
+  return until(page, async ({folders, scripts}) => {
+    const {build, folder, kept: asked} = window.HueMunch.stats;
+    const page = await (await caches.open('huemunch-page')).match('./');
+    if (!page || !(await page.text()).includes(build) || !asked) return false;
+    // The visit's own folder picture by picture, as the page fetched it;
+    // the others named as their packages.
     const packages = [...new Set([...folders.filter((f) => f !== folder), 'fonts', 'sounds'])];
-    const files = [...core.map((f) => f.replace(/\?v=$/, '?v=' + build)),
-      ...[...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json', ...indexes[folder]]
-        .map((f) => f + '?v=' + build)];
-    for (const f of files) {
-      // Wherever the worker serves it from (an older build's worker keeps a
-      // new build's files in its own cache until the new one takes over).
-      const hit = await caches.match(f);
-      const length = hit && !hit.headers.has('Content-Encoding') && hit.headers.get('Content-Length');
-      const body = hit && (await hit.arrayBuffer().catch(() => null));
-      if (!body || (length && Number(length) !== body.byteLength)) missing.push(f);
+    const files = [...scripts, 'huemunch.wasm', 'huemunch-text.js', 'huemunch-text.wasm',
+      ...packages.flatMap((p) => [p + '.json', p + '.data']), folder + '.json'].map((f) => f + '?v=' + build);
+    const pictures = asked.filter((f) => f.startsWith(folder + '/'));
+    if (pictures.length === 0) return false;
+    // Each kept whole: an entry can show in the cache while its body is still
+    // coming in (Firefox), and going offline then would cut it.
+    for (const f of [...files, ...pictures]) {
+      const kept = await caches.match(f);
+      if (!kept) return false;
+      if (!(await kept.arrayBuffer().then(() => true, () => false))) return false;
     }
-    return missing;
-  }, {folders, core: siteCore(), indexes: folderIndexes()});
-  assert.deepEqual(missing, [], 'the page says it plays offline, but these are not kept whole');
+    return true;
+  }, {folders, scripts: pageScripts()}, 'the offline copy');
 }
 
-// The files the site's worker keeps when it is installed, by name (the build
-// left off, as `?v=`).
-function siteCore() {
-  const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-  const build = fs.readFileSync(path.join(site, 'build-id.txt'), 'utf8').trim();
-  return JSON.parse(/^const CORE = (.*);$/m.exec(sw)[1]).map((f) => f.replace('?v=' + build, '?v='));
+// The scripts the site's page asks for by name (its own, its modules' and
+// the game's), as index.html names them.
+function pageScripts() {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  return [...new Set([...html.matchAll(/(?:src|href)="([^"?]+\.m?js)\?v=/g)].map((m) => m[1]))];
 }
-
-// Every picture folder's files, as its index names them.
-function folderIndexes() {
-  return Object.fromEntries(['sd', 'hd1', 'hd2'].map(
-      (f) => [f, JSON.parse(fs.readFileSync(path.join(site, f + '.json'), 'utf8')).files.map((e) => e.path)]));
-}
-

@@ -44,39 +44,6 @@ test('the worker is registered once, outside the app, and asked again when a new
   serviceWorker.dispatchEvent(new Event('controllerchange'));
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(serviceWorker.registered, ['sw.js']);
-  assert.deepEqual(posted, [{keep: [...common, ...own], build: undefined}, {keep: [...common, ...own], build: undefined}]);
+  assert.deepEqual(posted, [{keep: [...common, ...own]}, {keep: [...common, ...own]}]);
   assert.deepEqual(c.stats.kept, [...common, ...own]);
-});
-
-test("playable offline only once the page's own build's worker says every file is kept; what it lacks is asked for again", async () => {
-  const posted = [];
-  const serviceWorker = Object.assign(new EventTarget(), {
-    register: () => Promise.resolve({update: () => Promise.resolve()}),
-    ready: Promise.resolve({active: {postMessage: (m) => posted.push(m)}, update: () => Promise.resolve()}),
-  });
-  const warned = [];
-  const c = new OfflineCopy({
-    navigator: {serviceWorker}, secure: true, inApp: () => false, folders: ['hd1'], versioned,
-    stats: {build: 'B'}, console: {warn: (l) => warned.push(l)},
-  });
-  c.retryWait = 1;
-  c.register();
-  c.keep(index, 'hd1');
-  const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
-  const reply = (kept) => serviceWorker.dispatchEvent(Object.assign(new Event('message'), {data: {kept}}));
-  await settle();
-  assert.deepEqual(c.stats.offline, {ready: false, missing: null}, 'not before the worker answers');
-  assert.equal(posted.length, 1);
-
-  reply({build: 'A', missing: []});  // another page's files
-  assert.equal(c.stats.offline.ready, false);
-  reply({build: 'B', missing: ['hd1/play.png?v=B']});
-  assert.deepEqual(c.stats.offline, {ready: false, missing: ['hd1/play.png?v=B']});
-  assert.match(warned.join('\n'), /not kept for offline play yet: hd1\/play\.png/);
-  await settle();
-  assert.equal(posted.length, 2, 'asked again');
-  reply({build: 'B', missing: []});
-  assert.deepEqual(c.stats.offline, {ready: true, missing: []});
-  await settle();
-  assert.equal(posted.length, 2);
 });

@@ -19,7 +19,6 @@ export class OfflineCopy {
   constructor({navigator, secure, inApp, folders, versioned, stats, console}) {
     Object.assign(this, {navigator, secure, inApp, folders, versioned, stats, console});
     this.worker = null;  // promise of the ready registration
-    this.retryWait = 15000;  // ms before a file the worker could not keep is asked for again
   }
 
   register() {
@@ -34,10 +33,6 @@ export class OfflineCopy {
   }
 
   // Asks the worker to keep the visit's files (`index` is the folder's).
-  // `stats.offline` says how that went once the worker has kept every file
-  // or given up on some: {ready, missing}. Files it could not keep are asked
-  // for again a little later (the worker has tried each a few times by then),
-  // and again at the next visit.
   keep(index, folder) {
     const worker = this.worker;
     if (!worker) return;
@@ -45,26 +40,9 @@ export class OfflineCopy {
     const keep = filesToKeep({index, folder, folders: this.folders, saveData: connection && connection.saveData,
                               versioned: this.versioned});
     this.stats.kept = keep;
-    this.stats.offline = {ready: false, missing: null};
-    const build = this.stats.build;
-    let rounds = 0;
-    this.navigator.serviceWorker.addEventListener('message', (event) => {
-      const kept = event.data && event.data.kept;
-      // An older build's worker keeps this build's files too, and the new
-      // one takes them over; an answer for another page's files is not ours.
-      if (!kept || kept.build !== build) return;
-      const missing = kept.missing;
-      this.stats.offline = {ready: missing.length === 0, missing};
-      if (missing.length === 0) return;
-      this.console.warn('huemunch: not kept for offline play yet: ' + missing.join(' '));
-      if (++rounds < 3) setTimeout(ask, this.retryWait * rounds);
-    });
-    // The worker's answers are let through now, not only once the page has
-    // finished loading.
-    if (this.navigator.serviceWorker.startMessages) this.navigator.serviceWorker.startMessages();
     // Asked again when a new build's worker takes over from the old one.
     const ask = () => worker.then((registration) => registration && registration.active &&
-        registration.active.postMessage({keep, build}))
+        registration.active.postMessage({keep}))
       .catch((e) => this.console.warn('huemunch: no offline copy: ' + e));
     ask();
     this.navigator.serviceWorker.addEventListener('controllerchange', ask);

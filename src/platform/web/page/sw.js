@@ -23,132 +23,41 @@ const PICTURE_PATH = new RegExp('^(.*/)(' + PICTURE_FOLDERS.join('|') + ')/(.+)$
 // the browser's own cache, not down the line a second time: its name says it
 // is the right one, whatever the server says of its freshness; so does the
 // page the worker was just registered from. Other files go to the server,
-// which can answer that its copy has not changed. A file that the browser's
-// cache doesn't hold comes from the network either way. `again` (a keep that
-// failed before) skips the browser's cache, in case its copy was the broken
-// one.
-//
-// The file is read whole before it is kept, and read back after: a copy cut
-// off on its way (a connection lost, a body stream that broke) is never taken
-// for a kept file.
-async function keepFile(cache, url, again = false) {
+// which can answer that its copy has not changed.
+function keepFile(cache, url) {
   const at = new URL(url, self.registration.scope);
   const built = at.searchParams.has('v') || at.href === self.registration.scope;
-  const response = await fetch(url, again ? {cache: 'reload'} : built ? {cache: 'force-cache'} : {});
-  if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-  const body = await response.arrayBuffer();
-  // The browser's copy of the page can be an older build's (a new worker is
-  // installed from a page that was just fetched anew, but the browser's cache
-  // may still hold the one before): kept, it would start the older build,
-  // whose files go once this worker takes over.
-  if (at.href === self.registration.scope && !new TextDecoder().decode(body).includes(BUILD))
-    throw new Error("an older build's page");
-  const headers = new Headers(response.headers);
-  // The body is kept as it was decoded.
-  headers.delete('Content-Encoding');
-  headers.set('Content-Length', String(body.byteLength));
-  await cache.put(url, new Response(body, {status: response.status, statusText: response.statusText, headers}));
-  if (!(await keptWhole(cache, url))) throw new Error('not read back whole');
-}
-
-// A kept copy that can be read to its end, as long as it says it is.
-async function keptWhole(cache, url) {
-  try {
-    const hit = await cache.match(url);
-    if (!hit) return false;
-    // A copy kept as it came from the network says its size on the line.
-    const length = hit.headers.has('Content-Encoding') ? null : hit.headers.get('Content-Length');
-    const body = await hit.arrayBuffer();
-    return length === null || Number(length) === body.byteLength;
-  } catch (e) {
-    return false;
-  }
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-// How often a file is tried, and the first wait between tries (doubled after
-// each).
-const TRIES = 4;
-const FIRST_WAIT = 500;
-
-// Keeps `url` unless it is kept whole already, trying again a few times when
-// the keeping fails; rejects with the last failure.
-async function keepOnce(cache, url) {
-  if (await keptWhole(cache, url)) return;
-  for (let attempt = 0; ; attempt++) {
-    try {
-      return await keepFile(cache, url, attempt > 0);
-    } catch (e) {
-      if (attempt + 1 >= TRIES) throw new Error(url + ': ' + e.message);
-      await sleep(FIRST_WAIT * 2 ** attempt);
-    }
-  }
-}
-
-// Keeps every one of `urls`, all at once (one at a time, a file whose
-// fetch waits behind the page's own holds up all behind it); resolves with
-// those that could not be kept.
-// A file asked for again while it is being kept (the page asks again when the
-// worker takes it over) joins the keeping under way rather than fetching it
-// a second time.
-const keeping = new Map();  // url -> promise
-function keepShared(cache, url) {
-  if (!keeping.has(url)) keeping.set(url, keepOnce(cache, url).finally(() => keeping.delete(url)));
-  return keeping.get(url);
-}
-
-async function keepAll(cache, urls) {
-  const missing = [];
-  await Promise.all(urls.map((url) => keepShared(cache, new URL(url, self.registration.scope).href).catch((e) => {
-    console.warn('huemunch: not kept: ' + e.message);
-    missing.push(url);
-  })));
-  return missing;
+  return fetch(url, built ? {cache: 'force-cache'} : {}).then((response) => {
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    return cache.put(url, response);
+  });
 }
 
 self.addEventListener('install', (event) => {
-  // With any file of the page missing the worker isn't installed (the next
-  // visit tries again): it never takes over a page it can't start offline.
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => keepAll(cache, CORE).then((missing) => {
-      if (missing.length) throw new Error('not kept: ' + missing.join(' '));
-      return cache.match('./');
-    }))
+    .then((cache) => Promise.all(CORE.map((url) => keepFile(cache, url))).then(() => cache.match('./')))
     .then((page) => caches.open(PAGE).then((kept) => kept.put('./', page)))
     .then(() => self.skipWaiting()));
 });
 
-// An older build's worker may have kept this build's files for its page
-// (and told it the game plays offline): they are taken over into this build's
-// cache before the older caches go.
 self.addEventListener('activate', (event) => {
-  const ours = '?v=' + BUILD;
-  event.waitUntil(caches.open(CACHE).then((cache) => caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('huemunch-') && n !== CACHE && n !== PAGE)
-      .map((n) => caches.open(n)
-        .then((old) => old.keys().then((requests) => Promise.all(requests.filter((r) => r.url.endsWith(ours))
-          .map((r) => cache.match(r).then((hit) => hit || old.match(r).then((copy) => copy && cache.put(r, copy)))))))
-        .catch((e) => console.warn('huemunch: not taken over from ' + n + ': ' + e))
-        .then(() => caches.delete(n))))))
-    .then(() => self.clients.claim()));
+  event.waitUntil(
+    caches.keys()
+      .then((names) => Promise.all(
+        names.filter((n) => n.startsWith('huemunch-') && n !== CACHE && n !== PAGE)
+          .map((n) => caches.delete(n))))
+      .then(() => self.clients.claim()));
 });
 
 // {keep: [url, ...]}: fetched in the background and kept, each once (a page
 // of a new build may ask the old worker, before the new one takes over: it
-// keeps them too, as it does every file it serves). The page is told the
-// outcome, {kept: {build, missing: [url, ...]}} (the build the page named),
-// once every file is kept whole
-// or has failed all its tries: only then, with none missing, does it count
-// as playable offline.
+// keeps them too, as it does every file it serves).
 self.addEventListener('message', (event) => {
   const keep = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
-  if (keep.length === 0) return;
   const scope = self.registration.scope;
-  const urls = [...new Set(keep.map((u) => new URL(u, scope)).filter((u) => u.origin === self.location.origin)
-    .map((u) => u.href))];
-  const source = event.source;
-  event.waitUntil(caches.open(CACHE).then((cache) => keepAll(cache, urls))
-    .then((missing) => source && source.postMessage({kept: {build: event.data.build, missing}})));
+  const urls = keep.map((u) => new URL(u, scope)).filter((u) => u.origin === self.location.origin);
+  event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(urls.map((url) =>
+    cache.match(url).then((hit) => hit || keepFile(cache, url.href)).catch((e) => console.warn('huemunch: not kept: ' + url + ': ' + e))))));
 });
 
 // A picture of a kept package, cut out of it; null when the package isn't kept.
@@ -227,7 +136,8 @@ self.addEventListener('fetch', (event) => {
     const body = await hit.arrayBuffer();
     return new Response(body, {status: hit.status, statusText: hit.statusText, headers: hit.headers});
   };
-  event.respondWith(kept().catch(() => sleep(100).then(kept)).catch(() => null)
+  event.respondWith(kept().catch(() => new Promise((resolve) => setTimeout(resolve, 100)).then(kept))
+    .catch(() => null)
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
         const copy = response.clone();
