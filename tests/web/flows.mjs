@@ -9,8 +9,8 @@ import {test} from 'node:test';
 import {servedEngine} from './engines.mjs';
 import {readPng} from './png.mjs';
 import {
-  button, candies, clientPoints, colourShares, largestDifference, looksGreen, looksPurple, monster, nativeScreenshot,
-  nodes as nodesOf, offlineReady, screenPoint, snapshot, waitForScene,
+  button, candies, clientPoints, colourShares, largestDifference, listeningOn, looksGreen, looksPurple, monster,
+  nativeScreenshot, nodes as nodesOf, offlineReady, screenPoint, snapshot, waitForScene,
 } from './support.mjs';
 
 const size = {width: 960, height: 640};
@@ -169,6 +169,9 @@ export function coreFlows(name) {
 
   test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
     const page = await open(game.engine, game.server);
+    // The visit whole: its folder's last pictures in (a loaded machine may
+    // still be fetching them when the rest is kept), then kept.
+    await page.waitForFunction(() => window.HueMunch.stats.filesAt !== null, null, {timeout: 30000});
     await offlineReady(page, ['sd', 'hd1', 'hd2']);
     // The site's server stopped: every connection refused.
     await game.server.stop();
@@ -219,14 +222,5 @@ async function startStandin(origin) {
   const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
   const child = spawn('python3', [path.join(source, 'tests', 'support', 'scores_standin.py'), '--origin', origin],
       {stdio: ['ignore', 'pipe', 'inherit']});
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /^listening on (\S+)$/m.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', (code) => reject(new Error(`the stand-in service ended (${code})`)));
-  });
-  return {url, child};
+  return {url: await listeningOn(child, 'the stand-in service'), child};
 }

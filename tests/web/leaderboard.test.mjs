@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, test} from 'node:test';
 
-import {button, nativeGame, nodes, openGame, screenPoint, servedGame, setHidden, site, snapshot, tap, waitForScene} from './support.mjs';
+import {button, listeningOn, nativeGame, nodes, openGame, screenPoint, servedGame, setHidden, site, snapshot, tap, waitForScene} from './support.mjs';
 
 const source = process.env.HUEMUNCH_SOURCE_DIR ?? path.resolve('.');
 const game = servedGame();
@@ -25,18 +25,9 @@ async function startService(origins, port = 0, extra = []) {
   for (const origin of origins) args.push('--origin', origin);
   return started(spawn('python3', args, {stdio: ['ignore', 'pipe', 'inherit']}));
 }
-// A line "listening on URL" from the child, as the service and the stand-in print.
 async function started(child) {
   services.push(child);
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /^listening on (\S+)$/m.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', (code) => reject(new Error(`the service ended (${code})`)));
-  });
+  const url = await listeningOn(child, 'the service');
   return {url, child, stop: () => new Promise((resolve) => { child.once('exit', resolve); child.kill(); })};
 }
 after(() => services.forEach((child) => child.kill()));

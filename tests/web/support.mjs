@@ -49,8 +49,14 @@ export function listeningOn(child, what) {
 // request so far, in the order they were answered. `stop()` stops it, as a
 // network that is gone (connections refused), and `start()` starts it again
 // on the same port with the same database.
+// What a run that ends early (a failed test, a missing tool) leaves: gone
+// with the process.
 const running = new Set();
-process.on('exit', () => running.forEach((child) => child.kill()));
+const folders = new Set();
+process.on('exit', () => {
+  running.forEach((child) => child.kill());
+  folders.forEach((dir) => fs.rmSync(dir, {recursive: true, force: true}));
+});
 export async function serve(root = site, {origins = []} = {}) {
   if (!fs.existsSync(scoresService)) {
     lacking(`no scores service at ${scoresService} to serve the site: ./play --web or ./test builds it`);
@@ -59,6 +65,7 @@ export async function serve(root = site, {origins = []} = {}) {
     lacking(`no site at ${root}: ./play --web or ./test builds it`);
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huemunch-served-'));
+  folders.add(dir);
   const served = {url: null, db: `sqlite:${path.join(dir, 'scores.sqlite3')}`, log: [], child: null};
   let port = 0;
   let heard = Date.now();
@@ -103,6 +110,7 @@ export async function serve(root = site, {origins = []} = {}) {
   served.close = async () => {
     await served.stop();
     fs.rmSync(dir, {recursive: true, force: true});
+    folders.delete(dir);
   };
   await served.start();
   return served;

@@ -126,18 +126,23 @@ void pictures(const engine::Node& node, std::vector<std::string>& names) {
     for (const engine::Node* child : node.children()) pictures(*child, names);
 }
 
+// The running screen's pictures (none before the first screen).
+std::vector<engine::Picture*> screenPictures() {
+    std::vector<engine::Picture*> found;
+    const engine::Scene* scene = Director::instance().runningScene();
+    if (!scene) return found;
+    std::vector<std::string> names;
+    pictures(*scene, names);
+    for (const std::string& name : names)
+        if (engine::Picture* picture = engine::Resources::instance().picture(name)) found.push_back(picture);
+    return found;
+}
+
 // The running screen's pictures whose files have not arrived yet.
 std::vector<engine::Picture*> pendingPictures() {
     std::vector<engine::Picture*> pending;
-    const engine::Scene* scene = Director::instance().runningScene();
-    if (!scene) return pending;
-    std::vector<std::string> names;
-    pictures(*scene, names);
-    auto& resources = engine::Resources::instance();
-    for (const std::string& name : names) {
-        engine::Picture* picture = resources.picture(name);
-        if (picture && resources.isPending(*picture)) pending.push_back(picture);
-    }
+    for (engine::Picture* picture : screenPictures())
+        if (engine::Resources::instance().isPending(*picture)) pending.push_back(picture);
     return pending;
 }
 
@@ -401,15 +406,9 @@ EMSCRIPTEN_KEEPALIVE int hm_waiting() { return page && page->waiting ? 1 : 0; }
 // their pixels in the renderer's textures, not here: they stay as they are.)
 EMSCRIPTEN_KEEPALIVE void hm_picture_arrived() {
     if (!page || !page->waiting) return;
-    const engine::Scene* scene = Director::instance().runningScene();
-    if (!scene) return;
-    std::vector<std::string> names;
-    pictures(*scene, names);
     auto& resources = engine::Resources::instance();
-    for (const std::string& name : names) {
-        engine::Picture* picture = resources.picture(name);
-        if (picture && picture->pending && !resources.isPending(*picture)) resources.surface(*picture);
-    }
+    for (engine::Picture* picture : screenPictures())
+        if (picture->pending && !resources.isPending(*picture)) resources.surface(*picture);
 }
 
 EMSCRIPTEN_KEEPALIVE void hm_fonts_arrived() {
