@@ -66,7 +66,10 @@ const paintOf = (page) => page.evaluate(() => {
 async function shown(page, scene) {
   const handle = await page.waitForFunction((name) => {
     const game = window.HueMunch && window.HueMunch.running && window.Module;
-    return game && game.UTF8ToString(game._hm_screen()) === name && !game._hm_waiting() ? performance.now() : null;
+    if (!game) return null;
+    // A build from before _hm_screen: only its whole tree says.
+    const screen = game._hm_screen ? game.UTF8ToString(game._hm_screen()) : window.HueMunch.snapshot().scene;
+    return screen === name && !game._hm_waiting() ? performance.now() : null;
   }, scene, {timeout: 180000, polling: 20});
   return handle.jsonValue();
 }

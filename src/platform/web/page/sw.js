@@ -76,7 +76,8 @@ async function fromPackage(url) {
       return {files, data: new Uint8Array(await data.arrayBuffer())};
     })());
   }
-  const pack = await unpacked.get(key);
+  // One that could not be read is read anew next time.
+  const pack = await unpacked.get(key).catch(() => null);
   if (!pack) {
     unpacked.delete(key);
     return null;
@@ -125,7 +126,18 @@ self.addEventListener('fetch', (event) => {
   // always the right one.
   // With neither a kept copy nor a network, the page gets a plain "503"
   // answer to report, not a failed fetch.
-  event.respondWith(caches.match(request).then((hit) => hit || fromPackage(url))
+  // A kept copy is read whole here and handed over from memory: a copy
+  // streamed from the cache can break off on its way to the page (Firefox,
+  // under load, with many at once), and then the picture is lost. One that
+  // can't be read at the moment is read once more.
+  const kept = async () => {
+    const hit = (await caches.match(request)) || (await fromPackage(url));
+    if (!hit) return null;
+    const body = await hit.arrayBuffer();
+    return new Response(body, {status: hit.status, statusText: hit.statusText, headers: hit.headers});
+  };
+  event.respondWith(kept().catch(() => new Promise((resolve) => setTimeout(resolve, 100)).then(kept))
+    .catch(() => null)
     .then((hit) => hit || fetch(request).then((response) => {
       if (response.ok) {
         const copy = response.clone();
