@@ -11,6 +11,10 @@
 
 namespace FrontEnd {
 
+// What --help prints: the options (the page's own build has no use for the
+// list, whose bytes would come before its first frame).
+const char* usage();
+
 // Before anything of the game runs or is checked: a run that needs nothing
 // of it (the replay worker, which forks each replay from here), and its exit
 // status; none for a run of the game.

@@ -23,7 +23,7 @@ int huemunchMain(int argc, char** argv) {
         return CommandLine::UsageError;
     }
     if (options.help) {
-        std::fputs(CommandLine::usage(), stdout);
+        std::fputs(FrontEnd::usage(), stdout);
         return 0;
     }
     if (options.version) {

@@ -2,9 +2,12 @@
 
 #include <csignal>
 
+#include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/native/ReplayWorker.h"
 #include "platform/native/WindowRunner.h"
+
+const char* FrontEnd::usage() { return CommandLine::usage(); }
 
 std::optional<int> FrontEnd::runAlone(const Options& options, const char* argv0) {
     if (options.replayWorker) return runReplayWorker(options, argv0);

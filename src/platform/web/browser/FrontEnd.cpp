@@ -7,6 +7,8 @@
 #include "platform/CommandLine.h"
 #include "platform/web/BrowserRunner.h"
 
+const char* FrontEnd::usage() { return "huemunch --help lists the options; the page takes a few as ?name=value\n"; }
+
 std::optional<int> FrontEnd::runAlone(const Options&, const char*) { return std::nullopt; }
 
 int FrontEnd::run(const Options& options) {

@@ -2,8 +2,11 @@
 // executable's headless runs, so that a recording replays in both.
 #include "platform/FrontEnd.h"
 
+#include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/web/BrowserRunner.h"
+
+const char* FrontEnd::usage() { return CommandLine::usage(); }
 
 std::optional<int> FrontEnd::runAlone(const Options&, const char*) { return std::nullopt; }
 
