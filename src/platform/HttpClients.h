@@ -1,7 +1,7 @@
 #pragma once
 // This build's way to the scores service: libcurl natively
-// (native/CurlHttpClient.cpp), the browser's fetch in the page
-// (web/FetchHttpClient.cpp).
+// (native/CurlHttpClient.cpp), fetch in the web build, the page's and the
+// headless game's under node (web/FetchHttpClient.cpp).
 #include <memory>
 
 #include "engine/HttpClient.h"

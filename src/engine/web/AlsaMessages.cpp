@@ -1,4 +1,5 @@
-// The page's sound is the browser's: no ALSA to quiet.
+// The web build's sound goes through no ALSA (the browser's mixer in the
+// page; emscripten's SDL under node): nothing to quiet.
 #include "engine/AlsaMessages.h"
 
 namespace engine {

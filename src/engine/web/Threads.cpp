@@ -1,4 +1,5 @@
-// The page's WebAssembly is built without threads.
+// The web build (the page's WebAssembly and the headless game's under node)
+// is built without threads.
 #include "engine/Threads.h"
 
 namespace engine {

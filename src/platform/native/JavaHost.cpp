@@ -9,27 +9,10 @@
 
 #include "engine/native/JniBridge.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "platform/GameMain.h"
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
 
 // JNI's own UTF-8 is "modified" (NUL and characters outside the BMP come out
 // differently), which would turn some file names into other ones; so the
@@ -51,7 +34,7 @@ std::string toUtf8(JNIEnv* env, jstring text) {
         } else if (c >= 0xd800 && c <= 0xdfff) {
             c = 0xfffd;
         }
-        appendUtf8(out, c);
+        engine::appendUtf8(out, c);
     }
     env->ReleaseStringChars(text, units);
     return out;
