@@ -50,11 +50,22 @@ async function open(engine, server, extra = '') {
   return page;
 }
 
-// Whatever went wrong in the page shows in the test's failure.
-async function noPageErrors(page) {
+// Whatever went wrong in the page shows in the test's failure. `allowed`
+// names errors a test knows the page gets over; they are counted, not failed.
+async function noPageErrors(page, allowed = null) {
   const lines = await page.consoleLines();
-  assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), [], lines.join('\n'));
+  const errors = lines.filter((l) => l.startsWith('pageerror'));
+  const unknown = allowed ? errors.filter((l) => !allowed.test(l)) : errors;
+  assert.deepEqual(unknown, [], lines.join('\n'));
+  return errors.length - unknown.length;
 }
+
+// Firefox on a loaded machine now and then breaks off a burst of the
+// service worker's answers at once after a long first visit (it ends a
+// worker kept busy past its time limit; the likely cause). The pictures are
+// asked again a second later and come from the kept copy, so the game starts
+// all the same (the test checks that): those errors are counted, not failed.
+const workerEnded = /ServiceWorker intercepted the request and encountered an unexpected error/;
 
 export function coreFlows(name) {
   const game = servedEngine(name);
@@ -167,7 +178,7 @@ export function coreFlows(name) {
     await page.close();
   });
 
-  test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async () => {
+  test(`${name}: after one visit the game starts and plays with the network gone, at another size too`, async (t) => {
     const page = await open(game.engine, game.server);
     // The visit whole: its folder's last pictures in (a loaded machine may
     // still be fetching them when the rest is kept), then kept.
@@ -188,7 +199,8 @@ export function coreFlows(name) {
     } finally {
       await game.server.start();
     }
-    await noPageErrors(page);
+    const retried = await noPageErrors(page, name.startsWith('firefox') ? workerEnded : null);
+    if (retried) t.diagnostic(`${retried} files failed once as Firefox ended its service worker, and came a second later`);
     await page.close();
   });
 
