@@ -37,5 +37,22 @@ grep -Eq "^huemunch: no sound \(.+\); playing on without it \(LIBASOUND_DEBUG=1 
 run debug LIBASOUND_DEBUG=1
 grep -q '^ALSA lib' "$work/debug.err" || fail "LIBASOUND_DEBUG=1 showed no ALSA lines: $(cat "$work/debug.err")"
 
+# A script given to the window is passed over with a word (a window plays
+# only the player's input): whoever meant to watch a recording isn't left
+# looking at the main menu, wondering.
+printf 'wait 0.5\n' >"$work/script"
+"$exe" --frame 320x240 --script "$work/script" --resources "$resources" --store "$work/store" \
+  >/dev/null 2>"$work/script.err" &
+game=$!
+for ((i = 0; i < 200; i++)); do
+  grep -q 'a script plays only' "$work/script.err" && break
+  sleep 0.1
+done
+kill "$game" 2>/dev/null
+wait "$game"
+game=""
+grep -q '^huemunch: a script plays only with --headless' "$work/script.err" ||
+  fail "a script given to the window went without a word: $(cat "$work/script.err")"
+
 ((failures)) && exit 1
 echo "no sound: $(grep 'no sound' "$work/quiet.err")"

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "engine/Log.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/native/ReplayWorker.h"
@@ -19,5 +20,12 @@ int FrontEnd::run(const Options& options) {
     // fails its write, which is said where it happens and ends the run with
     // status 1, instead of the signal ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The window plays only what the player does: a script given to it would
+    // be passed over without a word, and whoever meant to watch a recording
+    // would see the main menu and think the recording empty.
+    if (!options.headless && !options.script.empty())
+        engine::logLine("a script plays only with --headless (--headless --script %s --result FILE replays it); "
+                        "the window opens for play as usual",
+                        options.script.c_str());
     return finishRun(options.headless ? HeadlessDriver(options).run() : runWindowed(options));
 }
